@@ -1,0 +1,33 @@
+# The README's commands. `make` builds the release binary at build/release/tavlorix.
+PREFIX ?= /usr/local
+BUILD_RELEASE := build/release
+BUILD_TEST := build/test
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all release test demo install deps clean format
+
+all: release
+
+deps:
+	@sh tools/ensure-deps.sh
+
+release: deps
+	@cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLORIX_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+test: deps
+	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLORIX_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD_TEST) -j $(JOBS)
+	@cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+
+demo: release
+	@sh examples/demo.sh $(BUILD_RELEASE)/tavlorix
+
+install: release
+	@cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	@rm -rf build

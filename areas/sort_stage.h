@@ -1,0 +1,23 @@
+// The sort stage: count, read, sort and write the area list, then copy it to
+// TICAREA.TXT without repeated and empty lines. It arms the run's recovery.
+#ifndef TAVLORIX_AREAS_SORT_STAGE_H_
+#define TAVLORIX_AREAS_SORT_STAGE_H_
+
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+namespace tavlorix {
+
+// Steps 1 and 2 (the count step arms the after-count point); returns kSortAfterCount.
+Stage SortStage(Run& run);
+// From the after-count point: the array and the read step (which arms the
+// after-read point); returns kSortAfterRead.
+Stage SortFromAfterCount(Run& run);
+// From the after-read point: sort, write and de-duplication; returns kHeader.
+Stage SortFromAfterRead(Run& run);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_AREAS_SORT_STAGE_H_

@@ -1,0 +1,40 @@
+#include "common/error.h"
+
+#include <cstdio>
+
+namespace tavlorix {
+
+std::string FormatPlace(Place place) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04X:%04X", place.unit, place.step);
+  return buffer;
+}
+
+const char* ErrorMessage(int number) {
+  switch (number) {
+    case kIllegalFunctionCall: return "Illegal function call";
+    case kOverflow: return "Overflow";
+    case kOutOfMemory: return "Out of memory";
+    case kSubscriptOutOfRange: return "Subscript out of range";
+    case kOutOfStringSpace: return "Out of string space";
+    case kStringFormulaTooComplex: return "String formula too complex";
+    case kBadFileNameOrNumber: return "Bad file name or number";
+    case kFileNotFound: return "File not found";
+    case kBadFileMode: return "Bad file mode";
+    case kFileAlreadyOpen: return "File already open";
+    case kDeviceIoError: return "Device I/O error";
+    case kDiskFull: return "Disk full";
+    case kInputPastEndOfFile: return "Input past end of file";
+    case kBadFileName: return "Bad file name";
+    case kTooManyFiles: return "Too many files";
+    case kDeviceUnavailable: return "Device unavailable";
+    case kPermissionDenied: return "Permission denied";
+    case kPathFileAccessError: return "Path/File access error";
+    case kPathNotFound: return "Path not found";
+    default: return "Unprintable error";
+  }
+}
+
+void Raise(int number) { throw Error(number); }
+
+}  // namespace tavlorix

@@ -1,0 +1,68 @@
+// The numbered error: the one way every failure of a run is reported.
+#ifndef TAVLORIX_COMMON_ERROR_H_
+#define TAVLORIX_COMMON_ERROR_H_
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace tavlorix {
+
+// The error numbers the system raises.
+enum ErrorNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kOutOfStringSpace = 14,
+  kStringFormulaTooComplex = 16,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// Where a failure arose: the unit (a stage or the file layer) and the step in it.
+// Shown in the fatal error report as "UUUU:PPPP", upper-case hexadecimal.
+struct Place {
+  uint16_t unit = 0;
+  uint16_t step = 0;
+  bool known() const { return unit != 0; }
+  bool operator==(const Place&) const = default;
+};
+
+std::string FormatPlace(Place place);
+
+// The fixed message of an error number; "Unprintable error" for a number without one.
+const char* ErrorMessage(int number);
+
+// A numbered error. It is raised where the failure occurs; the place is that of
+// the step being made and is filled in by the run driver when the raising layer
+// does not know it.
+class Error : public std::exception {
+ public:
+  explicit Error(int number, Place place = {}) : number_(number), place_(place) {}
+  int number() const { return number_; }
+  Place place() const { return place_; }
+  void set_place(Place place) { place_ = place; }
+  const char* what() const noexcept override { return ErrorMessage(number_); }
+
+ private:
+  int number_;
+  Place place_;
+};
+
+[[noreturn]] void Raise(int number);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_COMMON_ERROR_H_

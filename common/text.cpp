@@ -1,0 +1,48 @@
+#include "common/text.h"
+
+#include <algorithm>
+
+#include "common/error.h"
+
+namespace tavlorix {
+
+std::string Upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string Left(std::string_view text, long n) {
+  if (n < 0) Raise(kIllegalFunctionCall);
+  return std::string(text.substr(0, static_cast<std::size_t>(n)));
+}
+
+std::string Mid(std::string_view text, long start, long n) {
+  if (start < 1 || n < 0) Raise(kIllegalFunctionCall);
+  std::size_t from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) return std::string();
+  return std::string(text.substr(from, static_cast<std::size_t>(n)));
+}
+
+std::string Join(std::string_view a, std::string_view b) {
+  if (a.size() + b.size() > kMaxTextLength) Raise(kIllegalFunctionCall);
+  std::string result(a);
+  result.append(b);
+  return result;
+}
+
+int CompareTexts(std::string_view a, std::string_view b) {
+  // std::char_traits<char> compares as unsigned char, which is the order of texts.
+  return a.compare(b);
+}
+
+void TextStore::Charge(std::size_t n) {
+  if (n > capacity_ - used_) Raise(kOutOfStringSpace);
+  used_ += n;
+}
+
+void TextStore::Release(std::size_t n) { used_ -= std::min(n, used_); }
+
+}  // namespace tavlorix

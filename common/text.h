@@ -1,0 +1,57 @@
+// Text values and the order of texts.
+//
+// A text value is a std::string of 0 to 32767 bytes. Bytes carry no character
+// set: every operation passes bytes 0x80-0xFF, control bytes and blanks through
+// unchanged unless it says otherwise.
+#ifndef TAVLORIX_COMMON_TEXT_H_
+#define TAVLORIX_COMMON_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavlorix {
+
+constexpr std::size_t kMaxTextLength = 32767;
+
+// Changes a-z into A-Z and no other byte.
+std::string Upper(std::string_view text);
+
+// The leftmost n bytes; error 5 for a negative n.
+std::string Left(std::string_view text, long n);
+
+// At most n bytes from position start (counted from 1); empty when start lies
+// beyond the last byte. Error 5 for a start below 1 or a negative n.
+std::string Mid(std::string_view text, long start, long n);
+
+// a followed by b; error 5 when the result would pass 32767 bytes.
+std::string Join(std::string_view a, std::string_view b);
+
+// The order of texts: byte by byte as unsigned values; a beginning of a text is
+// smaller than the text. Negative, zero or positive, as memcmp.
+int CompareTexts(std::string_view a, std::string_view b);
+
+// The shared text storage behind error 14, "Out of string space". Values that
+// the run keeps in number (the area array) are charged to it; every other text
+// of a run is bounded by the text value length.
+class TextStore {
+ public:
+  static constexpr std::size_t kDefaultCapacity = 16u << 20;  // 16 MiB
+
+  explicit TextStore(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+
+  // Takes n bytes from the storage; error 14 when fewer are left.
+  void Charge(std::size_t n);
+  // Gives back n bytes charged before.
+  void Release(std::size_t n);
+  std::size_t used() const { return used_; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_COMMON_TEXT_H_

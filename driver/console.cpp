@@ -1,0 +1,74 @@
+#include "driver/console.h"
+
+#include "common/error.h"
+
+namespace tavlorix {
+
+Console::Console(Display& display, Printer& printer) : display_(display), printer_(printer) {}
+
+void Console::SetColours(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    Raise(kIllegalFunctionCall);
+  }
+  attr_ = Attribute(foreground, background);
+}
+
+void Console::ClearTextArea() {
+  screen_.Fill(top_, bottom_, attr_);
+  screen_.SetCursor(top_, 1);
+  display_.Changed(screen_);
+}
+
+void Console::PlaceCursor(int row, int column) {
+  if (row < top_ || row > bottom_ || column < 1 || column > Screen::kColumns) {
+    Raise(kIllegalFunctionCall);
+  }
+  screen_.SetCursor(row, column);
+  display_.Changed(screen_);
+}
+
+void Console::Show(std::string_view text) {
+  for (char c : text) {
+    if (screen_.cursor_column() > Screen::kColumns) LineEnd();
+    screen_.Put(static_cast<std::uint8_t>(c), attr_);
+  }
+  LineEnd();
+  if (printer_on_) {
+    printer_.Write(text);
+    printer_.Write("\r\n");
+  }
+  display_.Changed(screen_);
+}
+
+// Column 1 of the next row; below the text area the area scrolls up one row.
+void Console::LineEnd() {
+  if (screen_.cursor_row() < bottom_) {
+    screen_.SetCursor(screen_.cursor_row() + 1, 1);
+  } else {
+    screen_.Scroll(top_, bottom_, attr_);
+    screen_.SetCursor(bottom_, 1);
+  }
+}
+
+void Console::SetTextArea(int top, int bottom) {
+  if (top < 1 || bottom > Screen::kRows - 1 || top > bottom) Raise(kIllegalFunctionCall);
+  top_ = top;
+  bottom_ = bottom;
+  screen_.SetCursor(top_, 1);
+  display_.Changed(screen_);
+}
+
+void Console::WriteStdout(std::string_view bytes) {
+  screen_.WriteStdout(bytes);
+  display_.Changed(screen_);
+  display_.WriteStdout(bytes);
+}
+
+void Console::Flush() { display_.Flush(screen_); }
+
+void Console::SwitchPrinter() {
+  printer_on_ = !printer_on_;
+  printer_.Switch(printer_on_);
+}
+
+}  // namespace tavlorix

@@ -1,0 +1,61 @@
+// The console operations every stage uses to show something: colour pairs, the
+// text area, the cursor and shown texts, with the printer copy.
+#ifndef TAVLORIX_DRIVER_CONSOLE_H_
+#define TAVLORIX_DRIVER_CONSOLE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+
+namespace tavlorix {
+
+class Console {
+ public:
+  // *display and *printer must outlive the console.
+  Console(Display& display, Printer& printer);
+
+  // Later output and clears use this pair. Error 5 for a foreground above 31
+  // or a background above 15.
+  void SetColours(int foreground, int background);
+  // Blanks the rows of the text area in the current pair; the cursor goes to
+  // the top row of the text area, column 1.
+  void ClearTextArea();
+  // Error 5 unless row lies in the text area and column in 1 to 80.
+  void PlaceCursor(int row, int column);
+  // Writes text at the cursor in the current pair, then a line end.
+  void Show(std::string_view text);
+  // The text area becomes rows top to bottom; the cursor goes to (top, 1).
+  void SetTextArea(int top, int bottom);
+
+  // Writes through the process's standard output at the cursor; the text area
+  // and the colour pair do not apply.
+  void WriteStdout(std::string_view bytes);
+  // Sends what the display deferred; at every wait and at the end.
+  void Flush();
+
+  // Ctrl+Print Screen: the printer copy on or off.
+  void SwitchPrinter();
+  bool printer_on() const { return printer_on_; }
+
+  const Screen& screen() const { return screen_; }
+  int top() const { return top_; }
+  int bottom() const { return bottom_; }
+
+ private:
+  void LineEnd();
+
+  Display& display_;
+  Printer& printer_;
+  Screen screen_;
+  int top_ = 1;
+  int bottom_ = 24;
+  std::uint8_t attr_ = 0x07;
+  bool printer_on_ = false;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_DRIVER_CONSOLE_H_

@@ -1,0 +1,85 @@
+// The state of one run, shared by the stages, and the stop check that comes
+// before every step.
+#ifndef TAVLORIX_DRIVER_RUN_H_
+#define TAVLORIX_DRIVER_RUN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "common/text.h"
+#include "driver/console.h"
+#include "platform/host.h"
+#include "textfile/files.h"
+
+namespace tavlorix {
+
+// The stages of a run, in their fixed order, with the two re-entry points of
+// the sort stage and the two entries of the shutdown. A stage returns the
+// stage that follows it.
+enum class Stage {
+  kStartup,
+  kConfiguration,
+  kListingScan,
+  kSort,
+  kSortAfterCount,
+  kSortAfterRead,
+  kHeader,
+  kMatching,
+  kShutdown,
+  kShutdownEmpty,
+  kEnd,
+};
+
+// The point of the sort stage that the first error from its count step on
+// sends the run back to.
+enum class Recovery { kNone, kAfterCount, kAfterRead };
+
+struct Run {
+  explicit Run(Host& host_in)
+      : host(host_in),
+        console(host_in.display(), host_in.printer()),
+        files(host_in.files()) {}
+
+  Host& host;
+  Console console;
+  Files files;
+  Place place;  // the step being made, for the fatal error report
+
+  // Configuration lines 1 and 2, exactly as read.
+  std::string inbound;
+  std::string output_name;
+
+  // The sort stage.
+  std::int16_t area_count = 0;
+  bool area_array_created = false;
+  std::vector<std::string> areas;  // entry i of the area array is areas[i - 1]
+  TextStore text_store;            // charged with the entries of the area array
+  std::string previous_line;
+  Recovery recovery = Recovery::kNone;
+  bool recovered = false;
+
+  // The matching stage.
+  std::string item;
+  std::string key;
+  std::string heading;
+  std::string block;
+};
+
+// Raised by the stop check when a stop was requested; never recovered.
+struct StopRequest {
+  int signal;
+};
+
+// The stop check, made before every step: records place as the step being
+// made, then acts on the keys recorded since the last check (stop, pause,
+// printer switch).
+void Step(Run& run, Place place);
+
+// Adds 1 to a 16-bit count or loop counter; error 6, "Overflow", past 32767.
+void Increment(std::int16_t& counter);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_DRIVER_RUN_H_

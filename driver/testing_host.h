@@ -1,0 +1,101 @@
+// A host for tests: the screen read from memory, the bytes of standard output
+// kept, a scripted keyboard, a printer that keeps its copy, and whatever file
+// system the test gives.
+#ifndef TAVLORIX_DRIVER_TESTING_HOST_H_
+#define TAVLORIX_DRIVER_TESTING_HOST_H_
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/error.h"
+#include "platform/host.h"
+
+namespace tavlorix {
+
+class MemoryDisplay : public Display {
+ public:
+  void Changed(const Screen&) override { ++changes; }
+  void Flush(const Screen&) override { ++flushes; }
+  void WriteStdout(std::string_view bytes) override { stdout_bytes.append(bytes); }
+
+  std::string stdout_bytes;
+  int changes = 0;
+  int flushes = 0;
+};
+
+// Counts the stop checks (one TakeStop call each) and reports the scripted
+// keys at the scripted check numbers (1 for the first check).
+class ScriptedKeyboard : public Keyboard {
+ public:
+  int TakeStop() override {
+    ++checks;
+    if (checks == stop_at) return stop_signal;
+    if (waiting_stop) {
+      waiting_stop = false;
+      return stop_signal;
+    }
+    return 0;
+  }
+  bool TakePause() override { return checks == pause_at; }
+  bool TakePrinterSwitch() override { return checks == printer_at; }
+  void DiscardWaiting() override { ++discards; }
+  void WaitKey() override {
+    ++keys_waited;
+    if (stop_while_waiting) waiting_stop = true;
+  }
+
+  int checks = 0;
+  int stop_at = 0;
+  int stop_signal = SIGINT;
+  int pause_at = 0;
+  int printer_at = 0;
+  bool stop_while_waiting = false;
+  bool waiting_stop = false;
+  int discards = 0;
+  int keys_waited = 0;
+};
+
+class MemoryPrinter : public Printer {
+ public:
+  void Switch(bool on) override { this->on = on; }
+  void Write(std::string_view bytes) override { copy.append(bytes); }
+  bool on = false;
+  std::string copy;
+};
+
+class TestingHost : public Host {
+ public:
+  // *fs must outlive the host.
+  explicit TestingHost(FileSystem& fs) : fs_(fs) {}
+
+  FileSystem& files() override { return fs_; }
+  Display& display() override { return display_; }
+  Keyboard& keyboard() override { return keyboard_; }
+  Printer& printer() override { return printer_; }
+  std::optional<std::string> ComSpec() override { return comspec; }
+  void RunProgram(const std::string& path, const std::string& command) override {
+    if (!run_program) Raise(kIllegalFunctionCall);
+    run_program(path, command);
+  }
+  bool Interactive() override { return interactive; }
+
+  MemoryDisplay& memory_display() { return display_; }
+  ScriptedKeyboard& scripted_keyboard() { return keyboard_; }
+  MemoryPrinter& memory_printer() { return printer_; }
+
+  std::optional<std::string> comspec;
+  std::function<void(const std::string&, const std::string&)> run_program;
+  bool interactive = false;
+
+ private:
+  FileSystem& fs_;
+  MemoryDisplay display_;
+  ScriptedKeyboard keyboard_;
+  MemoryPrinter printer_;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_DRIVER_TESTING_HOST_H_

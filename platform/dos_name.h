@@ -1,0 +1,46 @@
+// DOS names: resolution of a name into a full name, and the 8.3 form of a
+// name component.
+#ifndef TAVLORIX_PLATFORM_DOS_NAME_H_
+#define TAVLORIX_PLATFORM_DOS_NAME_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavlorix {
+
+// A name component in the file system's 8.3 form: a base of up to 8 bytes and
+// an extension of up to 3, upper-case, without the blanks that fill them up.
+struct ShortName {
+  std::string base;
+  std::string ext;
+  // "BASE.EXT", or "BASE" without an extension.
+  std::string ToString() const;
+  bool operator==(const ShortName&) const = default;
+};
+
+// A resolved name: the drive and every component after it, the last one being
+// the file (or pattern) named.
+struct FullName {
+  char drive = 'C';
+  std::vector<ShortName> components;
+  bool pattern = false;  // the last component holds * or ?
+  // "C:\DIR\FILE.EXT"; "C:\" for the root.
+  std::string ToString() const;
+};
+
+// Resolves name into a full name by the name rules. current_directory is the
+// DOS form of the current directory of drive C: ("\" for the root, else
+// "\DIR\SUB"); C: is the only drive there is. Raises 52 (empty name),
+// 64 (a name that breaks the rules), 68 (a device name, or a relative name on a
+// drive that does not exist).
+FullName ResolveName(std::string_view name, std::string_view current_directory);
+
+// Whether a component of a pattern (the last component of a pattern name)
+// matches a short name: base and extension compared separately, each filled up
+// with blanks; ? matches any one byte, * stands for ? to the end of its part.
+bool MatchesPattern(const ShortName& pattern, const ShortName& name);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_PLATFORM_DOS_NAME_H_

@@ -1,0 +1,78 @@
+// Interface for accessing the disk. Abstract so that tests can replace it (a
+// file system that fails on demand).
+#ifndef TAVLORIX_PLATFORM_FILE_SYSTEM_H_
+#define TAVLORIX_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_name.h"
+
+namespace tavlorix {
+
+// One open host file. Closing (destruction) releases its lock.
+class HostFile {
+ public:
+  virtual ~HostFile() = default;
+  // Reads up to n bytes in one request; returns how many, 0 at the end of the file.
+  virtual std::size_t Read(char* buffer, std::size_t n) = 0;
+  // Writes n bytes in one request; returns how many were stored, fewer when
+  // the disk is full. Raises 70 (lock violation) or 75 when the host refuses.
+  virtual std::size_t Write(const char* buffer, std::size_t n) = 0;
+  // Cuts the file to zero length. Raises 70 or 75 when the host refuses.
+  virtual void Truncate() = 0;
+};
+
+// One entry of a directory as DOS sees it.
+struct DirEntry {
+  ShortName name;  // the 8.3 name, or the generated alias
+  bool directory = false;
+  std::uint64_t size = 0;
+  std::time_t modified = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The DOS form of the working directory: "\" or "\DIR\SUB".
+  virtual std::string CurrentDirectory() = 0;
+
+  // Opens an existing regular file for reading under a shared lock. Raises 76
+  // (a directory of the name missing), 70 (a lock held elsewhere), 75 (a
+  // directory or other non-regular file, access refused), 53 (missing, and
+  // every other failure).
+  virtual std::unique_ptr<HostFile> OpenInput(const FullName& name) = 0;
+
+  // Opens a file for writing under an exclusive lock, creating it (empty, its
+  // host name in capitals) when it does not exist; an existing file keeps its
+  // content. Raises 76, 70, 75 (read-only, a directory or other non-regular
+  // file, access refused), 67 (cannot be created, and every other failure).
+  virtual std::unique_ptr<HostFile> OpenOutput(const FullName& name) = 0;
+
+  // The full names of the normal files (no directories, nothing hidden) that
+  // match the pattern in its directory, in byte order of their DOS names.
+  // Raises 76 when the directory does not exist.
+  virtual std::vector<FullName> Match(const FullName& pattern) = 0;
+
+  // Deletes one file. Raises 75 (read-only, refused), 53 (any other failure).
+  virtual void Delete(const FullName& name) = 0;
+
+  // The visible entries of a directory, in byte order of their DOS names,
+  // without "." and "..". Raises 76 when it is not a directory.
+  virtual std::vector<DirEntry> List(const FullName& directory) = 0;
+
+  // Whether the name is an existing directory.
+  virtual bool IsDirectory(const FullName& name) = 0;
+
+  // The free bytes of the disk, for listings.
+  virtual std::uint64_t FreeBytes() = 0;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_PLATFORM_FILE_SYSTEM_H_

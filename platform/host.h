@@ -1,0 +1,37 @@
+// Everything a run needs of the host, behind one interface, so that the
+// stages never touch the operating system and tests can replace any part.
+#ifndef TAVLORIX_PLATFORM_HOST_H_
+#define TAVLORIX_PLATFORM_HOST_H_
+
+#include <optional>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+
+namespace tavlorix {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual FileSystem& files() = 0;
+  virtual Display& display() = 0;
+  virtual Keyboard& keyboard() = 0;
+  virtual Printer& printer() = 0;
+  // The value of the environment entry that begins with exactly "COMSPEC=".
+  virtual std::optional<std::string> ComSpec() = 0;
+  // Starts the host program at path, without a shell, with the two arguments
+  // "/C" and command; it inherits the environment, the working directory and
+  // the terminal, ignores the keyboard's signals, and is waited for. Raises 5
+  // when it cannot be executed, 7 when the start is refused for lack of memory
+  // or processes.
+  virtual void RunProgram(const std::string& path, const std::string& command) = 0;
+  // Whether standard input and standard output are both terminals.
+  virtual bool Interactive() = 0;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_PLATFORM_HOST_H_

@@ -1,0 +1,61 @@
+// The channel table and the seven file operations through which every file of
+// a run is opened, tested for its end, read, written, closed and deleted.
+#ifndef TAVLORIX_TEXTFILE_FILES_H_
+#define TAVLORIX_TEXTFILE_FILES_H_
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace tavlorix {
+
+enum class Mode { kInput, kOutput };
+
+struct Channel;
+
+class Files {
+ public:
+  static constexpr int kChannels = 255;
+  static constexpr std::size_t kBufferSize = 512;
+
+  // *fs must outlive this table.
+  explicit Files(FileSystem& fs);
+  // Abandons whatever is still open without flushing; call CloseAll first.
+  ~Files();
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  // Opens name on channel (1 to 255). For output, the file keeps its old
+  // content until the first flush, which cuts it to zero length first.
+  void Open(std::string_view name, int channel, Mode mode);
+  // Flushes an output channel and frees the channel; a free channel is passed over.
+  void Close(int channel);
+  // Closes every open channel as Close does; a failing flush does not stop the
+  // others. Used at every end of a run.
+  void CloseAll();
+  bool IsOpen(int channel) const;
+
+  // The end-of-file test; consumes nothing.
+  bool AtEnd(int channel);
+  // One whole line, without its line end.
+  std::string ReadLine(int channel);
+  // One comma-separated field.
+  std::string ReadField(int channel);
+  // The bytes of text, then CR LF.
+  void WriteLine(int channel, std::string_view text);
+  // Deletes every normal file that matches pattern, in directory order.
+  void DeletePattern(std::string_view pattern);
+
+  FileSystem& file_system() { return fs_; }
+
+ private:
+  FileSystem& fs_;
+  std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_TEXTFILE_FILES_H_

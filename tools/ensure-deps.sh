@@ -1,0 +1,22 @@
+#!/bin/sh
+# Makes sure the tools that build and test TAVLORIX are present. On a Debian
+# machine where apt-get can be used, it installs what is missing; otherwise it
+# names the packages to install.
+missing=""
+have() { command -v "$1" >/dev/null 2>&1; }
+have cmake || missing="$missing cmake"
+have ninja || missing="$missing ninja-build"
+have g++ || missing="$missing g++"
+[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+have tmux || missing="$missing tmux"
+[ -z "$missing" ] && exit 0
+
+if have apt-get && [ "$(id -u)" = 0 ]; then
+  echo "Installing:$missing"
+  apt-get update -qq >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null && exit 0
+elif have apt-get && have sudo; then
+  echo "Installing:$missing"
+  sudo apt-get update -qq >/dev/null && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null && exit 0
+fi
+echo "Please install these packages:$missing" >&2
+exit 1
