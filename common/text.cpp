@@ -43,6 +43,8 @@ void TextStore::Charge(std::size_t n) {
   used_ += n;
 }
 
-void TextStore::Release(std::size_t n) { used_ -= std::min(n, used_); }
+void TextStore::Release(std::size_t n) {
+  used_ -= std::min(n, used_);
+}
 
 }  // namespace tavlorix

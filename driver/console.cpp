@@ -58,13 +58,36 @@ void Console::SetTextArea(int top, int bottom) {
   display_.Changed(screen_);
 }
 
+void Console::ShowMessage(int row, int column, std::string_view text) {
+  Message& last = last_message_;
+  if (last.version == screen_.version() && last.row == row && last.column == column &&
+      last.attr_before == attr_ && last.text == text) {
+    // The screen would come out exactly as it is; only the printer sees it again.
+    if (printer_on_) {
+      printer_.Write(text);
+      printer_.Write("\r\n");
+    }
+    attr_ = Attribute(7, 0);
+    return;
+  }
+  std::uint8_t attr_before = attr_;
+  ClearTextArea();
+  PlaceCursor(row, column);
+  SetColours(15, 6);
+  Show(text);
+  SetColours(7, 0);
+  last = {row, column, std::string(text), attr_before, screen_.version()};
+}
+
 void Console::WriteStdout(std::string_view bytes) {
   screen_.WriteStdout(bytes);
   display_.Changed(screen_);
   display_.WriteStdout(bytes);
 }
 
-void Console::Flush() { display_.Flush(screen_); }
+void Console::Flush() {
+  display_.Flush(screen_);
+}
 
 void Console::SwitchPrinter() {
   printer_on_ = !printer_on_;

@@ -4,6 +4,7 @@
 #define TAVLORIX_DRIVER_CONSOLE_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/display.h"
@@ -30,6 +31,11 @@ class Console {
   // The text area becomes rows top to bottom; the cursor goes to (top, 1).
   void SetTextArea(int top, int bottom);
 
+  // A progress message: clear the text area, place the cursor at (row,
+  // column), set 15 on 6, show text, set 7 on 0. Showing the same message
+  // again on a screen that has not changed since costs next to nothing.
+  void ShowMessage(int row, int column, std::string_view text);
+
   // Writes through the process's standard output at the cursor; the text area
   // and the colour pair do not apply.
   void WriteStdout(std::string_view bytes);
@@ -54,6 +60,16 @@ class Console {
   int bottom_ = 24;
   std::uint8_t attr_ = 0x07;
   bool printer_on_ = false;
+
+  // The last progress message and the screen version it left behind.
+  struct Message {
+    int row = 0;
+    int column = 0;
+    std::string text;
+    std::uint8_t attr_before = 0;
+    std::uint64_t version = 0;
+  };
+  Message last_message_;
 };
 
 }  // namespace tavlorix

@@ -38,9 +38,7 @@ enum class Recovery { kNone, kAfterCount, kAfterRead };
 
 struct Run {
   explicit Run(Host& host_in)
-      : host(host_in),
-        console(host_in.display(), host_in.printer()),
-        files(host_in.files()) {}
+      : host(host_in), console(host_in.display(), host_in.printer()), files(host_in.files()) {}
 
   Host& host;
   Console console;

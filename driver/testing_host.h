@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/error.h"
 #include "platform/host.h"
@@ -26,35 +27,36 @@ class MemoryDisplay : public Display {
 };
 
 // Counts the stop checks (one TakeStop call each) and reports the scripted
-// keys at the scripted check numbers (1 for the first check).
+// keys: a stop whenever `stop` says so, Pause and the printer switch at the
+// given check numbers (1 for the first check).
 class ScriptedKeyboard : public Keyboard {
  public:
   int TakeStop() override {
     ++checks;
-    if (checks == stop_at) return stop_signal;
-    if (waiting_stop) {
-      waiting_stop = false;
-      return stop_signal;
-    }
-    return 0;
+    if (on_check) on_check();
+    if (held_stop != 0) return std::exchange(held_stop, 0);
+    return stop ? stop() : 0;
   }
   bool TakePause() override { return checks == pause_at; }
   bool TakePrinterSwitch() override { return checks == printer_at; }
   void DiscardWaiting() override { ++discards; }
   void WaitKey() override {
     ++keys_waited;
-    if (stop_while_waiting) waiting_stop = true;
+    held_stop = stop_while_waiting;
   }
 
-  int checks = 0;
-  int stop_at = 0;
-  int stop_signal = SIGINT;
+  std::function<void()> on_check;
+  std::function<int()> stop;
   int pause_at = 0;
   int printer_at = 0;
-  bool stop_while_waiting = false;
-  bool waiting_stop = false;
+  int stop_while_waiting = 0;  // a signal number recorded during WaitKey
+
+  int checks = 0;
   int discards = 0;
   int keys_waited = 0;
+
+ private:
+  int held_stop = 0;
 };
 
 class MemoryPrinter : public Printer {

@@ -52,6 +52,21 @@ class Files {
   FileSystem& file_system() { return fs_; }
 
  private:
+  static bool InRange(int channel) { return channel >= 1 && channel <= kChannels; }
+  // The record of an open channel; error 52 for a number out of range or a
+  // free channel.
+  Channel& Selected(int channel);
+  // The record of a channel to read lines or fields from; error 62 when it is
+  // open for output.
+  Channel& Readable(int channel);
+  // Whether a file of that full name is open on a channel other than except.
+  bool OpenElsewhere(const std::string& full_name, int except) const;
+  // Stores one byte of an output channel, flushing a full buffer first.
+  void Store(int channel, char c);
+  // Performs a pending truncation, then writes the buffer in one request.
+  // Fewer bytes stored: the channel is freed and error 61 raised.
+  void Flush(int channel);
+
   FileSystem& fs_;
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
 };

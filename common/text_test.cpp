@@ -1,0 +1,73 @@
+#include "common/text.h"
+
+#include "common/error.h"
+#include "gtest/gtest.h"
+
+namespace tavlorix {
+namespace {
+
+int ErrorOf(void (*call)()) {
+  try {
+    call();
+  } catch (const Error& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+TEST(TextTest, UpperChangesOnlyAToZ) {
+  EXPECT_EQ(Upper("abz AZ@[`{ \xe9\x81\x00"), std::string("ABZ AZ@[`{ \xe9\x81\x00"));
+}
+
+TEST(TextTest, LeftAndMidFollowTheirRanges) {
+  EXPECT_EQ(Left("ABC", 0), "");
+  EXPECT_EQ(Left("ABC", 2), "AB");
+  EXPECT_EQ(Left("ABC", 9), "ABC");
+  EXPECT_EQ(Mid("ABCDE", 2, 3), "BCD");
+  EXPECT_EQ(Mid("ABCDE", 4, 9), "DE");
+  EXPECT_EQ(Mid("ABC", 4, 1), "");
+  EXPECT_EQ(Mid("ABC", 1, 0), "");
+  EXPECT_EQ(ErrorOf([] { Left("A", -1); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { Mid("A", 0, 1); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { Mid("A", 1, -1); }), kIllegalFunctionCall);
+}
+
+TEST(TextTest, JoinStopsAtTheLongestText) {
+  EXPECT_EQ(Join(std::string(32766, 'a'), "b").size(), kMaxTextLength);
+  EXPECT_EQ(ErrorOf([] { Join(std::string(32767, 'a'), "b"); }), kIllegalFunctionCall);
+}
+
+TEST(TextTest, OrderIsByUnsignedBytesThenLength) {
+  EXPECT_LT(CompareTexts("ABC", "ABCD"), 0);
+  EXPECT_LT(CompareTexts("AB1", "ABC"), 0);
+  EXPECT_LT(CompareTexts("", "A"), 0);
+  EXPECT_LT(CompareTexts("Z~", "\x80"), 0);
+  EXPECT_EQ(CompareTexts("AB", "AB"), 0);
+  EXPECT_GT(CompareTexts("a", "B"), 0);  // no folding of letter case
+}
+
+TEST(TextStoreTest, RaisesOutOfStringSpaceWhenFull) {
+  TextStore store(10);
+  store.Charge(6);
+  store.Charge(4);
+  try {
+    store.Charge(1);
+    ADD_FAILURE();
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), kOutOfStringSpace);
+    EXPECT_STREQ(error.what(), "Out of string space");
+  }
+  store.Release(5);
+  EXPECT_NO_THROW(store.Charge(5));
+}
+
+TEST(ErrorTest, MessagesAndPlaces) {
+  EXPECT_STREQ(ErrorMessage(75), "Path/File access error");
+  EXPECT_STREQ(ErrorMessage(61), "Disk full");
+  EXPECT_STREQ(ErrorMessage(1), "Unprintable error");
+  EXPECT_STREQ(ErrorMessage(255), "Unprintable error");
+  EXPECT_EQ(FormatPlace({0x0002, 0x00AB}), "0002:00AB");
+}
+
+}  // namespace
+}  // namespace tavlorix

@@ -1,0 +1,24 @@
+// The configuration and listing stage: TAVLORIX.CFG, then the listing of the
+// inbound directory captured in TICINFO.DAT by the command interpreter.
+#ifndef TAVLORIX_DRIVER_CONFIGURATION_H_
+#define TAVLORIX_DRIVER_CONFIGURATION_H_
+
+#include <string>
+#include <string_view>
+
+#include "driver/run.h"
+
+namespace tavlorix {
+
+// The longest listing command the interpreter takes.
+constexpr std::size_t kMaxListingCommand = 124;
+
+// "DIR " + inbound + " > TICINFO.DAT".
+std::string ListingCommand(std::string_view inbound);
+
+// Returns kListingScan.
+Stage Configuration(Run& run);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_DRIVER_CONFIGURATION_H_

@@ -1,0 +1,116 @@
+#include "driver/driver.h"
+
+#include <new>
+
+#include "areas/listing_scan.h"
+#include "areas/sort_stage.h"
+#include "driver/configuration.h"
+#include "driver/shutdown.h"
+#include "driver/startup.h"
+#include "output/header_stage.h"
+#include "output/matching_stage.h"
+
+namespace tavlorix {
+namespace {
+
+Stage RunStage(Run& run, Stage stage) {
+  switch (stage) {
+    case Stage::kStartup:
+      return Startup(run);
+    case Stage::kConfiguration:
+      return Configuration(run);
+    case Stage::kListingScan:
+      return ListingScan(run);
+    case Stage::kSort:
+      return SortStage(run);
+    case Stage::kSortAfterCount:
+      return SortFromAfterCount(run);
+    case Stage::kSortAfterRead:
+      return SortFromAfterRead(run);
+    case Stage::kHeader:
+      return HeaderStage(run);
+    case Stage::kMatching:
+      return MatchingStage(run);
+    case Stage::kShutdown:
+      return Shutdown(run);
+    case Stage::kShutdownEmpty:
+      return ShutdownEmptyRun(run);
+    case Stage::kEnd:
+      break;
+  }
+  return Stage::kEnd;
+}
+
+// The numbered error being handled, with the place of the step that raised it.
+// Memory the host refuses is error 7, "Out of memory".
+Error CurrentError(const Run& run) {
+  try {
+    throw;
+  } catch (Error& error) {
+    if (!error.place().known()) error.set_place(run.place);
+    return error;
+  } catch (const std::bad_alloc&) {
+    return Error(kOutOfMemory, run.place);
+  }
+}
+
+// The first error from the count step on sends the run back once to the
+// armed point of the sort stage; nothing is shown for it.
+bool Recover(Run& run, Stage& stage) {
+  if (run.recovery == Recovery::kNone || run.recovered) return false;
+  run.recovered = true;
+  stage = run.recovery == Recovery::kAfterCount ? Stage::kSortAfterCount : Stage::kSortAfterRead;
+  return true;
+}
+
+// Stops the run where it stands (no further step, the temporary files stay),
+// closes every channel and, on the console, asks for a key.
+int EndEarly(Run& run, int status) {
+  run.files.CloseAll();
+  if (run.host.Interactive()) {
+    run.console.WriteStdout("\r\nHit any key to return to system");
+    for (volatile int countdown = 200 * 1000; countdown > 0;) countdown = countdown - 1;
+    run.host.keyboard().DiscardWaiting();
+    run.console.Flush();
+    run.host.keyboard().WaitKey();
+    run.console.WriteStdout("\r\n");
+  }
+  run.console.Flush();
+  return status;
+}
+
+int FatalReport(Run& run, const Error& error) {
+  run.console.WriteStdout("\r\n" + ReportLine(error) + "\r\n");
+  return EndEarly(run, kExitFailure);
+}
+
+int Break(Run& run, int signal) {
+  run.host.keyboard().DiscardWaiting();
+  run.console.WriteStdout("*Break*\r\n");
+  return EndEarly(run, kExitSignalBase + signal);
+}
+
+}  // namespace
+
+std::string ReportLine(const Error& error) {
+  return std::string(error.what()) + " in module TAVLORIX at address " + FormatPlace(error.place());
+}
+
+int RunProgram(Run& run) {
+  Stage stage = Stage::kStartup;
+  for (;;) {
+    try {
+      while (stage != Stage::kEnd) stage = RunStage(run, stage);
+      run.files.CloseAll();
+      run.console.Flush();
+      return kExitNormal;
+    } catch (const StopRequest& stop) {
+      return Break(run, stop.signal);
+    } catch (...) {
+      Error error = CurrentError(run);
+      if (!Recover(run, stage)) return FatalReport(run, error);
+    }
+  }
+}
+
+}  // namespace tavlorix

@@ -1,0 +1,25 @@
+// The run driver: the fixed sequence of stages, the one place where a raised
+// error is either recovered or reported, and the ends of a run.
+#ifndef TAVLORIX_DRIVER_DRIVER_H_
+#define TAVLORIX_DRIVER_DRIVER_H_
+
+#include "driver/run.h"
+
+namespace tavlorix {
+
+// The exit statuses of a run.
+constexpr int kExitNormal = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitSignalBase = 128;
+
+// Runs the stages from the start-up to the end of the run and returns the exit
+// status: 0 after a normal or empty run, 1 after the fatal error report, 128
+// plus the signal number after a stop.
+int RunProgram(Run& run);
+
+// The line of the fatal error report, between its two CR LF.
+std::string ReportLine(const Error& error);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_DRIVER_DRIVER_H_

@@ -1,0 +1,279 @@
+#include "driver/driver.h"
+
+#include <set>
+
+#include "driver/configuration.h"
+#include "driver/scratch_directory.h"
+#include "driver/startup.h"
+#include "driver/testing_host.h"
+#include "gtest/gtest.h"
+#include "platform/posix_file_system.h"
+
+namespace tavlorix {
+namespace {
+
+constexpr std::uint8_t kBannerAttr = 0x1B;   // 11 on 1
+constexpr std::uint8_t kClearAttr = 0x1F;    // 15 on 9
+constexpr std::uint8_t kNormalAttr = 0x07;   // 7 on 0
+constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
+
+class DriverTest : public ::testing::Test {
+ protected:
+  DriverTest() : host_(fs_), run_(host_) {}
+
+  // A working directory whose inbound IN holds one TIC file of area ONE.
+  void WriteWorkingSetup() {
+    dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
+    dir_.Write("IN/ONE.TIC", "One\r\n");
+    dir_.Write("TAVLORIX.DAT", "ONE,One files,ONE.BLK\r\n");
+    dir_.Write("QLEPHEAD.DAT", "Head\r\n");
+    dir_.Write("ONE.BLK", "one\r\n");
+  }
+  const Screen& screen() const { return run_.console.screen(); }
+  ScriptedKeyboard& keyboard() { return host_.scripted_keyboard(); }
+  const std::string& out() { return host_.memory_display().stdout_bytes; }
+  bool AnyTemporaryFile() const {
+    return dir_.Exists("TICINFO.DAT") || dir_.Exists("TICAREA.DAT") || dir_.Exists("TICAREA.TXT");
+  }
+
+  ScratchDirectory dir_;
+  PosixFileSystem fs_;
+  TestingHost host_;
+  Run run_;
+};
+
+void ExpectBlankRow(const Screen& screen, int row, std::uint8_t attr) {
+  for (int column = 1; column <= Screen::kColumns; ++column) {
+    ASSERT_EQ(screen.at(row, column), (Cell{' ', attr})) << "row " << row << " column " << column;
+  }
+}
+
+void ExpectBanner(const Screen& screen) {
+  for (int row = 2; row <= 9; ++row) {
+    const std::string& art = BannerRows()[row - 2];
+    EXPECT_EQ(screen.RowText(row), art);
+    for (int column = 1; column <= static_cast<int>(art.size()); ++column) {
+      ASSERT_EQ(screen.at(row, column).attr, kBannerAttr) << "row " << row;
+    }
+  }
+}
+
+TEST(BannerTest, UsesOnlyShadesAndBlocksWithinTheRows) {
+  const std::set<char> allowed = {' ', '\xB1', '\xDB', '\xDC', '\xDF'};
+  for (int row = 0; row < 8; ++row) {
+    const std::string& art = BannerRows()[row];
+    ASSERT_LE(art.size(), 78u);
+    ASSERT_FALSE(art.empty());
+    EXPECT_NE(art.back(), ' ');
+    std::size_t first = art.find_first_not_of(' ');
+    EXPECT_TRUE(first == 1 || first == 2) << "row " << row + 1;
+    for (char c : art) EXPECT_TRUE(allowed.count(c)) << "row " << row + 1;
+  }
+  EXPECT_EQ(BannerRows()[7].find_first_not_of(" \xDF"), std::string::npos);
+  EXPECT_NE(BannerRows()[0].find('\xDC'), std::string::npos);
+}
+
+TEST_F(DriverTest, StartupDrawsTheBannerAndFixesTheTextArea) {
+  EXPECT_EQ(Startup(run_), Stage::kConfiguration);
+  ExpectBlankRow(screen(), 1, kClearAttr);
+  ExpectBanner(screen());
+  ExpectBlankRow(screen(), 10, kClearAttr);
+  ExpectBlankRow(screen(), 24, kClearAttr);
+  EXPECT_EQ(run_.console.top(), 11);
+  EXPECT_EQ(run_.console.bottom(), 23);
+  EXPECT_EQ(screen().cursor_row(), 11);
+  EXPECT_EQ(screen().cursor_column(), 1);
+}
+
+TEST_F(DriverTest, NormalRunLeavesBannerAndBlankTextArea) {
+  WriteWorkingSetup();
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  ExpectBanner(screen());
+  for (int row = 11; row <= 23; ++row) ExpectBlankRow(screen(), row, kNormalAttr);
+  ExpectBlankRow(screen(), 24, kClearAttr);
+  EXPECT_EQ(screen().cursor_row(), 11);
+  EXPECT_EQ(screen().cursor_column(), 1);
+  EXPECT_EQ(out(), "");
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\n");
+  EXPECT_FALSE(AnyTemporaryFile());
+}
+
+TEST_F(DriverTest, EmptyRunLeavesItsMessageShown) {
+  dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
+  dir_.Write("IN/NOTES.TXT", "");
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  const std::string message = "Nothing to Process at this time";
+  EXPECT_EQ(screen().RowText(12), std::string(23, ' ') + message);
+  for (int column = 24; column < 24 + static_cast<int>(message.size()); ++column) {
+    EXPECT_EQ(screen().at(12, column).attr, kMessageAttr);
+  }
+  EXPECT_EQ(screen().cursor_row(), 13);
+  EXPECT_EQ(screen().cursor_column(), 1);
+  EXPECT_FALSE(dir_.Exists("NEWS.TXT"));
+  EXPECT_FALSE(AnyTemporaryFile());
+}
+
+TEST_F(DriverTest, FatalReportBytesWithoutConsole) {
+  EXPECT_EQ(RunProgram(run_), kExitFailure);
+  EXPECT_EQ(out(), "\r\nFile not found in module TAVLORIX at address 0002:0001\r\n");
+  EXPECT_EQ(keyboard().keys_waited, 0);
+}
+
+TEST_F(DriverTest, FatalReportAsksForAKeyOnTheConsole) {
+  host_.interactive = true;
+  const int row = 11;  // the cursor after the start-up
+  EXPECT_EQ(RunProgram(run_), kExitFailure);
+  EXPECT_EQ(out(),
+            "\r\nFile not found in module TAVLORIX at address 0002:0001\r\n"
+            "\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(keyboard().discards, 1);
+  EXPECT_EQ(keyboard().keys_waited, 1);
+  // The report row lies below the cursor, the prompt one empty row further.
+  EXPECT_EQ(screen().RowText(row + 1).substr(0, 14), "File not found");
+  EXPECT_EQ(screen().RowText(row + 2), "");
+  EXPECT_EQ(screen().RowText(row + 3), "Hit any key to return to system");
+}
+
+TEST_F(DriverTest, ClosingPauseMakesExactly5000Checks) {
+  WriteWorkingSetup();
+  int pause_checks = 0;
+  keyboard().on_check = [&] { pause_checks += run_.place == Place{7, 8}; };
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  EXPECT_EQ(pause_checks, 5000);
+}
+
+TEST_F(DriverTest, StopInTheClosingPauseBreaksAfterTheDeletions) {
+  WriteWorkingSetup();
+  host_.interactive = true;
+  keyboard().stop = [&] { return run_.place == Place{7, 8} ? SIGINT : 0; };
+  EXPECT_EQ(RunProgram(run_), 128 + SIGINT);
+  EXPECT_EQ(out(), "*Break*\r\n\r\nHit any key to return to system\r\n");
+  EXPECT_FALSE(AnyTemporaryFile());
+}
+
+TEST_F(DriverTest, StopIsNeverRecovered) {
+  WriteWorkingSetup();
+  keyboard().stop = [&] { return run_.place.unit == 6 ? SIGTERM : 0; };
+  EXPECT_EQ(RunProgram(run_), 128 + SIGTERM);
+  EXPECT_FALSE(run_.recovered);
+  EXPECT_EQ(out(), "*Break*\r\n");
+  EXPECT_TRUE(dir_.Exists("TICAREA.TXT"));
+  // Every channel was closed: the output holds what was written before the stop.
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\n");
+}
+
+TEST_F(DriverTest, PauseHoldsUntilAKeyAndABreakOnlyEndsTheHold) {
+  WriteWorkingSetup();
+  keyboard().pause_at = 3;
+  keyboard().stop_while_waiting = SIGINT;
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  EXPECT_EQ(keyboard().keys_waited, 1);
+}
+
+TEST_F(DriverTest, PrinterCopiesShownMessages) {
+  dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
+  dir_.Write("IN/NOTES.TXT", "");
+  keyboard().printer_at = 1;
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  EXPECT_TRUE(host_.memory_printer().on);
+  EXPECT_NE(host_.memory_printer().copy.find("Nothing to Process at this time\r\n"),
+            std::string::npos);
+}
+
+struct ConsoleCase {
+  const char* name;
+  int foreground, background;
+  int row, column;
+  bool fails;
+};
+
+class ConsoleRangeTest : public DriverTest, public ::testing::WithParamInterface<ConsoleCase> {};
+
+TEST_P(ConsoleRangeTest, RefusesColoursAndCursorOutOfRange) {
+  run_.console.SetTextArea(11, 23);
+  const ConsoleCase& c = GetParam();
+  auto call = [&] {
+    run_.console.SetColours(c.foreground, c.background);
+    run_.console.PlaceCursor(c.row, c.column);
+  };
+  if (c.fails) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), kIllegalFunctionCall);
+    }
+  } else {
+    EXPECT_NO_THROW(call());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ConsoleRangeTest,
+                         ::testing::Values(ConsoleCase{"Largest", 31, 15, 23, 80, false},
+                                           ConsoleCase{"Smallest", 0, 0, 11, 1, false},
+                                           ConsoleCase{"Foreground32", 32, 0, 11, 1, true},
+                                           ConsoleCase{"Background16", 7, 16, 11, 1, true},
+                                           ConsoleCase{"AboveTextArea", 7, 0, 10, 1, true},
+                                           ConsoleCase{"BelowTextArea", 7, 0, 24, 1, true},
+                                           ConsoleCase{"Column0", 7, 0, 12, 0, true},
+                                           ConsoleCase{"Column81", 7, 0, 12, 81, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(AttributeTest, BackgroundWrapsAndHighForegroundBlinks) {
+  EXPECT_EQ(Attribute(15, 9), 0x1F);
+  EXPECT_EQ(Attribute(11, 1), 0x1B);
+  EXPECT_EQ(Attribute(15, 6), 0x6F);
+  EXPECT_EQ(Attribute(20, 0), 0x84);
+}
+
+struct ConfigCase {
+  const char* name;
+  std::string file;
+  int error;           // 0: the listing runs
+  std::uint16_t step;  // where the error arises
+  std::string inbound;
+  std::string command;
+};
+
+class ConfigurationTest : public DriverTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ConfigurationTest, ReadsTwoLinesAndBuildsTheCommand) {
+  const ConfigCase& c = GetParam();
+  dir_.Write("TAVLORIX.CFG", c.file);
+  std::string command;
+  host_.comspec = "/bin/interpreter";
+  host_.run_program = [&](const std::string&, const std::string& line) { command = line; };
+  try {
+    Configuration(run_);
+    EXPECT_EQ(c.error, 0);
+    EXPECT_EQ(command, c.command);
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), c.error);
+    EXPECT_EQ(run_.place, (Place{2, c.step}));
+  }
+  EXPECT_EQ(run_.inbound, c.inbound);
+}
+
+const std::string k106(106, 'D');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigurationTest,
+    ::testing::Values(
+        ConfigCase{"Empty", "", 62, 2, "", ""},
+        ConfigCase{"OneLineWithoutEnd", "C:\\IN", 62, 3, "C:\\IN", ""},
+        ConfigCase{"LfOnlyIsOneLine", "IN\nOUT\n", 62, 3, "IN\nOUT\n", ""},
+        ConfigCase{"EmptyFirstLine", "\r\nOUT.TXT\r\n", 0, 0, "", "DIR  > TICINFO.DAT"},
+        ConfigCase{"KeptAsRead", "c:\\In  \\\r\nout\r\nthird\r\n\x1A", 0, 0, "c:\\In  \\",
+                   "DIR c:\\In  \\ > TICINFO.DAT"},
+        ConfigCase{"Inbound106", k106 + "\r\nO\r\n", 0, 0, k106, "DIR " + k106 + " > TICINFO.DAT"},
+        ConfigCase{"Inbound107", k106 + "D\r\nO\r\n", 5, 7, k106 + "D", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(DriverTest, ConfigurationAsADirectoryIsAnAccessError) {
+  std::filesystem::create_directory(dir_.path() / "TAVLORIX.CFG");
+  EXPECT_EQ(RunProgram(run_), kExitFailure);
+  EXPECT_EQ(out(), "\r\nPath/File access error in module TAVLORIX at address 0002:0001\r\n");
+}
+
+}  // namespace
+}  // namespace tavlorix

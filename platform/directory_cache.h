@@ -1,0 +1,77 @@
+// The host directories as DOS sees them, read once and kept while they do not
+// change: opening thousands of files one by one from one directory must not
+// read that directory again for every file.
+#ifndef TAVLORIX_PLATFORM_DIRECTORY_CACHE_H_
+#define TAVLORIX_PLATFORM_DIRECTORY_CACHE_H_
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/short_names.h"
+
+namespace tavlorix {
+
+// The entries of one host directory under their DOS names.
+class DirectoryTable {
+ public:
+  struct Entry {
+    NamedEntry named;
+    unsigned char type;  // the d_type the host reported (DT_UNKNOWN when none)
+  };
+
+  // host_entries: every entry but "." and "..", with its d_type, in any order.
+  explicit DirectoryTable(std::vector<std::pair<std::string, unsigned char>> host_entries);
+
+  // The visible entries are entries()[0, visible_count()), in byte order of
+  // their DOS names; the hidden ones follow.
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::size_t visible_count() const { return visible_count_; }
+
+  // The entry of a DOS name; a hidden entry only when hidden_too.
+  const Entry* Find(const ShortName& name, bool hidden_too) const;
+  // The entry of a host name.
+  const Entry* FindHost(std::string_view host_name) const;
+
+ private:
+  std::vector<Entry> entries_;
+  std::size_t visible_count_ = 0;
+  std::unordered_map<std::string, std::size_t> by_dos_name_;
+  std::unordered_map<std::string, std::size_t> by_host_name_;
+};
+
+class DirectoryCache {
+ public:
+  // The table of the host directory path, read again when the directory's
+  // modification time or identity is not what it was when read. nullptr with
+  // errno set when it cannot be read (ENOTDIR when it is no directory). The
+  // table stays valid until the next call. *read (when given) tells whether
+  // it was read just now.
+  const DirectoryTable* Get(const std::string& path, bool* read = nullptr);
+  // Reads the table again whatever its time (a name was not found in it).
+  const DirectoryTable* Reload(const std::string& path);
+  // Drops the table of path: this process created or deleted an entry in it.
+  void Forget(const std::string& path) { tables_.erase(path); }
+
+ private:
+  struct Cached {
+    DirectoryTable table;
+    struct timespec modified;
+    dev_t device;
+    ino_t inode;
+  };
+  static bool StatDirectory(const std::string& path, struct stat* st);
+  const DirectoryTable* Read(const std::string& path, const struct stat& st);
+
+  std::unordered_map<std::string, std::unique_ptr<Cached>> tables_;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_PLATFORM_DIRECTORY_CACHE_H_

@@ -1,0 +1,157 @@
+#include "platform/dos_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/error.h"
+
+namespace tavlorix {
+namespace {
+
+struct Accepted {
+  std::string name;
+  std::string current;
+  std::string full;
+  bool pattern;
+};
+
+class ResolveAccepts : public testing::TestWithParam<Accepted> {};
+
+TEST_P(ResolveAccepts, GivesFullName) {
+  const Accepted& c = GetParam();
+  FullName full = ResolveName(c.name, c.current);
+  EXPECT_EQ(full.ToString(), c.full) << c.name;
+  EXPECT_EQ(full.pattern, c.pattern) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ResolveAccepts,
+    testing::Values(Accepted{"ticarea.dat", "\\", "C:\\TICAREA.DAT", false},
+                    Accepted{"TICAREA.DAT", "\\BBS\\TAV", "C:\\BBS\\TAV\\TICAREA.DAT", false},
+                    Accepted{"c:in\\x", "\\BBS", "C:\\BBS\\IN\\X", false},
+                    Accepted{"C:\\IN", "\\BBS", "C:\\IN", false},
+                    Accepted{"/in/abc.tic", "\\", "C:\\IN\\ABC.TIC", false},
+                    Accepted{"C:\\IN\\ABC     .TIC", "\\", "C:\\IN\\ABC.TIC", false},
+                    Accepted{"C:\\IN   \\ABC.TIC  ", "\\", "C:\\IN\\ABC.TIC", false},
+                    Accepted{"C:\\IN\\\\ABC     .TIC", "\\", "C:\\IN\\ABC.TIC", false},
+                    Accepted{"C:\\IN\\", "\\", "C:\\IN", false},
+                    Accepted{"A B.T C", "\\", "C:\\A B.T C", false},
+                    Accepted{" AB", "\\", "C:\\ AB", false},
+                    Accepted{"ABCDEFGHIJK", "\\", "C:\\ABCDEFGH.IJK", false},
+                    Accepted{"ABCDEFGHI", "\\", "C:\\ABCDEFGH.I", false},
+                    Accepted{"ABC.TEXT", "\\", "C:\\ABC.TEX", false},
+                    Accepted{"ABC.", "\\", "C:\\ABC", false},
+                    Accepted{".\\A\\.\\B", "\\X", "C:\\X\\A\\B", false},
+                    Accepted{"..\\A", "\\X\\Y", "C:\\X\\A", false},
+                    Accepted{"..", "\\X", "C:\\", false}, Accepted{"C:", "\\X", "C:\\X", false},
+                    Accepted{"\\", "\\X", "C:\\", false}, Accepted{"D:\\IN", "\\", "D:\\IN", false},
+                    Accepted{"\x80\xff.~!", "\\", "C:\\\x80\xff.~!", false},
+                    Accepted{"TICAREA.*", "\\", "C:\\TICAREA.*", true},
+                    Accepted{"C:\\IN\\*.?IC", "\\", "C:\\IN\\*.?IC", true},
+                    Accepted{"A*\\..\\B", "\\", "C:\\B", false}));
+
+struct Refused {
+  std::string name;
+  std::string current;
+  int error;
+};
+
+class ResolveRefuses : public testing::TestWithParam<Refused> {};
+
+TEST_P(ResolveRefuses, RaisesError) {
+  const Refused& c = GetParam();
+  try {
+    ResolveName(c.name, c.current);
+    ADD_FAILURE() << "no error for " << c.name;
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), c.error) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ResolveRefuses,
+    testing::Values(
+        Refused{"", "\\", kBadFileNameOrNumber}, Refused{"LPT1:", "\\", kDeviceUnavailable},
+        Refused{"cons:x", "\\", kDeviceUnavailable}, Refused{"Pipe:", "\\", kDeviceUnavailable},
+        Refused{"D:IN", "\\", kDeviceUnavailable}, Refused{"a:x.dat", "\\", kDeviceUnavailable},
+        Refused{"A\"B", "\\", kBadFileName}, Refused{"A+B", "\\", kBadFileName},
+        Refused{"A,B", "\\", kBadFileName}, Refused{"A;B", "\\", kBadFileName},
+        Refused{"A<B", "\\", kBadFileName}, Refused{"A=B", "\\", kBadFileName},
+        Refused{"A>B", "\\", kBadFileName}, Refused{"A[B", "\\", kBadFileName},
+        Refused{"A]B", "\\", kBadFileName}, Refused{"A|B", "\\", kBadFileName},
+        Refused{"A\tB", "\\", kBadFileName}, Refused{"C:A:B", "\\", kBadFileName},
+        Refused{"1:AB", "\\", kBadFileName}, Refused{"A.B.C", "\\", kBadFileName},
+        Refused{"ABCDEFGHI.TXT", "\\", kBadFileName}, Refused{"ABC.TXT.", "\\", kBadFileName},
+        Refused{"..\\A", "\\", kBadFileName}, Refused{"\\..", "\\X", kBadFileName},
+        Refused{"...", "\\", kBadFileName}, Refused{".PROFILE", "\\", kBadFileName},
+        Refused{"IN\\.X\\A", "\\", kBadFileName}, Refused{"   ", "\\", kBadFileName},
+        Refused{"IN\\  \\A", "\\", kBadFileName}, Refused{"   .TIC", "\\", kBadFileName},
+        Refused{"*\\A.TIC", "\\", kBadFileName}, Refused{"C:\\I?\\A.TIC", "\\", kBadFileName}));
+
+// "C:", nine components of 13 bytes, then one that fills the name up to length.
+std::string NameOfLength(std::size_t length) {
+  std::string name = "C:";
+  for (int i = 0; i < 9; ++i) name += "\\ABCDEFGH.IJK";
+  std::size_t left = length - name.size();  // 6 to 13
+  return name + "\\" + std::string(left - 5, 'X') + ".YYY";
+}
+
+TEST(ResolveName, FullNameOf129BytesIsTheLongest) {
+  std::string at_limit = NameOfLength(129);
+  ASSERT_EQ(at_limit.size(), 129u);
+  EXPECT_EQ(ResolveName(at_limit, "\\").ToString(), at_limit);
+  std::string over = NameOfLength(130);
+  ASSERT_EQ(over.size(), 130u);
+  try {
+    ResolveName(over, "\\");
+    ADD_FAILURE() << "130 bytes accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kBadFileName);
+  }
+}
+
+TEST(ResolveName, LimitCountsTheCurrentDirectory) {
+  std::string current = NameOfLength(125).substr(2);  // 123 bytes
+  EXPECT_EQ(ResolveName("ABC", current).ToString().size(), 129u);
+  EXPECT_THROW(ResolveName("ABCD", current), Error);
+}
+
+TEST(ResolveName, ComponentsHoldNoFillingBlanks) {
+  FullName full = ResolveName("C:\\IN\\ABC     .TIC", "\\");
+  ASSERT_EQ(full.components.size(), 2u);
+  EXPECT_EQ(full.components[1], (ShortName{"ABC", "TIC"}));
+  EXPECT_EQ(full.drive, 'C');
+}
+
+struct PatternCase {
+  ShortName pattern;
+  ShortName name;
+  bool matches;
+};
+
+class PatternMatch : public testing::TestWithParam<PatternCase> {};
+
+TEST_P(PatternMatch, ComparesBaseAndExtensionApart) {
+  const PatternCase& c = GetParam();
+  EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches)
+      << c.pattern.ToString() << " against " << c.name.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PatternMatch,
+                         testing::Values(PatternCase{{"TICAREA", "*"}, {"TICAREA", "DAT"}, true},
+                                         PatternCase{{"TICAREA", "*"}, {"TICAREA", ""}, true},
+                                         PatternCase{{"TICAREA", "*"}, {"TICAREAS", "DAT"}, false},
+                                         PatternCase{{"TICAREA", "*"}, {"TICARE", "DAT"}, false},
+                                         PatternCase{{"*", "*"}, {"X", ""}, true},
+                                         PatternCase{{"*", ""}, {"X", ""}, true},
+                                         PatternCase{{"*", ""}, {"X", "TIC"}, false},
+                                         PatternCase{{"A?C", "TIC"}, {"ABC", "TIC"}, true},
+                                         PatternCase{{"AB?", "TIC"}, {"AB", "TIC"}, true},
+                                         PatternCase{{"A*Z", "TIC"}, {"ABC", "TIC"}, true},
+                                         PatternCase{{"ABC", "T?"}, {"ABC", "TIC"}, false},
+                                         PatternCase{{"ABC", "TIC"}, {"ABC", "TIC"}, true},
+                                         PatternCase{{"ABC", "TIC"}, {"ABD", "TIC"}, false}));
+
+}  // namespace
+}  // namespace tavlorix

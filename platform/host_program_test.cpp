@@ -1,0 +1,110 @@
+#include "platform/host_program.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/error.h"
+#include "platform/lp_printer.h"
+#include "platform/posix_keyboard.h"
+
+namespace tavlorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavlorix_program_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A shell script in the test directory; returns its path.
+  std::string Script(const std::string& name, const std::string& body, mode_t mode = 0755) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    chmod(path.c_str(), mode);
+    return path;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+  }
+  int RaisedBy(const std::string& path) {
+    try {
+      RunHostProgram(path, "DIR C:\\IN > TICINFO.DAT");
+    } catch (const Error& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(HostProgramTest, GetsSwitchAndCommandAsTwoArguments) {
+  std::string path = Script("interp.sh",
+                            "printf '%s|' \"$#\" \"$1\" \"$2\" \"$(pwd)\" \"$TAVLORIX_PROBE\" > "
+                            "\"$OUT\"\nexit 3\n");
+  std::string cwd = fs::current_path();
+  setenv("OUT", (dir_ + "/args").c_str(), 1);
+  setenv("TAVLORIX_PROBE", "inherited", 1);
+  RunHostProgram(path, "DIR C:\\FILES\\IN  *.TIC > TICINFO.DAT");
+  unsetenv("OUT");
+  unsetenv("TAVLORIX_PROBE");
+  EXPECT_EQ(Read("args"), "2|/C|DIR C:\\FILES\\IN  *.TIC > TICINFO.DAT|" + cwd + "|inherited|");
+}
+
+TEST_F(HostProgramTest, WhatCannotBeExecutedRaisesIllegalFunctionCall) {
+  Script("plain.txt", "exit 0\n", 0644);
+  fs::create_directory(dir_ + "/folder");
+  Script("interp", "exit 0\n");
+  const std::string cases[] = {dir_ + "/missing", dir_ + "/plain.txt", dir_ + "/folder", "",
+                               "interp"};  // a bare name is not looked for on PATH
+  for (const std::string& path : cases) EXPECT_EQ(RaisedBy(path), kIllegalFunctionCall) << path;
+  EXPECT_EQ(RaisedBy(dir_ + "/interp"), 0);
+}
+
+TEST_F(HostProgramTest, AStopLetsTheProgramFinishAndIsTakenAfterIt) {
+  PosixKeyboard keyboard;
+  std::string out = dir_ + "/finished";
+  std::string path = Script("interp.sh",
+                            "kill -INT $$ $PPID\nkill -QUIT $$\nkill -TSTP $$\n"
+                            "sleep 0.2\necho done > '" +
+                                out + "'\n");
+  RunHostProgram(path, "DIR");
+  EXPECT_EQ(Read("finished"), "done\n");
+  EXPECT_EQ(keyboard.TakeStop(), SIGINT);
+}
+
+// What the program starts with, read from the host's process status.
+TEST_F(HostProgramTest, StartsWithTheKeyboardSignalsIgnoredAndNothingBlocked) {
+  if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc";
+  PosixKeyboard keyboard;
+  LpPrinter printer;  // ignores SIGPIPE in this process
+  sigset_t blocked, saved;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  sigaddset(&blocked, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &blocked, &saved);
+  std::string path =
+      Script("interp.sh", "grep -E '^Sig(Ign|Blk)' /proc/$$/status > '" + dir_ + "/status'\n");
+  RunHostProgram(path, "DIR");
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  // Ignored: SIGINT (2), SIGQUIT (3), SIGTSTP (20); SIGPIPE is not.
+  EXPECT_EQ(Read("status"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000080006\n");
+}
+
+}  // namespace
+}  // namespace tavlorix

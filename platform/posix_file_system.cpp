@@ -1,0 +1,371 @@
+#include "platform/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/error.h"
+
+namespace tavlorix {
+
+namespace {
+
+// Nothing may hang at open (a FIFO without a writer) or take the terminal.
+constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+constexpr PosixFileSystem::Errors kInputErrors{kPathNotFound, kPathFileAccessError, kFileNotFound};
+constexpr PosixFileSystem::Errors kOutputErrors{kPathNotFound, kPathFileAccessError, kTooManyFiles};
+constexpr PosixFileSystem::Errors kDeleteErrors{kFileNotFound, kPathFileAccessError, kFileNotFound};
+constexpr PosixFileSystem::Errors kListErrors{kPathNotFound, kPathNotFound, kPathNotFound};
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+[[noreturn]] void RaiseFor(int error, const PosixFileSystem::Errors& errors) {
+  if (error == ENOENT || error == ENOTDIR || error == ELOOP) Raise(errors.no_path);
+  if (error == EACCES || error == EPERM) Raise(errors.refused);
+  Raise(errors.other);
+}
+
+bool IsRefusal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == EISDIR || error == ENXIO ||
+         error == ENODEV || error == ETXTBSY;
+}
+
+int InputOpenError(int error) {
+  if (error == ENOTDIR) return kPathNotFound;
+  if (error == EAGAIN || error == EWOULDBLOCK) return kPermissionDenied;
+  if (IsRefusal(error)) return kPathFileAccessError;
+  return kFileNotFound;
+}
+
+int OutputOpenError(int error) {
+  if (error == ENOTDIR || error == ENOENT) return kPathNotFound;
+  if (error == EAGAIN || error == EWOULDBLOCK) return kPermissionDenied;
+  if (IsRefusal(error)) return kPathFileAccessError;
+  return kTooManyFiles;
+}
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// stat, or lstat for a link that leads nowhere.
+bool StatEntry(const std::string& path, struct stat* st) {
+  return ::stat(path.c_str(), st) == 0 || ::lstat(path.c_str(), st) == 0;
+}
+
+std::optional<std::string> HostWorkingDirectory() {
+  std::string buffer(256, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.c_str());
+}
+
+class PosixHostFile : public HostFile {
+ public:
+  explicit PosixHostFile(int fd) : fd_(fd) {}
+  ~PosixHostFile() override { ::close(fd_); }
+  PosixHostFile(const PosixHostFile&) = delete;
+  PosixHostFile& operator=(const PosixHostFile&) = delete;
+
+  std::size_t Read(char* buffer, std::size_t n) override;
+  std::size_t Write(const char* buffer, std::size_t n) override;
+  void Truncate() override;
+
+  // Refuses anything but a regular file (and a read-only one for output),
+  // makes reads block again and takes the lock.
+  void Prepare(bool output);
+
+ private:
+  int fd_;
+};
+
+std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) Raise(kDeviceIoError);
+  }
+}
+
+// A full disk or a file grown past its limit stores fewer bytes; the caller
+// reports that as a full disk.
+std::size_t PosixHostFile::Write(const char* buffer, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(fd_, buffer + done, n - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+    Raise(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError);
+  }
+  return done;
+}
+
+void PosixHostFile::Truncate() {
+  int rc;
+  do {
+    rc = ::ftruncate(fd_, 0);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) Raise(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError);
+  ::lseek(fd_, 0, SEEK_SET);
+}
+
+void PosixHostFile::Prepare(bool output) {
+  struct stat st;
+  if (::fstat(fd_, &st) < 0) Raise(output ? kTooManyFiles : kFileNotFound);
+  if (!S_ISREG(st.st_mode)) Raise(kPathFileAccessError);
+  if (output && (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
+  int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  struct flock lock = {};
+  lock.l_type = output ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  int rc;
+  do {
+    rc = ::fcntl(fd_, F_SETLK, &lock);
+  } while (rc < 0 && errno == EINTR);
+  // A host without record locks (ENOLCK, EINVAL) leaves the file unlocked.
+  if (rc < 0 && (errno == EAGAIN || errno == EACCES)) Raise(kPermissionDenied);
+}
+
+}  // namespace
+
+std::string PosixFileSystem::CurrentDirectory() {
+  Working work = WorkingDirectory();
+  std::string text;
+  for (const ShortName& name : work.dos) text += "\\" + name.ToString();
+  return text.empty() ? "\\" : text;
+}
+
+// A working directory that has no path any more (it was removed) stands for
+// every name, so that nothing is made anywhere else.
+PosixFileSystem::Working PosixFileSystem::WorkingDirectory() {
+  Working work;
+  std::optional<std::string> host = HostWorkingDirectory();
+  work.hosts.push_back(host ? "/" : ".");
+  std::string cwd = host.value_or("");
+  std::size_t start = 0;
+  while (start < cwd.size()) {
+    std::size_t end = cwd.find('/', start);
+    if (end == std::string::npos) end = cwd.size();
+    std::string component = cwd.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    const std::string parent = work.hosts.back();
+    work.dos.push_back(DosNameOf(parent, component));
+    work.hosts.push_back(JoinPath(parent, component));
+  }
+  return work;
+}
+
+// A directory on the working directory's path may be hidden or unreadable;
+// it still gets a name.
+ShortName PosixFileSystem::DosNameOf(const std::string& dir, const std::string& host_name) {
+  bool read = false;
+  const DirectoryTable* table = cache_.Get(dir, &read);
+  const DirectoryTable::Entry* entry = table ? table->FindHost(host_name) : nullptr;
+  if (table != nullptr && entry == nullptr && !read) {
+    table = cache_.Reload(dir);
+    entry = table ? table->FindHost(host_name) : nullptr;
+  }
+  return entry ? entry->named.name : NameAlone(host_name);
+}
+
+// Names under the working directory (or one of its parents) start from its
+// host path, so they need no search of the directories above.
+std::string PosixFileSystem::Walk(const FullName& name, std::size_t depth, const Errors& errors) {
+  if (name.drive != 'C') Raise(errors.no_path);
+  Working work = WorkingDirectory();
+  std::size_t i = 0;
+  while (i < depth && i < work.dos.size() && name.components[i] == work.dos[i]) ++i;
+  std::string host = work.hosts[i];
+  for (; i < depth; ++i) {
+    std::optional<std::string> entry = Lookup(host, name.components[i], true, errors);
+    if (!entry) Raise(errors.no_path);
+    host = JoinPath(host, *entry);
+  }
+  return host;
+}
+
+const DirectoryTable& PosixFileSystem::Table(const std::string& dir, const Errors& errors) {
+  const DirectoryTable* table = cache_.Get(dir);
+  if (table == nullptr) RaiseFor(errno, errors);
+  return *table;
+}
+
+std::optional<std::string> PosixFileSystem::Lookup(const std::string& dir, const ShortName& name,
+                                                   bool hidden_too, const Errors& errors) {
+  bool read = false;
+  const DirectoryTable* table = cache_.Get(dir, &read);
+  if (table == nullptr) return Probe(dir, name, errors);
+  const DirectoryTable::Entry* entry = table->Find(name, hidden_too);
+  if (entry == nullptr && !read) {
+    table = cache_.Reload(dir);
+    if (table == nullptr) return Probe(dir, name, errors);
+    entry = table->Find(name, hidden_too);
+  }
+  if (entry == nullptr) return std::nullopt;
+  return entry->named.host;
+}
+
+// A directory that may be searched but not read (mode 711): the host names
+// that the DOS name most likely has are tried.
+std::optional<std::string> PosixFileSystem::Probe(const std::string& dir, const ShortName& name,
+                                                  const Errors& errors) {
+  int error = errno;
+  if (error != EACCES) RaiseFor(error, errors);
+  for (const std::string& candidate : {name.ToString(), Lower(name.ToString())}) {
+    struct stat st;
+    if (::lstat(JoinPath(dir, candidate).c_str(), &st) == 0) return candidate;
+    if (errno == EACCES) Raise(errors.refused);
+  }
+  return std::nullopt;
+}
+
+int PosixFileSystem::OpenEntry(const std::string& dir, const ShortName& name, int flags,
+                               const Errors& errors) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::optional<std::string> host = Lookup(dir, name, false, errors);
+    if (!host) break;
+    int fd = OpenRetrying(JoinPath(dir, *host), flags | kOpenFlags, 0);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    cache_.Forget(dir);  // the entry went away since the directory was read
+  }
+  errno = ENOENT;
+  return -1;
+}
+
+int PosixFileSystem::Create(const std::string& dir, const ShortName& name) {
+  int fd =
+      OpenRetrying(JoinPath(dir, name.ToString()), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
+  int error = errno;
+  cache_.Forget(dir);
+  if (fd >= 0 || error != EEXIST) {
+    errno = error;
+    return fd;
+  }
+  // Made meanwhile by someone else: open what is there now.
+  fd = OpenEntry(dir, name, O_WRONLY, kOutputErrors);
+  if (fd < 0 && errno == ENOENT) errno = EEXIST;
+  return fd;
+}
+
+std::unique_ptr<HostFile> PosixFileSystem::OpenInput(const FullName& name) {
+  if (name.pattern) Raise(kBadFileName);
+  if (name.components.empty()) Raise(kPathFileAccessError);
+  std::string dir = Walk(name, name.components.size() - 1, kInputErrors);
+  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, kInputErrors);
+  if (fd < 0) Raise(InputOpenError(errno));
+  auto file = std::make_unique<PosixHostFile>(fd);
+  file->Prepare(false);
+  return file;
+}
+
+std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
+  if (name.pattern) Raise(kBadFileName);
+  if (name.components.empty()) Raise(kPathFileAccessError);
+  std::string dir = Walk(name, name.components.size() - 1, kOutputErrors);
+  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, kOutputErrors);
+  if (fd < 0 && errno == ENOENT) fd = Create(dir, name.components.back());
+  if (fd < 0) Raise(OutputOpenError(errno));
+  auto file = std::make_unique<PosixHostFile>(fd);
+  file->Prepare(true);
+  return file;
+}
+
+std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
+  std::vector<FullName> matches;
+  if (pattern.components.empty()) return matches;
+  std::string dir = Walk(pattern, pattern.components.size() - 1, kListErrors);
+  const DirectoryTable& table = Table(dir, kListErrors);
+  for (std::size_t i = 0; i < table.visible_count(); ++i) {
+    const DirectoryTable::Entry& entry = table.entries()[i];
+    if (!MatchesPattern(pattern.components.back(), entry.named.name)) continue;
+    struct stat st;
+    if (entry.type == DT_DIR) continue;
+    if (entry.type != DT_REG && StatEntry(JoinPath(dir, entry.named.host), &st) &&
+        S_ISDIR(st.st_mode)) {
+      continue;
+    }
+    FullName full = pattern;
+    full.pattern = false;
+    full.components.back() = entry.named.name;
+    matches.push_back(std::move(full));
+  }
+  return matches;
+}
+
+void PosixFileSystem::Delete(const FullName& name) {
+  if (name.components.empty()) Raise(kPathFileAccessError);
+  std::string dir = Walk(name, name.components.size() - 1, kDeleteErrors);
+  std::optional<std::string> host = Lookup(dir, name.components.back(), false, kDeleteErrors);
+  if (!host) Raise(kFileNotFound);
+  std::string path = JoinPath(dir, *host);
+  struct stat st;
+  if (!StatEntry(path, &st)) Raise(kFileNotFound);
+  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
+  int rc;
+  do {
+    rc = ::unlink(path.c_str());
+  } while (rc < 0 && errno == EINTR);
+  int error = errno;
+  cache_.Forget(dir);
+  if (rc < 0) Raise(IsRefusal(error) || error == EBUSY ? kPathFileAccessError : kFileNotFound);
+}
+
+std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
+  std::string dir = Walk(directory, directory.components.size(), kListErrors);
+  const DirectoryTable& table = Table(dir, kListErrors);
+  std::vector<DirEntry> entries;
+  for (std::size_t i = 0; i < table.visible_count(); ++i) {
+    const DirectoryTable::Entry& entry = table.entries()[i];
+    struct stat st = {};
+    StatEntry(JoinPath(dir, entry.named.host), &st);
+    bool is_directory = S_ISDIR(st.st_mode);
+    entries.push_back(DirEntry{entry.named.name, is_directory,
+                               is_directory ? 0 : static_cast<std::uint64_t>(st.st_size),
+                               st.st_mtim.tv_sec});
+  }
+  return entries;
+}
+
+bool PosixFileSystem::IsDirectory(const FullName& name) {
+  try {
+    std::string dir = Walk(name, name.components.size(), kListErrors);
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::uint64_t PosixFileSystem::FreeBytes() {
+  struct statvfs vfs;
+  if (::statvfs(".", &vfs) < 0) return 0;
+  return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+}  // namespace tavlorix

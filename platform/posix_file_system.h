@@ -1,0 +1,73 @@
+// The disk of drive C: on a POSIX host. The root of C: is the host's "/", its
+// current directory the process's working directory. Every DOS component is
+// matched against the host directory's entries without letter case under the
+// 8.3 rules; an entry without an 8.3 name is seen under its alias (see
+// short_names.h); host names that begin with a dot are never seen, listed or
+// deleted. Files created get the DOS component, in capitals, as host name.
+//
+// Read-only means the owner write bit is clear, also for root. Open takes a
+// non-blocking POSIX record lock (shared for input, exclusive for output);
+// such locks belong to the process, so two channels of this process on one
+// file never conflict, while a lock held by another process gives 70.
+#ifndef TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
+#define TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/directory_cache.h"
+#include "platform/file_system.h"
+
+namespace tavlorix {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  PosixFileSystem() = default;
+
+  std::string CurrentDirectory() override;
+  std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
+  std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
+  std::vector<FullName> Match(const FullName& pattern) override;
+  void Delete(const FullName& name) override;
+  std::vector<DirEntry> List(const FullName& directory) override;
+  bool IsDirectory(const FullName& name) override;
+  std::uint64_t FreeBytes() override;
+
+  // The error numbers an operation raises for a missing path, a refusal and
+  // any other failure of the host.
+  struct Errors {
+    int no_path;
+    int refused;
+    int other;
+  };
+
+ private:
+  // The working directory: its DOS components, and for every i the host path
+  // of its first i components (hosts[0] is "/").
+  struct Working {
+    std::vector<ShortName> dos;
+    std::vector<std::string> hosts;
+  };
+
+  Working WorkingDirectory();
+  ShortName DosNameOf(const std::string& dir, const std::string& host_name);
+  // The host path of the directory that the first depth components name.
+  std::string Walk(const FullName& name, std::size_t depth, const Errors& errors);
+  const DirectoryTable& Table(const std::string& dir, const Errors& errors);
+  // The host name of a DOS name in dir; none when it has no entry there.
+  std::optional<std::string> Lookup(const std::string& dir, const ShortName& name, bool hidden_too,
+                                    const Errors& errors);
+  std::optional<std::string> Probe(const std::string& dir, const ShortName& name,
+                                   const Errors& errors);
+  // Opens the existing entry of name in dir; -1 with errno set (ENOENT when
+  // there is no entry).
+  int OpenEntry(const std::string& dir, const ShortName& name, int flags, const Errors& errors);
+  int Create(const std::string& dir, const ShortName& name);
+
+  DirectoryCache cache_;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_

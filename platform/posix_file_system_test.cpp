@@ -1,0 +1,289 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "common/error.h"
+
+namespace tavlorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs in a fresh directory under /tmp that is the working directory.
+class PosixFileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavlorix-fs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    old_cwd_ = fs::current_path();
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    for (auto& entry : fs::recursive_directory_iterator(root_)) {
+      ::chmod(entry.path().c_str(), 0755);
+    }
+    fs::remove_all(root_);
+  }
+
+  FullName Name(std::string_view name) { return ResolveName(name, files_.CurrentDirectory()); }
+
+  void Put(const std::string& path, const std::string& content) {
+    std::ofstream(root_ / path, std::ios::binary) << content;
+  }
+  std::string Get(const std::string& path) {
+    std::ifstream in(root_ / path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string ReadAll(const std::string& dos_name) {
+    auto file = files_.OpenInput(Name(dos_name));
+    char buffer[512];
+    std::size_t n = file->Read(buffer, sizeof buffer);
+    return std::string(buffer, n);
+  }
+
+  // Sets the directory's time an hour back, as it is when nothing changed it lately.
+  void Age(const std::string& dir) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / dir).c_str(), times, 0), 0);
+  }
+
+  static int ErrorOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Error& e) {
+      return e.number();
+    }
+    return 0;
+  }
+
+  fs::path root_;
+  fs::path old_cwd_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixFileSystemTest, WorkingDirectoryIsNamedByAliases) {
+  std::string root_dos = files_.CurrentDirectory();
+  EXPECT_EQ(root_dos.substr(0, 5), "\\TMP\\");
+  EXPECT_EQ(root_dos.find("tavlorix"), std::string::npos);
+  EXPECT_NE(root_dos.find("\\TAVLOR~"), std::string::npos) << root_dos;
+  fs::create_directory(root_ / "My Folder");
+  fs::current_path(root_ / "My Folder");
+  EXPECT_EQ(files_.CurrentDirectory(), root_dos + "\\MYFOLD~1");
+  Put("My Folder/x.dat", "here");
+  EXPECT_EQ(ReadAll("X.DAT"), "here");
+  EXPECT_EQ(ReadAll(root_dos + "\\MYFOLD~1\\X.DAT"), "here");
+  EXPECT_EQ(ReadAll("..\\MYFOLD~1\\x.dat"), "here");
+}
+
+TEST_F(PosixFileSystemTest, MatchesWithoutCaseAndFillingBlanks) {
+  fs::create_directory(root_ / "In");
+  Put("In/abc.tic", "Area alpha\r\n");
+  EXPECT_EQ(ReadAll("IN\\ABC     .TIC"), "Area alpha\r\n");
+  EXPECT_EQ(ReadAll("in   \\Abc.tic"), "Area alpha\r\n");
+}
+
+TEST_F(PosixFileSystemTest, LongNamesAreReachedThroughAliases) {
+  Put("longfilename.tic", "long");
+  Put("LONGFI~1.TIC", "taken");
+  EXPECT_EQ(ReadAll("LONGFI~2.TIC"), "long");
+  EXPECT_EQ(ReadAll("LONGFI~1.TIC"), "taken");
+  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("longfilename")); }), kFileNotFound);
+}
+
+TEST_F(PosixFileSystemTest, SharedShortNameGoesToFirstInByteOrder) {
+  Put("abc.tic", "lower");
+  Put("ABC.TIC", "upper");
+  EXPECT_EQ(ReadAll("abc.tic"), "upper");
+  EXPECT_EQ(ReadAll("ABC~1.TIC"), "lower");
+}
+
+TEST_F(PosixFileSystemTest, HiddenDirectoryAboveWorkingDirectoryGetsAName) {
+  fs::create_directories(root_ / ".config/sub");
+  std::string root_dos = files_.CurrentDirectory();
+  fs::current_path(root_ / ".config/sub");
+  EXPECT_EQ(files_.CurrentDirectory(), root_dos + "\\_~1.CON\\SUB");
+  Put(".config/sub/x.dat", "x");
+  Put(".config/y.dat", "y");
+  EXPECT_EQ(ReadAll("X.DAT"), "x");
+  EXPECT_EQ(ReadAll("..\\Y.DAT"), "y");
+}
+
+TEST_F(PosixFileSystemTest, DirectoryThatCannotBeReadIsSearched) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  fs::create_directory(root_ / "locked");
+  Put("locked/abc.tic", "found");
+  ::chmod((root_ / "locked").c_str(), 0311);
+  EXPECT_EQ(ReadAll("LOCKED\\ABC.TIC"), "found");
+  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("LOCKED\\NONE.TIC")); }), kFileNotFound);
+}
+
+TEST_F(PosixFileSystemTest, HiddenFilesAreNeverSeen) {
+  Put(".hidden", "secret");
+  Put(".longhidden.dat", "secret");
+  Put("visible.dat", "");
+  EXPECT_EQ(files_.List(Name(".")).size(), 1u);
+  EXPECT_EQ(files_.Match(Name("*.*")).size(), 1u);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("_~1.HID")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_.Delete(Name("_~1.HID")); }), kFileNotFound);
+  EXPECT_TRUE(fs::exists(root_ / ".hidden"));
+}
+
+TEST_F(PosixFileSystemTest, OutputCreatesCapitalNameAndKeepsOldContent) {
+  { files_.OpenOutput(Name("new.dat")); }
+  EXPECT_TRUE(fs::exists(root_ / "NEW.DAT"));
+  EXPECT_EQ(fs::file_size(root_ / "NEW.DAT"), 0u);
+  Put("old.dat", "old content");
+  auto file = files_.OpenOutput(Name("OLD.DAT"));
+  EXPECT_FALSE(fs::exists(root_ / "OLD.DAT"));
+  EXPECT_EQ(Get("old.dat"), "old content");
+  file->Truncate();
+  EXPECT_EQ(file->Write("new", 3), 3u);
+  file.reset();
+  EXPECT_EQ(Get("old.dat"), "new");
+}
+
+TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefused) {
+  Put("ro.dat", "keep");
+  ::chmod((root_ / "ro.dat").c_str(), 0444);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenOutput(Name("RO.DAT")); }), kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files_.Delete(Name("RO.DAT")); }), kPathFileAccessError);
+  EXPECT_EQ(Get("ro.dat"), "keep");
+  EXPECT_EQ(ReadAll("RO.DAT"), "keep");
+}
+
+TEST_F(PosixFileSystemTest, NonRegularFilesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0644), 0);
+  fs::create_directory(root_ / "sub");
+  fs::create_directory_symlink(root_ / "sub", root_ / "link");
+  auto start = std::chrono::steady_clock::now();
+  for (const char* name : {"PIPE", "SUB", "LINK", "C:\\", "\\TMP"}) {
+    EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name(name)); }), kPathFileAccessError) << name;
+    EXPECT_EQ(ErrorOf([&] { files_.OpenOutput(Name(name)); }), kPathFileAccessError) << name;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(PosixFileSystemTest, MissingDirectoryIsPathNotFound) {
+  Put("file.dat", "");
+  for (const char* name : {"NODIR\\X.DAT", "FILE.DAT\\X.DAT", "D:\\X.DAT"}) {
+    EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name(name)); }), kPathNotFound) << name;
+    EXPECT_EQ(ErrorOf([&] { files_.OpenOutput(Name(name)); }), kPathNotFound) << name;
+    EXPECT_EQ(ErrorOf([&] { files_.Match(Name(name)); }), kPathNotFound) << name;
+  }
+  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("MISSING.DAT")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_.List(Name("FILE.DAT")); }), kPathNotFound);
+  EXPECT_FALSE(files_.IsDirectory(Name("FILE.DAT")));
+  EXPECT_FALSE(files_.IsDirectory(Name("D:\\")));
+  EXPECT_TRUE(files_.IsDirectory(Name("C:\\")));
+}
+
+TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
+  Put("locked.dat", "x");
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = ::open((root_ / "locked.dat").c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    char byte = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+    if (::write(ready[1], &byte, 1) != 1 || ::read(done[0], &byte, 1) < 0) ::_exit(1);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'y');
+  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("LOCKED.DAT")); }), kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenOutput(Name("LOCKED.DAT")); }), kPermissionDenied);
+  ASSERT_EQ(::write(done[1], "x", 1), 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  EXPECT_EQ(ReadAll("LOCKED.DAT"), "x");
+}
+
+TEST_F(PosixFileSystemTest, ChannelsOfThisProcessShareAFile) {
+  Put("block.dat", "lines");
+  auto output = files_.OpenOutput(Name("BLOCK.DAT"));
+  auto input = files_.OpenInput(Name("BLOCK.DAT"));
+  char buffer[8];
+  EXPECT_EQ(input->Read(buffer, sizeof buffer), 5u);
+  EXPECT_NE(files_.OpenOutput(Name("BLOCK.DAT")), nullptr);
+}
+
+TEST_F(PosixFileSystemTest, MatchGivesNormalFilesInNameOrder) {
+  for (const char* name : {"ticarea.txt", "TICAREA.DAT", "ticarea", "ticareas.dat", "other.dat"}) {
+    Put(name, "");
+  }
+  fs::create_directory(root_ / "ticarea.dir");
+  std::vector<std::string> names;
+  for (const FullName& match : files_.Match(Name("TICAREA.*"))) {
+    EXPECT_FALSE(match.pattern);
+    names.push_back(match.ToString().substr(match.ToString().rfind('\\') + 1));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"TICAREA", "TICAREA.DAT", "TICAREA.TXT"}));
+  EXPECT_TRUE(files_.Match(Name("NONE.*")).empty());
+}
+
+TEST_F(PosixFileSystemTest, DeleteRemovesAndForgets) {
+  Put("ticarea.dat", "x");
+  EXPECT_EQ(ReadAll("TICAREA.DAT"), "x");
+  files_.Delete(Name("TICAREA.DAT"));
+  EXPECT_FALSE(fs::exists(root_ / "ticarea.dat"));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("TICAREA.DAT")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_.Delete(Name("TICAREA.DAT")); }), kFileNotFound);
+  fs::create_directory(root_ / "sub");
+  EXPECT_EQ(ErrorOf([&] { files_.Delete(Name("SUB")); }), kPathFileAccessError);
+}
+
+TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {
+  Put("b.dat", "12345");
+  Put("a b.txt", "");
+  Put("longer name.txt", "");
+  fs::create_directory(root_ / "sub");
+  std::vector<DirEntry> entries = files_.List(Name("."));
+  std::vector<std::string> names;
+  for (const DirEntry& entry : entries) names.push_back(entry.name.ToString());
+  EXPECT_EQ(names, (std::vector<std::string>{"A B.TXT", "B.DAT", "LONGER~1.TXT", "SUB"}));
+  EXPECT_EQ(entries[1].size, 5u);
+  EXPECT_FALSE(entries[1].directory);
+  EXPECT_TRUE(entries[3].directory);
+  EXPECT_GT(entries[1].modified, 0);
+  EXPECT_GT(files_.FreeBytes(), 0u);
+}
+
+TEST_F(PosixFileSystemTest, ChangedDirectoryIsReadAgain) {
+  fs::create_directory(root_ / "in");
+  Put("in/longname_b.txt", "b");
+  Age("in");
+  EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "b");
+  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("IN\\NEW.TIC")); }), kFileNotFound);
+  Put("in/longname_a.txt", "a");
+  EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "a");
+  EXPECT_EQ(ReadAll("IN\\LONGNA~2.TXT"), "b");
+  Age("in");
+  EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "a");
+  Put("in/new.tic", "new");  // the time is set back again: found by the miss
+  Age("in");
+  EXPECT_EQ(ReadAll("IN\\NEW.TIC"), "new");
+}
+
+}  // namespace
+}  // namespace tavlorix

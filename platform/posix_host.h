@@ -1,0 +1,43 @@
+// The host of a real run: drive C: on the POSIX file system, the terminal or
+// standard output as the display, the keyboard's signals, the `lp` printer and
+// the command interpreter that COMSPEC names.
+#ifndef TAVLORIX_PLATFORM_POSIX_HOST_H_
+#define TAVLORIX_PLATFORM_POSIX_HOST_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/lp_printer.h"
+#include "platform/posix_file_system.h"
+#include "platform/posix_keyboard.h"
+
+namespace tavlorix {
+
+// A TerminalDisplay on standard output when it is a terminal of at least 80
+// columns and 24 rows, else a StdoutDisplay.
+std::unique_ptr<Display> MakeDisplay();
+
+class PosixHost : public Host {
+ public:
+  PosixHost();
+
+  FileSystem& files() override { return files_; }
+  Display& display() override { return *display_; }
+  Keyboard& keyboard() override { return keyboard_; }
+  Printer& printer() override { return printer_; }
+  std::optional<std::string> ComSpec() override;
+  void RunProgram(const std::string& path, const std::string& command) override;
+  bool Interactive() override;
+
+ private:
+  PosixFileSystem files_;
+  std::unique_ptr<Display> display_;
+  PosixKeyboard keyboard_;
+  LpPrinter printer_;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_PLATFORM_POSIX_HOST_H_

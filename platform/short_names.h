@@ -1,0 +1,41 @@
+// The names under which DOS sees the entries of a host directory: an entry
+// whose upper-cased host name is a valid 8.3 name keeps it; every other entry
+// gets a generated alias STEM~N.EXT.
+#ifndef TAVLORIX_PLATFORM_SHORT_NAMES_H_
+#define TAVLORIX_PLATFORM_SHORT_NAMES_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_name.h"
+
+namespace tavlorix {
+
+// The 8.3 name that host_name, upper-cased, is: a base of 1 to 8 bytes and an
+// extension of 0 to 3 (no dot when there is none), no byte the name rules
+// refuse, no *, ?, slash or backslash, no blank at the end of a part.
+std::optional<ShortName> ValidShortName(std::string_view host_name);
+
+struct NamedEntry {
+  std::string host;  // the name on the host
+  ShortName name;    // the 8.3 name or the alias
+  bool hidden;       // the host name begins with a dot
+};
+
+// Names the entries of one directory. host_names holds every entry once,
+// without "." and "..", in any order; the result is in byte order of host
+// names. Of the entries that share an upper-cased 8.3 name the first in byte
+// order keeps it. Aliases count per stem from 1 in byte order of host names,
+// skipping a number whose alias is already another entry's name; hidden
+// entries are counted after all others, so they never move a visible alias.
+std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
+
+// The name of an entry of a directory that cannot be read: its 8.3 name, or
+// the first alias it would get.
+ShortName NameAlone(std::string_view host_name);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_PLATFORM_SHORT_NAMES_H_

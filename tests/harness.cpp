@@ -1,0 +1,102 @@
+#include "tests/harness.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tavlorix::testing {
+namespace fs = std::filesystem;
+
+Scratch::Scratch() {
+  std::string pattern = (fs::temp_directory_path() / "tavlorix-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  // Read-only files and folders a test made must not stop the clean-up.
+  for (auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+void Scratch::Write(const std::string& relative, const std::string& bytes) const {
+  fs::path file = fs::path(path_) / relative;
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void Scratch::MakeDirectory(const std::string& relative) const {
+  fs::create_directories(fs::path(path_) / relative);
+}
+
+bool Scratch::Exists(const std::string& relative) const {
+  return fs::exists(fs::symlink_status(fs::path(path_) / relative));
+}
+
+std::string Scratch::Read(const std::string& relative) const {
+  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> Scratch::Names(const std::string& relative) const {
+  std::vector<std::string> names;
+  for (auto& entry : fs::directory_iterator(fs::path(path_) / relative)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Result Scratch::Run(std::optional<std::string> comspec) const {
+  std::string out_file = path_ + ".out";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(path_.c_str()) != 0) _exit(120);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    if (comspec) {
+      setenv("COMSPEC", comspec->c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+    execl(TAVLORIX_BINARY, "tavlorix", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  Result result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  std::ifstream in(out_file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  result.out = bytes.str();
+  fs::remove(out_file);
+  return result;
+}
+
+void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output) {
+  dir.Write("TAVLORIX.CFG", inbound + "\r\n" + output + "\r\n");
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+}  // namespace tavlorix::testing

@@ -1,0 +1,51 @@
+// Runs the real tavlorix binary in a scratch working directory and collects
+// what it left: exit status, standard output and the files of the directory.
+#ifndef TAVLORIX_TESTS_HARNESS_H_
+#define TAVLORIX_TESTS_HARNESS_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavlorix::testing {
+
+struct Result {
+  int status = -1;  // exit status, or 128 + signal when killed
+  std::string out;  // standard output, byte for byte
+};
+
+class Scratch {
+ public:
+  Scratch();  // a fresh directory under the system's temporary directory
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes bytes to a file below the directory, making its parent folders.
+  void Write(const std::string& relative, const std::string& bytes) const;
+  void MakeDirectory(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  std::string Read(const std::string& relative) const;
+  // The names in the directory (not below it), sorted.
+  std::vector<std::string> Names(const std::string& relative = ".") const;
+
+  // Runs the binary with this directory as working directory, standard input
+  // from /dev/null and standard output into a file. comspec, when given, is put
+  // into the environment as COMSPEC; COMSPEC is removed otherwise.
+  Result Run(std::optional<std::string> comspec = std::nullopt) const;
+
+ private:
+  std::string path_;
+};
+
+// The typical setup: TAVLORIX.CFG naming inbound and output, and the files given.
+void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output);
+
+// Joins lines, each followed by CR LF.
+std::string Lines(const std::vector<std::string>& lines);
+
+}  // namespace tavlorix::testing
+
+#endif  // TAVLORIX_TESTS_HARNESS_H_

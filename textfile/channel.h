@@ -1,0 +1,46 @@
+// The open-file record behind one channel and the byte stream it delivers or
+// takes through its 512-byte buffer.
+#ifndef TAVLORIX_TEXTFILE_CHANNEL_H_
+#define TAVLORIX_TEXTFILE_CHANNEL_H_
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+#include "textfile/files.h"
+
+namespace tavlorix {
+
+struct Channel {
+  Channel(Mode mode_in, std::string full_name_in, std::unique_ptr<HostFile> file_in)
+      : mode(mode_in), full_name(std::move(full_name_in)), file(std::move(file_in)) {}
+
+  // The next byte of an input file; false at its end. A refill asks the host
+  // for one whole block. A Ctrl-Z byte stays unread and ends the file: from
+  // then on, as after the physical end, every read reports the end at once.
+  bool Get(char* c);
+  // Puts back the byte that the last successful Get delivered, so that the
+  // next Get delivers it again. Costs no host request: that byte is still in
+  // the buffer.
+  void PutBack() { --pos; }
+
+  // Whether the output buffer holds a whole block.
+  bool Full() const { return pos == buffer.size(); }
+  // Stores one byte in the output buffer, which must not be full.
+  void Put(char c) { buffer[pos++] = c; }
+
+  Mode mode;
+  std::string full_name;  // FullName::ToString(), to recognise the file on another channel
+  std::unique_ptr<HostFile> file;
+  std::array<char, Files::kBufferSize> buffer{};
+  std::size_t count = 0;  // input: the bytes the last refill delivered
+  std::size_t pos = 0;    // the next byte to deliver, or the bytes buffered for output
+  bool more_data = true;
+  bool truncation_pending = true;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_TEXTFILE_CHANNEL_H_

@@ -1,0 +1,302 @@
+// The end-of-file test, the line read and the field read on the byte
+// sequences that decide where lines, fields and files end.
+#include <string>
+#include <vector>
+
+#include "textfile/files_test_fixture.h"
+
+namespace tavlorix {
+namespace {
+
+using std::string_literals::operator""s;
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class LineReadTest : public FilesTest, public ::testing::WithParamInterface<LineCase> {};
+
+// Reads lines while the end-of-file test answers false; after the last one a
+// further read must find nothing.
+TEST_P(LineReadTest, SplitsTheFileIntoLines) {
+  Put("DATA.TXT", GetParam().bytes);
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::vector<std::string> lines;
+  while (!files.AtEnd(1)) lines.push_back(files.ReadLine(1));
+  EXPECT_EQ(lines, GetParam().lines);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), kInputPastEndOfFile);
+  EXPECT_TRUE(files.IsOpen(1));
+  EXPECT_TRUE(files.AtEnd(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LineReadTest,
+    ::testing::Values(
+        LineCase{"CrLf", "A\r\nB\r\n", {"A", "B"}},
+        LineCase{"LastLineWithoutCr", "A\r\nB", {"A", "B"}},
+        LineCase{"CrAlone", "A\rB\r", {"A", "B"}},
+        LineCase{"LfAloneIsNoLineEnd", "A\nB\nC", {"A\nB\nC"}},
+        LineCase{"LfCrStaysInTheLine", "A\n\rB\r\n", {"A\n\rB"}},
+        LineCase{"CrAfterSeveralLfs", "A\n\n\rB\r", {"A\n\n\rB"}},
+        LineCase{"OnlyTheCrRightAfterLfStays", "A\n\r\rB", {"A\n\r", "B"}},
+        LineCase{"LfAfterLineEndBeginsNextLine", "A\r\n\nB", {"A", "\nB"}},
+        LineCase{"CrCrLf", "A\r\r\nB", {"A", "", "B"}}, LineCase{"EmptyLine", "\r\n", {""}},
+        LineCase{"CrAtTheEnd", "A\r\n\r", {"A", ""}}, LineCase{"NulDropped", "A\0B\0\r\n"s, {"AB"}},
+        LineCase{"CtrlZAfterLastLine", "A\r\nB\r\n\x1A", {"A", "B"}},
+        LineCase{"CtrlZEndsTheFile",
+                 "A\r\n\x1A"
+                 "B\r\n",
+                 {"A"}},
+        LineCase{"CtrlZInsideALine",
+                 "A\x1A"
+                 "B\r\n",
+                 {"A"}},
+        LineCase{"EmptyFile", "", {}}, LineCase{"OnlyCtrlZ", "\x1A", {}},
+        LineCase{"OtherBytesKept", " \t\"x\", y \xFF\x80\x01\r\n", {" \t\"x\", y \xFF\x80\x01"}},
+        LineCase{"CaseKept", "Area alpha\r\n", {"Area alpha"}}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+struct FieldCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> fields;  // all the file holds; one more read raises 62
+};
+
+class FieldReadTest : public FilesTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldReadTest, SplitsTheFileIntoFields) {
+  Put("DATA.TXT", GetParam().bytes);
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::vector<std::string> fields;
+  for (std::size_t i = 0; i < GetParam().fields.size(); ++i) fields.push_back(files.ReadField(1));
+  EXPECT_EQ(fields, GetParam().fields);
+  EXPECT_EQ(ErrorOf([&] { files.ReadField(1); }), kInputPastEndOfFile);
+  EXPECT_TRUE(files.AtEnd(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, FieldReadTest,
+    ::testing::Values(
+        FieldCase{"BlanksAroundAndQuotedComma", "  AB  , \"C, D\" ,E\r\n", {"AB", "C, D", "E"}},
+        FieldCase{"EmptyFieldBeforeLineEnd", "A,B,\r\nC", {"A", "B", "", "C"}},
+        FieldCase{"RecordsRunAcrossLines", "A,B,C,D\r\nE,F\r\n", {"A", "B", "C", "D", "E", "F"}},
+        FieldCase{"LineEndEndsAField", "A,B\r\nC\r\n", {"A", "B", "C"}},
+        FieldCase{"BytesAfterClosingQuote", "\"AB\"CD,E", {"AB", "CD", "E"}},
+        FieldCase{"QuotedWithoutClosingQuote", "\"A\r\nB,C\r\n", {"A\r\nB,C\r\n"}},
+        FieldCase{"TwoQuotes", "\"\"", {""}},
+        FieldCase{"BlanksInsideQuotesStay", "\" X \"", {" X "}},
+        FieldCase{"TabBeforeQuote", "\t\"X,Y\"", {"X", "Y\""}},
+        FieldCase{"EmptyLine", "\r\nA", {"", "A"}},
+        FieldCase{"CrAloneEndsAField", "A\r\rB", {"A", "", "B"}},
+        FieldCase{"LfCrDropped", "A\n\rB,C", {"AB", "C"}},
+        FieldCase{"CrAfterSeveralLfsDropped", "A\n\n\rB", {"AB"}},
+        FieldCase{"OnlyTheCrRightAfterLfDropped", "A\n\r\rB", {"A", "B"}},
+        FieldCase{"NulDropped", "A\0B,\"C\0D\"\r\n"s, {"AB", "CD"}},
+        FieldCase{"LeadingTabsAndTrailingBlanks", " \tX \t ,Y", {"X \t", "Y"}},
+        FieldCase{"OnlyTabsAndBlanks", "\t \t ,Y", {"", "Y"}},
+        FieldCase{"QuotedThenBlanksThenCrLf", "\"X\"  \r\nY", {"X", "Y"}},
+        FieldCase{"QuotedThenCrAlone", "\"X\"\rY", {"X", "Y"}},
+        FieldCase{"QuotedThenBlanksAtEnd", "\"X\"  ", {"X"}},
+        FieldCase{"QuoteInsideUnquotedField", "A\"B\",C", {"A\"B\"", "C"}},
+        FieldCase{"CtrlZEndsAField", "A\x1A,B", {"A"}},
+        FieldCase{"CtrlZEndsAQuotedField",
+                  "\"A\x1A"
+                  "B\"",
+                  {"A"}},
+        FieldCase{"CaseKept",
+                  "Area alpha,Alpha files,alpha.blk\r\n",
+                  {"Area alpha", "Alpha files", "alpha.blk"}},
+        FieldCase{"EmptyFile", "", {}}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+TEST_F(FilesTest, FieldReadOfOnlyBlanksRaises62AfterTheEndTestAnsweredFalse) {
+  Put("DATA.TXT", "A,   ");
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  EXPECT_EQ(files.ReadField(1), "A");
+  EXPECT_FALSE(files.AtEnd(1));
+  EXPECT_EQ(ErrorOf([&] { files.ReadField(1); }), kInputPastEndOfFile);
+  EXPECT_TRUE(files.AtEnd(1));
+}
+
+TEST_F(FilesTest, EndTestConsumesNothing) {
+  Put("DATA.TXT", "AB");
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  EXPECT_FALSE(files.AtEnd(1));
+  EXPECT_FALSE(files.AtEnd(1));
+  EXPECT_EQ(files.ReadLine(1), "AB");
+  EXPECT_TRUE(files.AtEnd(1));
+}
+
+TEST_F(FilesTest, BytesAfterCtrlZAreNeverRead) {
+  Put("DATA.TXT",
+      "A\x1A"
+      "B\r\n");
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  EXPECT_EQ(files.ReadLine(1), "A");
+  EXPECT_TRUE(files.AtEnd(1));
+  EXPECT_EQ(ErrorOf([&] { files.ReadField(1); }), kInputPastEndOfFile);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), kInputPastEndOfFile);
+}
+
+// Lines of every length from 0 to 1100 bytes, so that line ends, the LF after
+// a CR and the put-back byte after a lone CR fall on every place of a block.
+TEST_F(FilesTest, LinesAcrossBlockBoundaries) {
+  std::string bytes;
+  std::vector<std::string> written;
+  for (int length = 0; length <= 1100; length += 7) {
+    std::string line(static_cast<std::size_t>(length), static_cast<char>('A' + length % 26));
+    written.push_back(line);
+    bytes += line + (length % 2 == 0 ? "\r\n" : "\r");
+  }
+  Put("DATA.TXT", bytes);
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::vector<std::string> lines;
+  while (!files.AtEnd(1)) lines.push_back(files.ReadLine(1));
+  EXPECT_EQ(lines, written);
+}
+
+struct BoundaryCase {
+  const char* what;
+  std::size_t at;  // the place of the byte sequence in the file
+  std::string sequence;
+  std::vector<std::string> after;  // what the line reads give from there
+};
+
+class BoundaryTest : public FilesTest, public ::testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(BoundaryTest, SequenceAtTheEndOfABlock) {
+  Put("DATA.TXT", std::string(GetParam().at, 'x') + GetParam().sequence);
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::vector<std::string> lines;
+  while (!files.AtEnd(1)) lines.push_back(files.ReadLine(1));
+  std::vector<std::string> expected = GetParam().after;
+  expected.front().insert(0, std::string(GetParam().at, 'x'));
+  EXPECT_EQ(lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BoundaryTest,
+    ::testing::Values(BoundaryCase{"CrLfSplit", 511, "\r\nB", {"", "B"}},
+                      BoundaryCase{"LoneCrBeforeBoundary", 511, "\rB", {"", "B"}},
+                      BoundaryCase{"LfCrSplit", 511, "\n\rB\r", {"\n\rB"}},
+                      BoundaryCase{"CtrlZFirstOfBlock",
+                                   512,
+                                   "\x1A"
+                                   "B",
+                                   {""}},
+                      BoundaryCase{"ExactlyOneBlock", 510, "\r\n", {""}},
+                      BoundaryCase{"CrLfAtSecondBoundary", 1023, "\r\nC", {"", "C"}}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// The host is asked for one block per 512 bytes, plus the one refill that
+// finds the end.
+TEST_F(FilesTest, OneReadRequestPerBlock) {
+  std::string bytes;
+  while (bytes.size() < 1300) bytes += "0123456789ABCDEFGHIJ\r\n";
+  bytes.resize(1300);
+  Put("DATA.TXT", bytes);
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  EXPECT_EQ(fs.counts().reads, 0);
+  EXPECT_FALSE(files.AtEnd(1));
+  EXPECT_EQ(fs.counts().reads, 1);
+  EXPECT_FALSE(files.AtEnd(1));
+  EXPECT_EQ(files.ReadLine(1), "0123456789ABCDEFGHIJ");
+  EXPECT_EQ(fs.counts().reads, 1);
+  while (!files.AtEnd(1)) files.ReadLine(1);
+  EXPECT_EQ(fs.counts().reads, 4);
+  EXPECT_TRUE(files.AtEnd(1));
+  EXPECT_EQ(fs.counts().reads, 4);
+}
+
+struct LimitCase {
+  const char* what;
+  std::string head;  // before the run of x bytes
+  std::size_t length;
+  std::string tail;  // after it, before the line end
+  bool field;
+  int error;
+};
+
+class LengthLimitTest : public FilesTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LengthLimitTest, LongestLineOrField) {
+  const LimitCase& c = GetParam();
+  Put("DATA.TXT", c.head + std::string(c.length, 'x') + c.tail + "\r\nNEXT\r\n");
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::string value;
+  int error = ErrorOf([&] { value = c.field ? files.ReadField(1) : files.ReadLine(1); });
+  EXPECT_EQ(error, c.error);
+  if (c.error == 0) {
+    EXPECT_EQ(value.size(), c.length);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, LengthLimitTest,
+    ::testing::Values(LimitCase{"Line32766", "", 32766, "", false, 0},
+                      LimitCase{"Line32767", "", 32767, "", false, kIllegalFunctionCall},
+                      LimitCase{"NulNotCounted", "\0\0"s, 32766, "", false, 0},
+                      LimitCase{"Field32766", "", 32766, "", true, 0},
+                      LimitCase{"Field32767", "", 32767, "", true, kIllegalFunctionCall},
+                      LimitCase{"QuotedField32765", "\"", 32765, "\"", true, 0},
+                      LimitCase{"QuotedField32766", "\"", 32766, "\"", true, kIllegalFunctionCall},
+                      LimitCase{"LeadingBlanksNotCounted", "   ", 32766, "", true, 0}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// A file that never ends and holds no CR: the line read must give up at the
+// limit instead of taking the whole file into memory.
+class EndlessFile : public HostFile {
+ public:
+  explicit EndlessFile(int* reads) : reads_(reads) {}
+  std::size_t Read(char* buffer, std::size_t n) override {
+    ++*reads_;
+    std::fill(buffer, buffer + n, 'x');
+    return n;
+  }
+  std::size_t Write(const char*, std::size_t n) override { return n; }
+  void Truncate() override {}
+
+ private:
+  int* reads_;
+};
+
+class EndlessFileSystem : public FileSystem {
+ public:
+  std::string CurrentDirectory() override { return "\\"; }
+  std::unique_ptr<HostFile> OpenInput(const FullName&) override {
+    return std::make_unique<EndlessFile>(&reads);
+  }
+  std::unique_ptr<HostFile> OpenOutput(const FullName&) override {
+    return std::make_unique<EndlessFile>(&reads);
+  }
+  std::vector<FullName> Match(const FullName&) override { return {}; }
+  void Delete(const FullName&) override {}
+  std::vector<DirEntry> List(const FullName&) override { return {}; }
+  bool IsDirectory(const FullName&) override { return false; }
+  std::uint64_t FreeBytes() override { return 0; }
+
+  int reads = 0;
+};
+
+TEST(EndlessLineTest, ReadStopsAtTheLimit) {
+  EndlessFileSystem endless;
+  Files files(endless);
+  files.Open("BIG.TXT", 1, Mode::kInput);
+  auto error_of = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const Error& error) {
+      return error.number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(error_of([&] { files.ReadLine(1); }), kIllegalFunctionCall);
+  EXPECT_EQ(endless.reads, 64);  // 32767 bytes lie in the first 64 blocks
+  EXPECT_EQ(error_of([&] { files.ReadField(1); }), kIllegalFunctionCall);
+  EXPECT_LE(endless.reads, 128);
+}
+
+}  // namespace
+}  // namespace tavlorix
