@@ -3,6 +3,8 @@
 #ifndef TAVLORIX_AREAS_LISTING_SCAN_H_
 #define TAVLORIX_AREAS_LISTING_SCAN_H_
 
+#include <string_view>
+
 #include "driver/run.h"
 
 namespace tavlorix {

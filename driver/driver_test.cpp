@@ -39,7 +39,7 @@ class DriverTest : public ::testing::Test {
   ScratchDirectory dir_;
   PosixFileSystem fs_;
   TestingHost host_;
-  Run run_;
+  tavlorix::Run run_;
 };
 
 void ExpectBlankRow(const Screen& screen, int row, std::uint8_t attr) {
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, ConsoleRangeTest,
                                            ConsoleCase{"BelowTextArea", 7, 0, 24, 1, true},
                                            ConsoleCase{"Column0", 7, 0, 12, 0, true},
                                            ConsoleCase{"Column81", 7, 0, 12, 81, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AttributeTest, BackgroundWrapsAndHighForegroundBlinks) {
   EXPECT_EQ(Attribute(15, 9), 0x1F);
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "DIR c:\\In  \\ > TICINFO.DAT"},
         ConfigCase{"Inbound106", k106 + "\r\nO\r\n", 0, 0, k106, "DIR " + k106 + " > TICINFO.DAT"},
         ConfigCase{"Inbound107", k106 + "D\r\nO\r\n", 5, 7, k106 + "D", ""}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DriverTest, ConfigurationAsADirectoryIsAnAccessError) {
   std::filesystem::create_directory(dir_.path() / "TAVLORIX.CFG");

@@ -61,7 +61,7 @@ class ScriptedKeyboard : public Keyboard {
 
 class MemoryPrinter : public Printer {
  public:
-  void Switch(bool on) override { this->on = on; }
+  void Switch(bool switched_on) override { on = switched_on; }
   void Write(std::string_view bytes) override { copy.append(bytes); }
   bool on = false;
   std::string copy;

@@ -17,7 +17,7 @@ void SetDisposition(int signal, void (*handler)(int)) {
 
 void ResetSignalsForChild() {
   for (int signal : {SIGINT, SIGQUIT, SIGTSTP}) SetDisposition(signal, SIG_IGN);
-  for (int signal : {SIGTERM, SIGHUP, SIGPIPE}) SetDisposition(signal, SIG_DFL);
+  for (int signal : {SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) SetDisposition(signal, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

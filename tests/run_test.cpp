@@ -19,8 +19,8 @@ bool AnyTemporaryFile(const Scratch& dir) {
 }
 
 // A working directory with the inbound directory IN and the output NEWS.TXT.
-struct Setup {
-  Setup() { WriteConfig(dir, "IN", "NEWS.TXT"); }
+struct Bbs {
+  Bbs() { WriteConfig(dir, "IN", "NEWS.TXT"); }
   void Tic(const std::string& name, const std::string& area) const {
     dir.Write("IN/" + name, area + "\r\nFile x.zip\r\nDesc Something\r\n");
   }
@@ -37,7 +37,7 @@ bool IsReport(const std::string& out, const std::string& message) {
 }
 
 TEST(RunTest, OneTicFileTravelsToTheBulletin) {
-  Setup s;
+  Bbs s;
   s.Tic("ABC.TIC", "Area alpha");
   s.dir.Write("TAVLORIX.DAT", "AREA ALPHA,Alpha files,ALPHA.BLK\r\n");
   s.dir.Write("QLEPHEAD.DAT", "New files this week\r\n");
@@ -51,7 +51,7 @@ TEST(RunTest, OneTicFileTravelsToTheBulletin) {
 }
 
 TEST(RunTest, TwoOfThreeAreasAreListed) {
-  Setup s;
+  Bbs s;
   s.Tic("G.TIC", "GAMMA");
   s.Tic("B.TIC", "beta");
   s.Tic("A.TIC", "Alpha");
@@ -74,7 +74,7 @@ struct HeaderCase {
 class HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderTest, HeaderTemplateIsCopiedUpperCased) {
-  Setup s;
+  Bbs s;
   s.Tic("A.TIC", "NONE");
   s.dir.Write("TAVLORIX.DAT", "");
   s.dir.Write("QLEPHEAD.DAT", GetParam().header);
@@ -94,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "TOP\r\n"},
                       HeaderCase{"EmptyLinesKept", "\r\n\r\nx\r\n\r\n", "\r\n\r\nX\r\n\r\n"},
                       HeaderCase{"HighBytesUnchanged", "caf\xe9 \x81\r\n", "CAF\xe9 \x81\r\n"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RunTest, AreaTableFieldRules) {
-  Setup s;
+  Bbs s;
   s.Tic("1.TIC", "ALPHA");
   s.Tic("2.TIC", "BETA");
   s.Tic("3.TIC", "GAMMA ONE");
@@ -120,7 +120,7 @@ TEST(RunTest, AreaTableFieldRules) {
 }
 
 TEST(RunTest, ExtraEmptyLineInTableFailsAtFirstUnmatchedItem) {
-  Setup s;
+  Bbs s;
   s.Tic("1.TIC", "ALPHA");
   s.Tic("2.TIC", "BETA");
   s.dir.Write("TAVLORIX.DAT", "ALPHA,Alpha,A.BLK\r\n\r\n");
@@ -135,7 +135,7 @@ TEST(RunTest, ExtraEmptyLineInTableFailsAtFirstUnmatchedItem) {
 }
 
 TEST(RunTest, MissingBlockFileIsRetriedOnceThenReported) {
-  Setup s;
+  Bbs s;
   s.Tic("1.TIC", "ALPHA");
   s.dir.Write("TAVLORIX.DAT", "ALPHA,Alpha,GONE.BLK\r\n");
   s.dir.Write("QLEPHEAD.DAT", "head\r\n");
@@ -147,7 +147,7 @@ TEST(RunTest, MissingBlockFileIsRetriedOnceThenReported) {
 }
 
 TEST(RunTest, EmptyRunLeavesTheOutputFileAlone) {
-  Setup s;
+  Bbs s;
   s.dir.Write("IN/README.TXT", "not a tic\r\n");
   s.dir.Write("NEWS.TXT", "last week's bulletin\r\n");
   Result result = s.dir.Run();
@@ -158,7 +158,7 @@ TEST(RunTest, EmptyRunLeavesTheOutputFileAlone) {
 }
 
 TEST(RunTest, LongerOldOutputIsReplacedExactly) {
-  Setup s;
+  Bbs s;
   s.Tic("A.TIC", "X");
   s.dir.Write("TAVLORIX.DAT", "");
   s.dir.Write("QLEPHEAD.DAT", "short\r\n");
@@ -176,7 +176,7 @@ TEST(RunTest, MissingConfigurationIsReported) {
 }
 
 TEST(RunTest, MissingInterpreterIsReported) {
-  Setup s;
+  Bbs s;
   Result result = s.dir.Run("/nonexistent/command.com");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "\r\nIllegal function call in module TAVLORIX at address 0002:0008\r\n");
@@ -184,7 +184,7 @@ TEST(RunTest, MissingInterpreterIsReported) {
 }
 
 TEST(RunTest, ExternalInterpreterWritesTheListing) {
-  Setup s;
+  Bbs s;
   s.dir.Write("IN/ABC.TIC", "Area one\r\n");
   s.dir.Write("TAVLORIX.DAT", "AREA ONE,One,ONE.BLK\r\n");
   s.dir.Write("QLEPHEAD.DAT", "");

@@ -1,0 +1,102 @@
+#include "areas/listing_scan.h"
+
+namespace tavlorix {
+namespace {
+
+constexpr std::uint16_t kUnit = 0x0003;
+enum ListingScanStep : std::uint16_t {
+  kOpenListing = 1,
+  kOpenAreaList,
+  kTestListingEnd,
+  kReadListingLine,
+  kBuildTicName,
+  kOpenTicFile,
+  kReadAreaLine,
+  kWriteAreaLine,
+  kCloseTicFile,
+  kCloseListing,
+  kCloseAreaList,
+  kCloseChannel3,
+  kReopenListing,
+  kTestListingEndAgain,
+  kReadListingLineAgain,
+  kCloseListingAgain,
+  kShowNothingToProcess,
+};
+
+// The inbound directory, a backslash, the name field (columns 1 to 8) and the
+// extension field (columns 10 to 12), blanks kept: the file name resolution
+// does not count blanks at the end of either part.
+std::string TicFileName(const Run& run, std::string_view entry) {
+  std::string name = Join(run.inbound, "\\");
+  name = Join(name, entry.substr(0, 8));
+  name = Join(name, ".");
+  return Join(name, entry.substr(9, 3));
+}
+
+// Copies the area line of the TIC file of one entry, upper-cased, to the area list.
+void CopyAreaLine(Run& run, std::string_view entry) {
+  Step(run, {kUnit, kBuildTicName});
+  std::string name = TicFileName(run, entry);
+  Step(run, {kUnit, kOpenTicFile});
+  run.files.Open(name, 3, Mode::kInput);
+  Step(run, {kUnit, kReadAreaLine});
+  std::string area = run.files.ReadLine(3);
+  Step(run, {kUnit, kWriteAreaLine});
+  run.files.WriteLine(2, Upper(area));
+  Step(run, {kUnit, kCloseTicFile});
+  run.files.Close(3);
+}
+
+void FirstPass(Run& run) {
+  for (;;) {
+    Step(run, {kUnit, kTestListingEnd});
+    if (run.files.AtEnd(1)) return;
+    Step(run, {kUnit, kReadListingLine});
+    std::string line = run.files.ReadLine(1);
+    if (IsTicEntry(line)) CopyAreaLine(run, line);
+  }
+}
+
+// Whether the listing names a TIC file; reads no further than the first one.
+bool SecondPass(Run& run) {
+  Step(run, {kUnit, kReopenListing});
+  run.files.Open("TICINFO.DAT", 1, Mode::kInput);
+  bool found = false;
+  while (!found) {
+    Step(run, {kUnit, kTestListingEndAgain});
+    if (run.files.AtEnd(1)) break;
+    Step(run, {kUnit, kReadListingLineAgain});
+    found = IsTicEntry(run.files.ReadLine(1));
+  }
+  Step(run, {kUnit, kCloseListingAgain});
+  run.files.Close(1);
+  return found;
+}
+
+}  // namespace
+
+bool IsTicEntry(std::string_view line) {
+  return line.size() >= 12 && line.substr(8, 4) == " TIC";
+}
+
+Stage ListingScan(Run& run) {
+  Step(run, {kUnit, kOpenListing});
+  run.files.Open("TICINFO.DAT", 1, Mode::kInput);
+  Step(run, {kUnit, kOpenAreaList});
+  run.files.Open("TICAREA.DAT", 2, Mode::kOutput);
+  FirstPass(run);
+  Step(run, {kUnit, kCloseListing});
+  run.files.Close(1);
+  Step(run, {kUnit, kCloseAreaList});
+  run.files.Close(2);
+  Step(run, {kUnit, kCloseChannel3});
+  run.files.Close(3);
+  if (SecondPass(run)) return Stage::kSort;
+  // 40 minus half the 31 characters, the exact half going to the even neighbour.
+  Step(run, {kUnit, kShowNothingToProcess});
+  run.console.ShowMessage(12, 24, "Nothing to Process at this time");
+  return Stage::kShutdownEmpty;
+}
+
+}  // namespace tavlorix

@@ -1,0 +1,183 @@
+#include "areas/sort_stage.h"
+
+#include <utility>
+
+namespace tavlorix {
+namespace {
+
+constexpr std::uint16_t kUnit = 0x0004;
+enum SortStep : std::uint16_t {
+  kClearBeforeCount = 1,
+  kCloseInputBeforeCount,
+  kCloseOutputBeforeCount,
+  kOpenForCount,
+  kTestCountEnd,
+  kReadCountedLine,
+  kAddToCount,
+  kCloseAfterCount,
+  kCreateArray,
+  kOpenForRead,
+  kReadEntry,
+  kNextEntryToRead,
+  kCloseAfterRead,
+  kCloseAtAfterRead,
+  kSortGap,
+  kSortItem,
+  kSortCompare,
+  kOpenForWrite,
+  kWriteEntry,
+  kNextEntryToWrite,
+  kCloseAfterWrite,
+  kClearBeforeDeduplication,
+  kCloseInputBeforeDeduplication,
+  kCloseOutputBeforeDeduplication,
+  kOpenSortedList,
+  kOpenAreaText,
+  kTestSortedEnd,
+  kReadSortedLine,
+  kWriteAreaText,
+};
+
+// The number of lines of TICAREA.DAT; channel 1 stays open.
+std::int16_t CountStep(Run& run) {
+  run.recovery = Recovery::kAfterCount;
+  Step(run, {kUnit, kOpenForCount});
+  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  std::int16_t count = 0;
+  for (;;) {
+    Step(run, {kUnit, kTestCountEnd});
+    if (run.files.AtEnd(1)) return count;
+    Step(run, {kUnit, kReadCountedLine});
+    run.files.ReadLine(1);
+    Step(run, {kUnit, kAddToCount});
+    Increment(count);
+  }
+}
+
+// Entries 1 to the area count, all empty. A count that was never set (0)
+// gives no valid index. Creating the array again gives back what it held.
+void CreateArray(Run& run) {
+  Step(run, {kUnit, kCreateArray});
+  if (run.area_count < 1) Raise(kSubscriptOutOfRange);
+  for (const std::string& entry : run.areas) run.text_store.Release(entry.size());
+  run.areas.assign(static_cast<std::size_t>(run.area_count), std::string());
+  run.area_array_created = true;
+}
+
+// An entry whose line finds no room in the text storage stays empty.
+void StoreEntry(Run& run, std::int16_t i, std::string line) {
+  std::string& entry = run.areas[static_cast<std::size_t>(i - 1)];
+  run.text_store.Charge(line.size());
+  run.text_store.Release(entry.size());
+  entry = std::move(line);
+}
+
+// Exactly as many lines as were counted, with no end test; the counter
+// steps past the last entry as a 16-bit count does.
+void ReadStep(Run& run) {
+  run.recovery = Recovery::kAfterRead;
+  Step(run, {kUnit, kOpenForRead});
+  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  for (std::int16_t i = 1; i <= run.area_count;) {
+    Step(run, {kUnit, kReadEntry});
+    StoreEntry(run, i, run.files.ReadLine(1));
+    Step(run, {kUnit, kNextEntryToRead});
+    Increment(i);
+  }
+  Step(run, {kUnit, kCloseAfterRead});
+  run.files.Close(1);
+}
+
+// A Shell sort with halving gaps; only a greater entry j is swapped, so
+// equal entries keep their order.
+void SortStep(Run& run) {
+  std::vector<std::string>& entry = run.areas;
+  const int n = run.area_count;
+  for (int gap = n / 2; gap > 0; gap /= 2) {
+    Step(run, {kUnit, kSortGap});
+    for (int i = gap; i <= n - 1; ++i) {
+      Step(run, {kUnit, kSortItem});
+      for (int j = i - gap + 1; j >= 1; j -= gap) {
+        Step(run, {kUnit, kSortCompare});
+        std::string& low = entry[static_cast<std::size_t>(j - 1)];
+        std::string& high = entry[static_cast<std::size_t>(j + gap - 1)];
+        if (CompareTexts(low, high) <= 0) break;
+        std::swap(low, high);
+      }
+    }
+  }
+}
+
+void WriteStep(Run& run) {
+  Step(run, {kUnit, kOpenForWrite});
+  run.files.Open("TICAREA.DAT", 1, Mode::kOutput);
+  for (std::int16_t i = 1; i <= run.area_count;) {
+    Step(run, {kUnit, kWriteEntry});
+    run.files.WriteLine(1, Upper(run.areas[static_cast<std::size_t>(i - 1)]));
+    Step(run, {kUnit, kNextEntryToWrite});
+    Increment(i);
+  }
+  Step(run, {kUnit, kCloseAfterWrite});
+  run.files.Close(1);
+}
+
+// The previous-line value starts empty at every de-duplication, also the one
+// repeated after a recovery, so that TICAREA.TXT is always written in full;
+// empty lines, which sort first, are dropped by it.
+void DeduplicationStep(Run& run) {
+  run.previous_line.clear();
+  Step(run, {kUnit, kOpenSortedList});
+  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  Step(run, {kUnit, kOpenAreaText});
+  run.files.Open("TICAREA.TXT", 2, Mode::kOutput);
+  for (;;) {
+    Step(run, {kUnit, kTestSortedEnd});
+    if (run.files.AtEnd(1)) return;
+    Step(run, {kUnit, kReadSortedLine});
+    std::string line = Upper(run.files.ReadLine(1));
+    if (CompareTexts(line, run.previous_line) == 0) continue;
+    Step(run, {kUnit, kWriteAreaText});
+    run.files.WriteLine(2, line);
+    run.previous_line = std::move(line);
+  }
+}
+
+}  // namespace
+
+Stage SortStage(Run& run) {
+  Step(run, {kUnit, kClearBeforeCount});
+  run.console.ClearTextArea();
+  Step(run, {kUnit, kCloseInputBeforeCount});
+  run.files.Close(1);
+  Step(run, {kUnit, kCloseOutputBeforeCount});
+  run.files.Close(2);
+  // The count reaches the run only when the count step returns.
+  run.area_count = CountStep(run);
+  return Stage::kSortAfterCount;
+}
+
+Stage SortFromAfterCount(Run& run) {
+  Step(run, {kUnit, kCloseAfterCount});
+  run.files.Close(1);
+  CreateArray(run);
+  ReadStep(run);
+  return Stage::kSortAfterRead;
+}
+
+Stage SortFromAfterRead(Run& run) {
+  Step(run, {kUnit, kCloseAtAfterRead});
+  run.files.Close(1);
+  SortStep(run);
+  WriteStep(run);
+  Step(run, {kUnit, kClearBeforeDeduplication});
+  run.console.ClearTextArea();
+  Step(run, {kUnit, kCloseInputBeforeDeduplication});
+  run.files.Close(1);
+  Step(run, {kUnit, kCloseOutputBeforeDeduplication});
+  run.files.Close(2);
+  // Channels 1 and 2 stay open; the header stage closes both.
+  DeduplicationStep(run);
+  return Stage::kHeader;
+}
+
+}  // namespace tavlorix
