@@ -59,7 +59,8 @@ TEST_P(TicEntryTest, LooksOnlyAtCharactersNineToTwelve) {
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, TicEntryTest,
-    ::testing::Values(EntryCase{"ABC      TIC", true}, EntryCase{"ABCDEFGH TIC     1234 01-01-24", true},
+    ::testing::Values(EntryCase{"ABC      TIC", true},
+                      EntryCase{"ABCDEFGH TIC     1234 01-01-24", true},
                       EntryCase{"ABC      TICKET", true}, EntryCase{"ABC      tic", false},
                       EntryCase{"ABC      Tic", false}, EntryCase{"ABC     _TIC", false},
                       EntryCase{"ABCDEFGHITIC", false}, EntryCase{"ABC      TI", false},
@@ -68,12 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListingScanTest, CopiesTheAreaLineOfEveryEntryInListingOrder) {
   // Lines that are no TIC entry would name files that do not exist.
-  dir_.Write("TICINFO.DAT", Lines({" Volume in drive C has no label", " Directory of C:\\IN", "",
-                                   ".            <DIR>", "ZED      TIC        12",
-                                   "LOWER    tic        12", "NINE    XTIC        12", "SHORT    TI",
-                                   "ABC      TIC        40", "TWIN     TIC        12",
-                                   "BLANK    TIC         2", "HIGH     TIC         9",
-                                   "        6 file(s)"}));
+  dir_.Write(
+      "TICINFO.DAT",
+      Lines({" Volume in drive C has no label", " Directory of C:\\IN", "", ".            <DIR>",
+             "ZED      TIC        12", "LOWER    tic        12", "NINE    XTIC        12",
+             "SHORT    TI", "ABC      TIC        40", "TWIN     TIC        12",
+             "BLANK    TIC         2", "HIGH     TIC         9", "        6 file(s)"}));
   dir_.Write("IN/ZED.TIC", "Area zed\r\nSecond line\r\n");
   dir_.Write("IN/ABC.TIC", "area Alpha, 1-2\r\n");
   dir_.Write("IN/TWIN.TIC", "AREA ALPHA, 1-2");
@@ -116,10 +117,12 @@ TEST_P(EmptyRunTest, ShowsNothingToProcessAndGoesToTheShutdown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, EmptyRunTest,
-                         ::testing::Values("", "\x1A" "ABC      TIC\r\n",
+                         ::testing::Values("",
+                                           "\x1A"
+                                           "ABC      TIC\r\n",
                                            Lines({" Directory of C:\\IN", "",
-                                                  "ABC      tic        12", "ABC      TXT        12",
-                                                  "        0 file(s)"})));
+                                                  "ABC      tic        12",
+                                                  "ABC      TXT        12", "        0 file(s)"})));
 
 struct FailureCase {
   const char* name;
@@ -129,8 +132,8 @@ struct FailureCase {
   int error;
 };
 
-class ScanFailureTest : public ListingScanTest, public ::testing::WithParamInterface<FailureCase> {
-};
+class ScanFailureTest : public ListingScanTest,
+                        public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ScanFailureTest, EndsTheRunWithoutRecovery) {
   const FailureCase& c = GetParam();
@@ -146,8 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, ScanFailureTest,
     ::testing::Values(FailureCase{"NoListing", "IN", nullptr, "x\r\n", kFileNotFound},
                       FailureCase{"NoTicFile", "IN", "ABC      TIC\r\n", nullptr, kFileNotFound},
-                      FailureCase{"EmptyTicFile", "IN", "ABC      TIC\r\n", "", kInputPastEndOfFile},
-                      FailureCase{"TicFileOfCtrlZ", "IN", "ABC      TIC\r\n", "\x1A" "area\r\n",
+                      FailureCase{"EmptyTicFile", "IN", "ABC      TIC\r\n", "",
+                                  kInputPastEndOfFile},
+                      FailureCase{"TicFileOfCtrlZ", "IN", "ABC      TIC\r\n",
+                                  "\x1A"
+                                  "area\r\n",
                                   kInputPastEndOfFile},
                       FailureCase{"NameTooLong", std::string(32755, 'D'), "ABC      TIC\r\n",
                                   nullptr, kIllegalFunctionCall}),

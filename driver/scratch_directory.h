@@ -17,7 +17,7 @@ namespace tavlorix {
 class ScratchDirectory {
  public:
   ScratchDirectory() : old_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavlorix-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "TVXXXXXX").string();
     path_ = mkdtemp(pattern.data());
     std::filesystem::current_path(path_);
   }

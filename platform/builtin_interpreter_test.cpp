@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 class BuiltinInterpreterTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavlorix-dir-XXXXXX";
+    char pattern[] = "/tmp/TDXXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;
     old_cwd_ = fs::current_path();

@@ -98,8 +98,8 @@ TEST_F(HostProgramTest, StartsWithTheKeyboardSignalsIgnoredAndNothingBlocked) {
   sigaddset(&blocked, SIGUSR1);
   sigaddset(&blocked, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &blocked, &saved);
-  std::string path =
-      Script("interp.sh", "grep -E '^Sig(Ign|Blk)' /proc/$$/status > '" + dir_ + "/status'\n");
+  std::string path = Script(
+      "interp.sh", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status > '" + dir_ + "/status'\n");
   RunHostProgram(path, "DIR");
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   // Ignored: SIGINT (2), SIGQUIT (3), SIGTSTP (20); SIGPIPE is not.

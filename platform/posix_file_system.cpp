@@ -154,7 +154,7 @@ void PosixHostFile::Prepare(bool output) {
 }  // namespace
 
 std::string PosixFileSystem::CurrentDirectory() {
-  Working work = WorkingDirectory();
+  const Working& work = WorkingDirectory();
   std::string text;
   for (const ShortName& name : work.dos) text += "\\" + name.ToString();
   return text.empty() ? "\\" : text;
@@ -162,9 +162,19 @@ std::string PosixFileSystem::CurrentDirectory() {
 
 // A working directory that has no path any more (it was removed) stands for
 // every name, so that nothing is made anywhere else.
-PosixFileSystem::Working PosixFileSystem::WorkingDirectory() {
-  Working work;
+const PosixFileSystem::Working& PosixFileSystem::WorkingDirectory() {
   std::optional<std::string> host = HostWorkingDirectory();
+  if (!working_known_ || host != working_host_) {
+    working_ = NameWorkingDirectory(host);
+    working_host_ = host;
+    working_known_ = true;
+  }
+  return working_;
+}
+
+PosixFileSystem::Working PosixFileSystem::NameWorkingDirectory(
+    const std::optional<std::string>& host) {
+  Working work;
   work.hosts.push_back(host ? "/" : ".");
   std::string cwd = host.value_or("");
   std::size_t start = 0;
@@ -198,7 +208,7 @@ ShortName PosixFileSystem::DosNameOf(const std::string& dir, const std::string& 
 // host path, so they need no search of the directories above.
 std::string PosixFileSystem::Walk(const FullName& name, std::size_t depth, const Errors& errors) {
   if (name.drive != 'C') Raise(errors.no_path);
-  Working work = WorkingDirectory();
+  const Working& work = WorkingDirectory();
   std::size_t i = 0;
   while (i < depth && i < work.dos.size() && name.components[i] == work.dos[i]) ++i;
   std::string host = work.hosts[i];

@@ -50,7 +50,11 @@ class PosixFileSystem : public FileSystem {
     std::vector<std::string> hosts;
   };
 
-  Working WorkingDirectory();
+  // The working directory's names are fixed when the process first sees it
+  // there, so that a change among its parents' other entries (which can move
+  // an alias) never makes a name of the run mean another directory.
+  const Working& WorkingDirectory();
+  Working NameWorkingDirectory(const std::optional<std::string>& host);
   ShortName DosNameOf(const std::string& dir, const std::string& host_name);
   // The host path of the directory that the first depth components name.
   std::string Walk(const FullName& name, std::size_t depth, const Errors& errors);
@@ -66,6 +70,9 @@ class PosixFileSystem : public FileSystem {
   int Create(const std::string& dir, const ShortName& name);
 
   DirectoryCache cache_;
+  std::optional<std::string> working_host_;
+  Working working_;
+  bool working_known_ = false;
 };
 
 }  // namespace tavlorix

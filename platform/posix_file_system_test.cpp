@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 class PosixFileSystemTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavlorix-fs-XXXXXX";
+    char pattern[] = "/tmp/TFXXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;
     old_cwd_ = fs::current_path();
@@ -75,14 +75,18 @@ class PosixFileSystemTest : public testing::Test {
 };
 
 TEST_F(PosixFileSystemTest, WorkingDirectoryIsNamedByAliases) {
+  // The scratch directory itself has an 8.3 name; the long name is made here,
+  // where no other process adds entries that could move its alias.
+  fs::create_directory(root_ / "tavlorix work");
+  fs::current_path(root_ / "tavlorix work");
   std::string root_dos = files_.CurrentDirectory();
   EXPECT_EQ(root_dos.substr(0, 5), "\\TMP\\");
   EXPECT_EQ(root_dos.find("tavlorix"), std::string::npos);
-  EXPECT_NE(root_dos.find("\\TAVLOR~"), std::string::npos) << root_dos;
-  fs::create_directory(root_ / "My Folder");
-  fs::current_path(root_ / "My Folder");
+  EXPECT_NE(root_dos.find("\\TAVLOR~1"), std::string::npos) << root_dos;
+  fs::create_directory(root_ / "tavlorix work/My Folder");
+  fs::current_path(root_ / "tavlorix work/My Folder");
   EXPECT_EQ(files_.CurrentDirectory(), root_dos + "\\MYFOLD~1");
-  Put("My Folder/x.dat", "here");
+  Put("tavlorix work/My Folder/x.dat", "here");
   EXPECT_EQ(ReadAll("X.DAT"), "here");
   EXPECT_EQ(ReadAll(root_dos + "\\MYFOLD~1\\X.DAT"), "here");
   EXPECT_EQ(ReadAll("..\\MYFOLD~1\\x.dat"), "here");

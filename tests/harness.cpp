@@ -17,7 +17,7 @@ namespace tavlorix::testing {
 namespace fs = std::filesystem;
 
 Scratch::Scratch() {
-  std::string pattern = (fs::temp_directory_path() / "tavlorix-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "TVXXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   path_ = pattern;
 }

@@ -1,0 +1,148 @@
+#!/bin/sh
+# Times TAVLORIX against the awk/sort pipeline and prints a Markdown table.
+#
+#   bench/run.sh [SIZE...]        SIZE: realistic heavy limit (default: all)
+#
+# Environment:
+#   TAVLORIX  the binary (default: build/release/tavlorix of this checkout)
+#   RUNS      timed runs of each program per size (default 5)
+#   TIMEOUT   seconds one TAVLORIX run may take before it is stopped (600)
+#   BUDGET    seconds of TAVLORIX runs per size after which no further run
+#             starts (default 900); a size always gets at least one run
+#   WORKDIR   where the inputs are generated (default: a new /tmp directory,
+#             removed at the end unless KEEP=1)
+#
+# For every size it generates the inputs once, runs TAVLORIX (standard input
+# from /dev/null, standard output to /dev/null, COMSPEC unset) and the
+# pipeline, checks that both wrote the same bytes and reports the medians of
+# the wall-clock times, their ratio and the peak resident memory of TAVLORIX.
+# It exits 1 when an output differs or TAVLORIX fails.
+set -eu
+export LC_ALL=C
+unset COMSPEC || true
+
+bench=$(cd "$(dirname "$0")" && pwd)
+bin=${TAVLORIX:-$bench/../build/release/tavlorix}
+runs=${RUNS:-5}
+limit=${TIMEOUT:-600}
+budget=${BUDGET:-900}
+[ $# -gt 0 ] || set -- realistic heavy limit
+
+die() {
+	echo "run.sh: $*" >&2
+	exit 1
+}
+
+[ -x "$bin" ] || die "no binary at $bin (run make first)"
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+if [ ! -x /usr/bin/time ]; then
+	if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+		apt-get install -y time >/dev/null || die "cannot install time"
+	else
+		die "/usr/bin/time is missing: install the Debian package time"
+	fi
+fi
+
+if [ -n "${WORKDIR:-}" ]; then
+	base=$WORKDIR
+	mkdir -p "$base"
+else
+	base=$(mktemp -d /tmp/tvbench.XXXXXX)
+	[ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$base"' EXIT
+fi
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+
+median() {
+	tr ' ' '\n' | awk 'NF' | sort -n |
+		awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2];
+			else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# One TAVLORIX run in the working directory; sets t (seconds) and rss (KiB),
+# or returns 124 when it was stopped at the time limit.
+run_tavlorix() {
+	start=$(now)
+	set +e
+	(cd "$work" && timeout -k 10 "$limit" /usr/bin/time -v -o "$base/time.txt" \
+		"$bin" </dev/null >/dev/null 2>"$base/stderr.txt")
+	rc=$?
+	set -e
+	t=$(elapsed "$start" "$(now)")
+	[ "$rc" -eq 124 ] || [ "$rc" -eq 137 ] && return 124
+	[ "$rc" -eq 0 ] || die "$size: tavlorix exited with status $rc"
+	rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$base/time.txt")
+}
+
+run_pipeline() {
+	start=$(now)
+	(cd "$work" && sh "$bench/pipeline.sh" "$base/$size.pipeline.out")
+	t=$(elapsed "$start" "$(now)")
+}
+
+bench_size() {
+	work=$base/$size
+	rm -rf "$work"
+	sh "$bench/generate.sh" "$size" "$work" >/dev/null
+	output=$work/$(awk 'NR == 2 { sub(/\r$/, ""); print toupper($0) }' "$work/TAVLORIX.CFG")
+	tics=$(ls "$work/IN" | wc -l)
+	areas=$(cd "$work/IN" && awk 'BEGIN { RS = "\r" } FNR == 1 { print toupper($0); nextfile }' *.TIC |
+		sort -u | awk 'NF' | wc -l)
+	records=$(awk 'END { print NR }' "$work/TAVLORIX.DAT")
+
+	ours="" peak=0 done=0 spent=0 timedout=0
+	while [ "$done" -lt "$runs" ]; do
+		if ! run_tavlorix; then
+			timedout=1
+			break
+		fi
+		ours="$ours $t"
+		[ "$rss" -gt "$peak" ] && peak=$rss
+		done=$((done + 1))
+		spent=$(awk -v s="$spent" -v t="$t" 'BEGIN { print s + t }')
+		awk -v s="$spent" -v b="$budget" 'BEGIN { exit !(s >= b) }' && break
+	done
+
+	theirs=""
+	i=0
+	while [ "$i" -lt "$runs" ]; do
+		run_pipeline
+		theirs="$theirs $t"
+		i=$((i + 1))
+	done
+	m_theirs=$(echo "$theirs" | median)
+
+	if [ "$done" -eq 0 ]; then
+		row="| $size | $tics | $areas | $records | timed out (> ${limit} s) | $m_theirs | - | - | - |"
+	else
+		cmp -s "$output" "$base/$size.pipeline.out" || {
+			trap - EXIT
+			die "$size: $output and the pipeline's output differ (kept in $base)"
+		}
+		m_ours=$(echo "$ours" | median)
+		ratio=$(awk -v a="$m_ours" -v b="$m_theirs" 'BEGIN { printf "%.2f", a / b }')
+		mib=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
+		note="$done"
+		[ "$timedout" -eq 0 ] || note="$done (a later one timed out)"
+		row="| $size | $tics | $areas | $records | $m_ours | $m_theirs | $ratio | $mib | $note |"
+	fi
+	rows="$rows
+$row"
+	echo "$row" >&2
+}
+
+rows=""
+for size in "$@"; do
+	case $size in
+	realistic | heavy | limit) bench_size ;;
+	*) die "unknown size $size (realistic, heavy or limit)" ;;
+	esac
+done
+
+echo
+echo "Measured $(date -u +%Y-%m-%d) on $(nproc) CPUs, $runs runs each, time limit ${limit} s."
+echo
+echo "| size | TIC files | distinct areas | table records | tavlorix median (s) | pipeline median (s) | ratio | tavlorix max RSS (MiB) | tavlorix runs |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "$rows" | awk 'NF'
