@@ -1,5 +1,6 @@
 #include "areas/listing_scan.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ struct FailureCase {
   const char* tic;  // IN/ABC.TIC, none when null
   int error;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ScanFailureTest : public ListingScanTest,
                         public ::testing::WithParamInterface<FailureCase> {};

@@ -15,7 +15,9 @@ Stage SortStage(Run& run);
 // From the after-count point: the array and the read step (which arms the
 // after-read point); returns kSortAfterRead.
 Stage SortFromAfterCount(Run& run);
-// From the after-read point: sort, write and de-duplication; returns kHeader.
+// From the after-read point: sort, write and de-duplication, which starts from
+// an empty previous line every time it runs; leaves TICAREA.DAT open on
+// channel 1 and TICAREA.TXT on channel 2; returns kHeader.
 Stage SortFromAfterRead(Run& run);
 
 }  // namespace tavlorix

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,10 @@ struct OrderCase {
   std::vector<std::string> sorted;
   std::vector<std::string> deduplicated;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SortOrderTest : public SortStageTest, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -267,6 +272,10 @@ struct SecondErrorCase {
   const char* name;
   std::vector<std::string> area_list;
 };
+
+void PrintTo(const SecondErrorCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SecondErrorTest : public RecoveryTest,
                         public ::testing::WithParamInterface<SecondErrorCase> {};

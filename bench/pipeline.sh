@@ -23,7 +23,7 @@ cfgline() {
 }
 
 inbound=$(cfgline 1)
-output=${1:-$(cfgline 2 | tr a-z A-Z)}
+output=${1:-$(cfgline 2 | awk '{ print toupper($0) }')}
 
 # A run without a TIC file leaves the output file alone.
 set -- "$inbound"/*.[Tt][Ii][Cc]

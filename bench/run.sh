@@ -66,7 +66,7 @@ run_tavlorix() {
 	start=$(now)
 	set +e
 	(cd "$work" && timeout -k 10 "$limit" /usr/bin/time -v -o "$base/time.txt" \
-		"$bin" </dev/null >/dev/null 2>"$base/stderr.txt")
+		"$bin" </dev/null >/dev/null)
 	rc=$?
 	set -e
 	t=$(elapsed "$start" "$(now)")
@@ -84,19 +84,22 @@ run_pipeline() {
 bench_size() {
 	work=$base/$size
 	rm -rf "$work"
+	echo "run.sh: $size: generating in $work" >&2
 	sh "$bench/generate.sh" "$size" "$work" >/dev/null
 	output=$work/$(awk 'NR == 2 { sub(/\r$/, ""); print toupper($0) }' "$work/TAVLORIX.CFG")
-	tics=$(ls "$work/IN" | wc -l)
-	areas=$(cd "$work/IN" && awk 'BEGIN { RS = "\r" } FNR == 1 { print toupper($0); nextfile }' *.TIC |
+	tics=$(find "$work/IN" -name "*.TIC" | wc -l)
+	areas=$(cd "$work/IN" && awk 'BEGIN { RS = "\r" } FNR == 1 { print toupper($0); nextfile }' ./*.TIC |
 		sort -u | awk 'NF' | wc -l)
 	records=$(awk 'END { print NR }' "$work/TAVLORIX.DAT")
 
 	ours="" peak=0 done=0 spent=0 timedout=0
 	while [ "$done" -lt "$runs" ]; do
 		if ! run_tavlorix; then
+			echo "run.sh: $size: tavlorix timed out after $limit s" >&2
 			timedout=1
 			break
 		fi
+		echo "run.sh: $size: tavlorix run $((done + 1)): $t s, $rss KiB" >&2
 		ours="$ours $t"
 		[ "$rss" -gt "$peak" ] && peak=$rss
 		done=$((done + 1))
@@ -108,6 +111,7 @@ bench_size() {
 	i=0
 	while [ "$i" -lt "$runs" ]; do
 		run_pipeline
+		echo "run.sh: $size: pipeline run $((i + 1)): $t s" >&2
 		theirs="$theirs $t"
 		i=$((i + 1))
 	done
@@ -129,7 +133,6 @@ bench_size() {
 	fi
 	rows="$rows
 $row"
-	echo "$row" >&2
 }
 
 rows=""

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "driver/scratch_directory.h"
+#include "fuzz/fuzz_directory.h"
 #include "fuzz/reading_model.h"
 #include "platform/failing_file_system.h"
 #include "platform/posix_file_system.h"
@@ -139,7 +139,8 @@ void ReadThrough(const Plan& plan) {
 }  // namespace tavlorix::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static tavlorix::ScratchDirectory scratch;  // the working directory of every input
+  static tavlorix::fuzz::FuzzDirectory directory;
+  tavlorix::fuzz::InDirectory inside(directory.path());
   tavlorix::fuzz::ReadThrough(tavlorix::fuzz::PlanOf(data, size));
   return 0;
 }

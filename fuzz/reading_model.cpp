@@ -9,12 +9,13 @@ constexpr int kIllegalFunctionCall = 5;
 constexpr int kInputPastEnd = 62;
 
 // The value of an unquoted field: its bytes without the leading blanks and
-// TABs and without the trailing blanks. A double quote right after leading
-// blanks or TABs opened nothing and goes with them.
+// TABs and without the trailing blanks. A double quote that begins what is
+// left could not open a quoted field (a TAB or a NUL came first) and goes
+// with the leading blanks.
 std::string Trimmed(const std::string& raw) {
   std::size_t first = raw.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
-  if (first > 0 && raw[first] == '"') ++first;
+  if (raw[first] == '"') ++first;
   std::size_t last = raw.find_last_not_of(' ');
   if (last == std::string::npos || last < first) return "";
   return raw.substr(first, last - first + 1);

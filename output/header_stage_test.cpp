@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"EmptyLines", "\r\ntop\r\n\r\n\r\n", "\r\nTOP\r\n\r\n\r\n"},
         TemplateCase{"NoFinalLineEnd", "one\r\nlast", "ONE\r\nLAST\r\n"},
         TemplateCase{"LineFeedsOnly", "one\ntwo\nthree\n", "ONE\nTWO\nTHREE\n\r\n"},
-        TemplateCase{"StopsAtCtrlZ", "kept\r\n\x1A" "dropped\r\n", "KEPT\r\n"},
+        TemplateCase{"StopsAtCtrlZ",
+                     "kept\r\n\x1A"
+                     "dropped\r\n",
+                     "KEPT\r\n"},
         TemplateCase{"HighBytesUnchanged", "caf\xE9 \x82t\xE9\r\n", "CAF\xE9 \x82T\xE9\r\n"},
         TemplateCase{"NulDropped", std::string("a\0b\r\n", 5), "AB\r\n"}),
     [](const ::testing::TestParamInfo<TemplateCase>& param) { return param.param.name; });

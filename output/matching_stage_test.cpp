@@ -158,7 +158,12 @@ TEST_F(MatchingStageTest, ShowsOneSearchMessagePerRecordReadThenTheWritingMessag
   dir_.Write("C.BLK", "c\r\n");
   Begin(Lines({"A,a,A.BLK", "B,b,B.BLK", "C,c,C.BLK", "D,d,D.BLK"}), "C\r\n");
   host_.scripted_keyboard().printer_at = 1;
+  std::string searching;
+  host_.scripted_keyboard().on_check = [&] {
+    if (!run_.console.screen().RowText(12).empty()) searching = run_.console.screen().RowText(12);
+  };
   EXPECT_EQ(MatchingError(), 0);
+  EXPECT_EQ(searching, std::string(29, ' ') + "Searching for a match!");
   EXPECT_EQ(Shown(), Lines({"Searching for a match!", "Searching for a match!",
                             "Searching for a match!", "Writting the match!"}));
   const Screen& screen = run_.console.screen();
