@@ -58,25 +58,34 @@ void Console::SetTextArea(int top, int bottom) {
   display_.Changed(screen_);
 }
 
-void Console::ShowMessage(int row, int column, std::string_view text) {
+void Console::ShowMessage(int row, int column, std::string_view text, std::size_t times) {
+  if (times == 0) return;
   Message& last = last_message_;
-  if (last.version == screen_.version() && last.row == row && last.column == column &&
-      last.attr_before == attr_ && last.text == text) {
-    // The screen would come out exactly as it is; only the printer sees it again.
-    if (printer_on_) {
-      printer_.Write(text);
-      printer_.Write("\r\n");
-    }
-    attr_ = Attribute(7, 0);
-    return;
+  bool same = last.version == screen_.version() && last.row == row && last.column == column &&
+              last.attr_before == attr_ && last.text == text;
+  if (!same) {
+    std::uint8_t attr_before = attr_;
+    bool printer_on = printer_on_;
+    printer_on_ = false;  // the copy below holds every one
+    ClearTextArea();
+    PlaceCursor(row, column);
+    SetColours(15, 6);
+    Show(text);
+    SetColours(7, 0);
+    printer_on_ = printer_on;
+    last = {row, column, std::string(text), attr_before, screen_.version()};
   }
-  std::uint8_t attr_before = attr_;
-  ClearTextArea();
-  PlaceCursor(row, column);
-  SetColours(15, 6);
-  Show(text);
-  SetColours(7, 0);
-  last = {row, column, std::string(text), attr_before, screen_.version()};
+  // The screen comes out as after the first showing; only the printer sees the others.
+  attr_ = Attribute(7, 0);
+  PrintMessage(text, times);
+}
+
+void Console::PrintMessage(std::string_view text, std::size_t times) {
+  if (!printer_on_) return;
+  for (std::size_t i = 0; i < times; ++i) {
+    printer_.Write(text);
+    printer_.Write("\r\n");
+  }
 }
 
 void Console::WriteStdout(std::string_view bytes) {

@@ -3,6 +3,7 @@
 #ifndef TAVLORIX_DRIVER_CONSOLE_H_
 #define TAVLORIX_DRIVER_CONSOLE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,8 +34,10 @@ class Console {
 
   // A progress message: clear the text area, place the cursor at (row,
   // column), set 15 on 6, show text, set 7 on 0. Showing the same message
-  // again on a screen that has not changed since costs next to nothing.
-  void ShowMessage(int row, int column, std::string_view text);
+  // again on a screen that has not changed since costs next to nothing, so
+  // showing it `times` times in a row leaves the screen as showing it once;
+  // the printer copy gets every one.
+  void ShowMessage(int row, int column, std::string_view text, std::size_t times = 1);
 
   // Writes through the process's standard output at the cursor; the text area
   // and the colour pair do not apply.
@@ -52,6 +55,7 @@ class Console {
 
  private:
   void LineEnd();
+  void PrintMessage(std::string_view text, std::size_t times);
 
   Display& display_;
   Printer& printer_;

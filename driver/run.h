@@ -4,12 +4,14 @@
 #define TAVLORIX_DRIVER_RUN_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
 #include "common/text.h"
 #include "driver/console.h"
+#include "output/area_table.h"
 #include "platform/host.h"
 #include "textfile/files.h"
 
@@ -58,7 +60,8 @@ struct Run {
   Recovery recovery = Recovery::kNone;
   bool recovered = false;
 
-  // The matching stage.
+  // The matching stage. The area table is read once, at the first search.
+  std::unique_ptr<AreaTable> area_table;
   std::string item;
   std::string key;
   std::string heading;

@@ -24,36 +24,57 @@ enum MatchingStep : std::uint16_t {
   kCloseBlock,
 };
 
-// Reads one record of the area table into the run, each field upper-cased.
-void ReadRecord(Run& run) {
-  Step(run, {kUnit, kReadKey});
-  run.key = Upper(run.files.ReadField(3));
-  Step(run, {kUnit, kReadHeading});
-  run.heading = Upper(run.files.ReadField(3));
-  Step(run, {kUnit, kReadBlockName});
-  run.block = Upper(run.files.ReadField(3));
+// The steps of records read whole: each has its end test, its message and its
+// three field reads. They are replayed from what the area table remembers;
+// these checks follow each other with no reading in between, so they are
+// made as one, and the message shown `records` times leaves the screen as
+// showing it once (the printer copy gets every one).
+void ReplayRecords(Run& run, std::size_t records) {
+  if (records == 0) return;
+  Step(run, {kUnit, kTestTableEnd});
+  run.console.ShowMessage(12, 30, "Searching for a match!", records);
+}
+
+// The steps of the record at which reading the table stopped with a failure,
+// up to the read that raised it.
+[[noreturn]] void ReplayFailure(Run& run, const AreaTable::Search& found) {
+  Step(run, {kUnit, kTestTableEnd});
+  if (found.failed_read == AreaTable::kEndTest) throw *found.failure;
+  Step(run, {kUnit, kShowSearching});
+  run.console.ShowMessage(12, 30, "Searching for a match!");
+  const MatchingStep reads[] = {kReadKey, kReadHeading, kReadBlockName};
+  for (int read = AreaTable::kKey; read <= found.failed_read; ++read) {
+    Step(run, {kUnit, reads[read - 1]});
+  }
+  throw *found.failure;
 }
 
 // The area table is searched from its first record for every item; the first
 // record whose key equals the item is its match. A match is always a record
 // read in this very search.
 bool Search(Run& run) {
+  // Once the area table has been opened and is held in memory, channel 3 is
+  // not opened again: every later search reads nothing from it.
   Step(run, {kUnit, kCloseTableBefore});
   run.files.Close(3);
   Step(run, {kUnit, kOpenTable});
-  run.files.Open("TAVLORIX.DAT", 3, Mode::kInput);
-  bool matched = false;
-  while (!matched) {
-    Step(run, {kUnit, kTestTableEnd});
-    if (run.files.AtEnd(3)) break;
-    Step(run, {kUnit, kShowSearching});
-    run.console.ShowMessage(12, 30, "Searching for a match!");
-    ReadRecord(run);
-    matched = CompareTexts(run.key, run.item) == 0;
+  if (!run.area_table) {
+    run.files.Open("TAVLORIX.DAT", 3, Mode::kInput);
+    run.area_table = std::make_unique<AreaTable>(run.host.files());
+  }
+  AreaTable::Search found = run.area_table->Find(run.item);
+  ReplayRecords(run, found.records);
+  if (found.failure) ReplayFailure(run, found);
+  if (found.match) {
+    run.key = found.match->key;
+    run.heading = found.match->heading;
+    run.block = found.match->block;
+  } else {
+    Step(run, {kUnit, kTestTableEnd});  // the end test that finds the end
   }
   Step(run, {kUnit, kCloseTableAfter});
   run.files.Close(3);
-  return matched;
+  return found.match != nullptr;
 }
 
 // The heading line, then every line of the block file, all upper-cased.

@@ -138,8 +138,8 @@ void PosixHostFile::Prepare(bool output) {
   if (::fstat(fd_, &st) < 0) Raise(output ? kTooManyFiles : kFileNotFound);
   if (!S_ISREG(st.st_mode)) Raise(kPathFileAccessError);
   if (output && (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
-  int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing to a
+  // regular file, so it stays set.
   struct flock lock = {};
   lock.l_type = output ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
@@ -163,10 +163,8 @@ std::string PosixFileSystem::CurrentDirectory() {
 // A working directory that has no path any more (it was removed) stands for
 // every name, so that nothing is made anywhere else.
 const PosixFileSystem::Working& PosixFileSystem::WorkingDirectory() {
-  std::optional<std::string> host = HostWorkingDirectory();
-  if (!working_known_ || host != working_host_) {
-    working_ = NameWorkingDirectory(host);
-    working_host_ = host;
+  if (!working_known_) {
+    working_ = NameWorkingDirectory(HostWorkingDirectory());
     working_known_ = true;
   }
   return working_;

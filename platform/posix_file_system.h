@@ -50,9 +50,10 @@ class PosixFileSystem : public FileSystem {
     std::vector<std::string> hosts;
   };
 
-  // The working directory's names are fixed when the process first sees it
-  // there, so that a change among its parents' other entries (which can move
-  // an alias) never makes a name of the run mean another directory.
+  // The working directory and its names are taken at the first use and kept:
+  // the run never changes its working directory, and a change among its
+  // parents' other entries (which can move an alias) must never make a name
+  // of the run mean another directory.
   const Working& WorkingDirectory();
   Working NameWorkingDirectory(const std::optional<std::string>& host);
   ShortName DosNameOf(const std::string& dir, const std::string& host_name);
@@ -70,7 +71,6 @@ class PosixFileSystem : public FileSystem {
   int Create(const std::string& dir, const ShortName& name);
 
   DirectoryCache cache_;
-  std::optional<std::string> working_host_;
   Working working_;
   bool working_known_ = false;
 };

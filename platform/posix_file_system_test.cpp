@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include "common/error.h"
 
@@ -38,7 +39,7 @@ class PosixFileSystemTest : public testing::Test {
     fs::remove_all(root_);
   }
 
-  FullName Name(std::string_view name) { return ResolveName(name, files_.CurrentDirectory()); }
+  FullName Name(std::string_view name) { return ResolveName(name, files_->CurrentDirectory()); }
 
   void Put(const std::string& path, const std::string& content) {
     std::ofstream(root_ / path, std::ios::binary) << content;
@@ -48,7 +49,7 @@ class PosixFileSystemTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string ReadAll(const std::string& dos_name) {
-    auto file = files_.OpenInput(Name(dos_name));
+    auto file = files_->OpenInput(Name(dos_name));
     char buffer[512];
     std::size_t n = file->Read(buffer, sizeof buffer);
     return std::string(buffer, n);
@@ -71,7 +72,13 @@ class PosixFileSystemTest : public testing::Test {
 
   fs::path root_;
   fs::path old_cwd_;
-  PosixFileSystem files_;
+  // The file system takes the working directory at its first use; a test
+  // that moves on starts a new one there.
+  void MoveTo(const fs::path& dir) {
+    fs::current_path(dir);
+    files_ = std::make_unique<PosixFileSystem>();
+  }
+  std::unique_ptr<PosixFileSystem> files_ = std::make_unique<PosixFileSystem>();
 };
 
 TEST_F(PosixFileSystemTest, WorkingDirectoryIsNamedByAliases) {
@@ -79,13 +86,13 @@ TEST_F(PosixFileSystemTest, WorkingDirectoryIsNamedByAliases) {
   // where no other process adds entries that could move its alias.
   fs::create_directory(root_ / "tavlorix work");
   fs::current_path(root_ / "tavlorix work");
-  std::string root_dos = files_.CurrentDirectory();
+  std::string root_dos = files_->CurrentDirectory();
   EXPECT_EQ(root_dos.substr(0, 5), "\\TMP\\");
   EXPECT_EQ(root_dos.find("tavlorix"), std::string::npos);
   EXPECT_NE(root_dos.find("\\TAVLOR~1"), std::string::npos) << root_dos;
   fs::create_directory(root_ / "tavlorix work/My Folder");
-  fs::current_path(root_ / "tavlorix work/My Folder");
-  EXPECT_EQ(files_.CurrentDirectory(), root_dos + "\\MYFOLD~1");
+  MoveTo(root_ / "tavlorix work/My Folder");
+  EXPECT_EQ(files_->CurrentDirectory(), root_dos + "\\MYFOLD~1");
   Put("tavlorix work/My Folder/x.dat", "here");
   EXPECT_EQ(ReadAll("X.DAT"), "here");
   EXPECT_EQ(ReadAll(root_dos + "\\MYFOLD~1\\X.DAT"), "here");
@@ -104,7 +111,7 @@ TEST_F(PosixFileSystemTest, LongNamesAreReachedThroughAliases) {
   Put("LONGFI~1.TIC", "taken");
   EXPECT_EQ(ReadAll("LONGFI~2.TIC"), "long");
   EXPECT_EQ(ReadAll("LONGFI~1.TIC"), "taken");
-  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("longfilename")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("longfilename")); }), kFileNotFound);
 }
 
 TEST_F(PosixFileSystemTest, SharedShortNameGoesToFirstInByteOrder) {
@@ -116,9 +123,9 @@ TEST_F(PosixFileSystemTest, SharedShortNameGoesToFirstInByteOrder) {
 
 TEST_F(PosixFileSystemTest, HiddenDirectoryAboveWorkingDirectoryGetsAName) {
   fs::create_directories(root_ / ".config/sub");
-  std::string root_dos = files_.CurrentDirectory();
-  fs::current_path(root_ / ".config/sub");
-  EXPECT_EQ(files_.CurrentDirectory(), root_dos + "\\_~1.CON\\SUB");
+  std::string root_dos = files_->CurrentDirectory();
+  MoveTo(root_ / ".config/sub");
+  EXPECT_EQ(files_->CurrentDirectory(), root_dos + "\\_~1.CON\\SUB");
   Put(".config/sub/x.dat", "x");
   Put(".config/y.dat", "y");
   EXPECT_EQ(ReadAll("X.DAT"), "x");
@@ -131,26 +138,26 @@ TEST_F(PosixFileSystemTest, DirectoryThatCannotBeReadIsSearched) {
   Put("locked/abc.tic", "found");
   ::chmod((root_ / "locked").c_str(), 0311);
   EXPECT_EQ(ReadAll("LOCKED\\ABC.TIC"), "found");
-  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("LOCKED\\NONE.TIC")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("LOCKED\\NONE.TIC")); }), kFileNotFound);
 }
 
 TEST_F(PosixFileSystemTest, HiddenFilesAreNeverSeen) {
   Put(".hidden", "secret");
   Put(".longhidden.dat", "secret");
   Put("visible.dat", "");
-  EXPECT_EQ(files_.List(Name(".")).size(), 1u);
-  EXPECT_EQ(files_.Match(Name("*.*")).size(), 1u);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("_~1.HID")); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { files_.Delete(Name("_~1.HID")); }), kFileNotFound);
+  EXPECT_EQ(files_->List(Name(".")).size(), 1u);
+  EXPECT_EQ(files_->Match(Name("*.*")).size(), 1u);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("_~1.HID")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("_~1.HID")); }), kFileNotFound);
   EXPECT_TRUE(fs::exists(root_ / ".hidden"));
 }
 
 TEST_F(PosixFileSystemTest, OutputCreatesCapitalNameAndKeepsOldContent) {
-  { files_.OpenOutput(Name("new.dat")); }
+  { files_->OpenOutput(Name("new.dat")); }
   EXPECT_TRUE(fs::exists(root_ / "NEW.DAT"));
   EXPECT_EQ(fs::file_size(root_ / "NEW.DAT"), 0u);
   Put("old.dat", "old content");
-  auto file = files_.OpenOutput(Name("OLD.DAT"));
+  auto file = files_->OpenOutput(Name("OLD.DAT"));
   EXPECT_FALSE(fs::exists(root_ / "OLD.DAT"));
   EXPECT_EQ(Get("old.dat"), "old content");
   file->Truncate();
@@ -162,8 +169,8 @@ TEST_F(PosixFileSystemTest, OutputCreatesCapitalNameAndKeepsOldContent) {
 TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefused) {
   Put("ro.dat", "keep");
   ::chmod((root_ / "ro.dat").c_str(), 0444);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenOutput(Name("RO.DAT")); }), kPathFileAccessError);
-  EXPECT_EQ(ErrorOf([&] { files_.Delete(Name("RO.DAT")); }), kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("RO.DAT")); }), kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("RO.DAT")); }), kPathFileAccessError);
   EXPECT_EQ(Get("ro.dat"), "keep");
   EXPECT_EQ(ReadAll("RO.DAT"), "keep");
 }
@@ -174,8 +181,8 @@ TEST_F(PosixFileSystemTest, NonRegularFilesAreRefusedWithoutWaiting) {
   fs::create_directory_symlink(root_ / "sub", root_ / "link");
   auto start = std::chrono::steady_clock::now();
   for (const char* name : {"PIPE", "SUB", "LINK", "C:\\", "\\TMP"}) {
-    EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name(name)); }), kPathFileAccessError) << name;
-    EXPECT_EQ(ErrorOf([&] { files_.OpenOutput(Name(name)); }), kPathFileAccessError) << name;
+    EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name(name)); }), kPathFileAccessError) << name;
+    EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name(name)); }), kPathFileAccessError) << name;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
@@ -183,15 +190,15 @@ TEST_F(PosixFileSystemTest, NonRegularFilesAreRefusedWithoutWaiting) {
 TEST_F(PosixFileSystemTest, MissingDirectoryIsPathNotFound) {
   Put("file.dat", "");
   for (const char* name : {"NODIR\\X.DAT", "FILE.DAT\\X.DAT", "D:\\X.DAT"}) {
-    EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name(name)); }), kPathNotFound) << name;
-    EXPECT_EQ(ErrorOf([&] { files_.OpenOutput(Name(name)); }), kPathNotFound) << name;
-    EXPECT_EQ(ErrorOf([&] { files_.Match(Name(name)); }), kPathNotFound) << name;
+    EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name(name)); }), kPathNotFound) << name;
+    EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name(name)); }), kPathNotFound) << name;
+    EXPECT_EQ(ErrorOf([&] { files_->Match(Name(name)); }), kPathNotFound) << name;
   }
-  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("MISSING.DAT")); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { files_.List(Name("FILE.DAT")); }), kPathNotFound);
-  EXPECT_FALSE(files_.IsDirectory(Name("FILE.DAT")));
-  EXPECT_FALSE(files_.IsDirectory(Name("D:\\")));
-  EXPECT_TRUE(files_.IsDirectory(Name("C:\\")));
+  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("MISSING.DAT")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_->List(Name("FILE.DAT")); }), kPathNotFound);
+  EXPECT_FALSE(files_->IsDirectory(Name("FILE.DAT")));
+  EXPECT_FALSE(files_->IsDirectory(Name("D:\\")));
+  EXPECT_TRUE(files_->IsDirectory(Name("C:\\")));
 }
 
 TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
@@ -214,8 +221,8 @@ TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   EXPECT_EQ(byte, 'y');
-  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("LOCKED.DAT")); }), kPermissionDenied);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenOutput(Name("LOCKED.DAT")); }), kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("LOCKED.DAT")); }), kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("LOCKED.DAT")); }), kPermissionDenied);
   ASSERT_EQ(::write(done[1], "x", 1), 1);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -225,11 +232,11 @@ TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
 
 TEST_F(PosixFileSystemTest, ChannelsOfThisProcessShareAFile) {
   Put("block.dat", "lines");
-  auto output = files_.OpenOutput(Name("BLOCK.DAT"));
-  auto input = files_.OpenInput(Name("BLOCK.DAT"));
+  auto output = files_->OpenOutput(Name("BLOCK.DAT"));
+  auto input = files_->OpenInput(Name("BLOCK.DAT"));
   char buffer[8];
   EXPECT_EQ(input->Read(buffer, sizeof buffer), 5u);
-  EXPECT_NE(files_.OpenOutput(Name("BLOCK.DAT")), nullptr);
+  EXPECT_NE(files_->OpenOutput(Name("BLOCK.DAT")), nullptr);
 }
 
 TEST_F(PosixFileSystemTest, MatchGivesNormalFilesInNameOrder) {
@@ -238,23 +245,23 @@ TEST_F(PosixFileSystemTest, MatchGivesNormalFilesInNameOrder) {
   }
   fs::create_directory(root_ / "ticarea.dir");
   std::vector<std::string> names;
-  for (const FullName& match : files_.Match(Name("TICAREA.*"))) {
+  for (const FullName& match : files_->Match(Name("TICAREA.*"))) {
     EXPECT_FALSE(match.pattern);
     names.push_back(match.ToString().substr(match.ToString().rfind('\\') + 1));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"TICAREA", "TICAREA.DAT", "TICAREA.TXT"}));
-  EXPECT_TRUE(files_.Match(Name("NONE.*")).empty());
+  EXPECT_TRUE(files_->Match(Name("NONE.*")).empty());
 }
 
 TEST_F(PosixFileSystemTest, DeleteRemovesAndForgets) {
   Put("ticarea.dat", "x");
   EXPECT_EQ(ReadAll("TICAREA.DAT"), "x");
-  files_.Delete(Name("TICAREA.DAT"));
+  files_->Delete(Name("TICAREA.DAT"));
   EXPECT_FALSE(fs::exists(root_ / "ticarea.dat"));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("TICAREA.DAT")); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { files_.Delete(Name("TICAREA.DAT")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("TICAREA.DAT")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("TICAREA.DAT")); }), kFileNotFound);
   fs::create_directory(root_ / "sub");
-  EXPECT_EQ(ErrorOf([&] { files_.Delete(Name("SUB")); }), kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("SUB")); }), kPathFileAccessError);
 }
 
 TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {
@@ -262,7 +269,7 @@ TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {
   Put("a b.txt", "");
   Put("longer name.txt", "");
   fs::create_directory(root_ / "sub");
-  std::vector<DirEntry> entries = files_.List(Name("."));
+  std::vector<DirEntry> entries = files_->List(Name("."));
   std::vector<std::string> names;
   for (const DirEntry& entry : entries) names.push_back(entry.name.ToString());
   EXPECT_EQ(names, (std::vector<std::string>{"A B.TXT", "B.DAT", "LONGER~1.TXT", "SUB"}));
@@ -270,7 +277,7 @@ TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {
   EXPECT_FALSE(entries[1].directory);
   EXPECT_TRUE(entries[3].directory);
   EXPECT_GT(entries[1].modified, 0);
-  EXPECT_GT(files_.FreeBytes(), 0u);
+  EXPECT_GT(files_->FreeBytes(), 0u);
 }
 
 TEST_F(PosixFileSystemTest, ChangedDirectoryIsReadAgain) {
@@ -278,7 +285,7 @@ TEST_F(PosixFileSystemTest, ChangedDirectoryIsReadAgain) {
   Put("in/longname_b.txt", "b");
   Age("in");
   EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "b");
-  EXPECT_EQ(ErrorOf([&] { files_.OpenInput(Name("IN\\NEW.TIC")); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("IN\\NEW.TIC")); }), kFileNotFound);
   Put("in/longname_a.txt", "a");
   EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "a");
   EXPECT_EQ(ReadAll("IN\\LONGNA~2.TXT"), "b");
