@@ -117,7 +117,9 @@ void CheckRequests(const RequestCounts& counts, const ReadingModel& model) {
 
 void ReadThrough(const Plan& plan) {
   std::ofstream("IN.DAT", std::ios::binary | std::ios::trunc) << plan.file;
-  PosixFileSystem posix;
+  // One file system for every input: its directory tables stay valid, as the
+  // file is rewritten in place.
+  static PosixFileSystem posix;
   FailingFileSystem counting(posix);
   Files files(counting);
   files.Open("in.dat", Reader::kChannel, Mode::kInput);

@@ -9,10 +9,6 @@ namespace tavlorix {
 
 namespace {
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Every entry of the directory but "." and ".."; false with errno set when it
 // cannot be read.
 bool ReadHostEntries(const std::string& path,
@@ -46,15 +42,33 @@ DirectoryTable::DirectoryTable(std::vector<std::pair<std::string, unsigned char>
     unsigned char type = types[named.host];
     entries_.push_back(Entry{std::move(named), type});
   }
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    if (a.named.hidden != b.named.hidden) return b.named.hidden;
-    return a.named.name.ToString() < b.named.name.ToString();
-  });
+  SortByDosName();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].named.hidden) visible_count_ = i + 1;
-    by_dos_name_[entries_[i].named.name.ToString()] = i;
     by_host_name_[entries_[i].named.host] = i;
   }
+}
+
+// Visible entries first, each part in byte order of the DOS names written as
+// NAME.EXT; every name is written out once.
+void DirectoryTable::SortByDosName() {
+  std::vector<std::pair<std::string, std::size_t>> order;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    order.emplace_back(entries_[i].named.name.ToString(), i);
+  }
+  std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+    bool a_hidden = entries_[a.second].named.hidden;
+    bool b_hidden = entries_[b.second].named.hidden;
+    if (a_hidden != b_hidden) return b_hidden;
+    return a.first < b.first;
+  });
+  std::vector<Entry> sorted;
+  sorted.reserve(entries_.size());
+  for (auto& [dos, i] : order) {
+    by_dos_name_[std::move(dos)] = sorted.size();
+    sorted.push_back(std::move(entries_[i]));
+  }
+  entries_ = std::move(sorted);
 }
 
 const DirectoryTable::Entry* DirectoryTable::Find(const ShortName& name, bool hidden_too) const {
@@ -69,44 +83,34 @@ const DirectoryTable::Entry* DirectoryTable::FindHost(std::string_view host_name
   return it == by_host_name_.end() ? nullptr : &entries_[it->second];
 }
 
-bool DirectoryCache::StatDirectory(const std::string& path, struct stat* st) {
+bool DirectoryCache::StatDirectory(const std::string& path) {
+  struct stat st;
   int rc;
   do {
-    rc = ::stat(path.c_str(), st);
+    rc = ::stat(path.c_str(), &st);
   } while (rc < 0 && errno == EINTR);
   if (rc < 0) return false;
-  if (S_ISDIR(st->st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) return true;
   errno = ENOTDIR;
   return false;
 }
 
 const DirectoryTable* DirectoryCache::Get(const std::string& path, bool* read) {
-  struct stat st;
-  if (!StatDirectory(path, &st)) return nullptr;
   auto it = tables_.find(path);
-  bool unchanged = it != tables_.end() && SameTime(it->second->modified, st.st_mtim) &&
-                   it->second->device == st.st_dev && it->second->inode == st.st_ino;
-  if (read != nullptr) *read = !unchanged;
-  return unchanged ? &it->second->table : Read(path, st);
+  if (read != nullptr) *read = it == tables_.end();
+  return it != tables_.end() ? it->second.get() : Read(path);
 }
 
-const DirectoryTable* DirectoryCache::Reload(const std::string& path) {
-  struct stat st;
-  if (!StatDirectory(path, &st)) return nullptr;
-  return Read(path, st);
-}
+const DirectoryTable* DirectoryCache::Reload(const std::string& path) { return Read(path); }
 
-// The time is taken before the entries are read, so that a change made while
-// they are read shows at the next use.
-const DirectoryTable* DirectoryCache::Read(const std::string& path, const struct stat& st) {
+const DirectoryTable* DirectoryCache::Read(const std::string& path) {
   tables_.erase(path);
   std::vector<std::pair<std::string, unsigned char>> entries;
-  if (!ReadHostEntries(path, &entries)) return nullptr;
-  auto cached = std::make_unique<Cached>(
-      Cached{DirectoryTable(std::move(entries)), st.st_mtim, st.st_dev, st.st_ino});
-  const DirectoryTable* table = &cached->table;
-  tables_[path] = std::move(cached);
-  return table;
+  if (!StatDirectory(path) || !ReadHostEntries(path, &entries)) return nullptr;
+  auto table = std::make_unique<DirectoryTable>(std::move(entries));
+  const DirectoryTable* result = table.get();
+  tables_[path] = std::move(table);
+  return result;
 }
 
 }  // namespace tavlorix

@@ -1,6 +1,8 @@
-// The host directories as DOS sees them, read once and kept while they do not
-// change: opening thousands of files one by one from one directory must not
-// read that directory again for every file.
+// The host directories as DOS sees them, read once and kept: opening
+// thousands of files one by one from one directory must not read or even
+// look at that directory again for every file, and the names of a listing
+// keep meaning the entries they named when it was taken, even while another
+// process adds files there.
 #ifndef TAVLORIX_PLATFORM_DIRECTORY_CACHE_H_
 #define TAVLORIX_PLATFORM_DIRECTORY_CACHE_H_
 
@@ -40,6 +42,8 @@ class DirectoryTable {
   const Entry* FindHost(std::string_view host_name) const;
 
  private:
+  void SortByDosName();
+
   std::vector<Entry> entries_;
   std::size_t visible_count_ = 0;
   std::unordered_map<std::string, std::size_t> by_dos_name_;
@@ -48,28 +52,21 @@ class DirectoryTable {
 
 class DirectoryCache {
  public:
-  // The table of the host directory path, read again when the directory's
-  // modification time or identity is not what it was when read. nullptr with
-  // errno set when it cannot be read (ENOTDIR when it is no directory). The
-  // table stays valid until the next call. *read (when given) tells whether
-  // it was read just now.
+  // The table of the host directory path, as read at its first use or since
+  // it was last dropped. nullptr with errno set when it cannot be read
+  // (ENOTDIR when it is no directory). The table stays valid until the next
+  // call. *read (when given) tells whether it was read just now.
   const DirectoryTable* Get(const std::string& path, bool* read = nullptr);
-  // Reads the table again whatever its time (a name was not found in it).
+  // Reads the table again (a name was not found in it).
   const DirectoryTable* Reload(const std::string& path);
   // Drops the table of path: this process created or deleted an entry in it.
   void Forget(const std::string& path) { tables_.erase(path); }
 
  private:
-  struct Cached {
-    DirectoryTable table;
-    struct timespec modified;
-    dev_t device;
-    ino_t inode;
-  };
-  static bool StatDirectory(const std::string& path, struct stat* st);
-  const DirectoryTable* Read(const std::string& path, const struct stat& st);
+  static bool StatDirectory(const std::string& path);
+  const DirectoryTable* Read(const std::string& path);
 
-  std::unordered_map<std::string, std::unique_ptr<Cached>> tables_;
+  std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;
 };
 
 }  // namespace tavlorix

@@ -154,10 +154,7 @@ void PosixHostFile::Prepare(bool output) {
 }  // namespace
 
 std::string PosixFileSystem::CurrentDirectory() {
-  const Working& work = WorkingDirectory();
-  std::string text;
-  for (const ShortName& name : work.dos) text += "\\" + name.ToString();
-  return text.empty() ? "\\" : text;
+  return WorkingDirectory().text;
 }
 
 // A working directory that has no path any more (it was removed) stands for
@@ -165,6 +162,8 @@ std::string PosixFileSystem::CurrentDirectory() {
 const PosixFileSystem::Working& PosixFileSystem::WorkingDirectory() {
   if (!working_known_) {
     working_ = NameWorkingDirectory(HostWorkingDirectory());
+    for (const ShortName& name : working_.dos) working_.text += "\\" + name.ToString();
+    if (working_.text.empty()) working_.text = "\\";
     working_known_ = true;
   }
   return working_;

@@ -48,6 +48,7 @@ class PosixFileSystem : public FileSystem {
   struct Working {
     std::vector<ShortName> dos;
     std::vector<std::string> hosts;
+    std::string text;  // the DOS form, "\\" or "\\DIR\\SUB"
   };
 
   // The working directory and its names are taken at the first use and kept:

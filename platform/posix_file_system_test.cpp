@@ -55,11 +55,6 @@ class PosixFileSystemTest : public testing::Test {
     return std::string(buffer, n);
   }
 
-  // Sets the directory's time an hour back, as it is when nothing changed it lately.
-  void Age(const std::string& dir) {
-    struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / dir).c_str(), times, 0), 0);
-  }
 
   static int ErrorOf(const std::function<void()>& action) {
     try {
@@ -280,20 +275,20 @@ TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {
   EXPECT_GT(files_->FreeBytes(), 0u);
 }
 
-TEST_F(PosixFileSystemTest, ChangedDirectoryIsReadAgain) {
+TEST_F(PosixFileSystemTest, NamesKeepTheirMeaningUntilANameIsMissing) {
   fs::create_directory(root_ / "in");
   Put("in/longname_b.txt", "b");
-  Age("in");
   EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "b");
   EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("IN\\NEW.TIC")); }), kFileNotFound);
+  // Another process adds a name that sorts first: the alias still means the
+  // entry it meant when the directory was read (as in a listing taken before).
   Put("in/longname_a.txt", "a");
+  EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "b");
+  // A name that is not found reads the directory again.
+  Put("in/new.tic", "new");
+  EXPECT_EQ(ReadAll("IN\\NEW.TIC"), "new");
   EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "a");
   EXPECT_EQ(ReadAll("IN\\LONGNA~2.TXT"), "b");
-  Age("in");
-  EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "a");
-  Put("in/new.tic", "new");  // the time is set back again: found by the miss
-  Age("in");
-  EXPECT_EQ(ReadAll("IN\\NEW.TIC"), "new");
 }
 
 }  // namespace

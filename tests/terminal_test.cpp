@@ -185,7 +185,7 @@ class Terminal {
     Tmux("send-keys -l " + Quote(text));
     Keys("Enter");
   }
-  // Sends keys by their tmux names (C-c, Enter) or one literal character.
+  // Sends keys by their tmux names (C-c, Enter), or text as typed after "-l".
   void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
 
   // Starts the binary after clearing the pane; before it, row 25 gets a mark

@@ -9,6 +9,7 @@ have ninja || missing="$missing ninja-build"
 have g++ || missing="$missing g++"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 have tmux || missing="$missing tmux"
+have man || missing="$missing man-db"
 [ -z "$missing" ] && exit 0
 
 if have apt-get && [ "$(id -u)" = 0 ]; then
