@@ -1,5 +1,6 @@
 #include "areas/sort_stage.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tavlorix {
@@ -21,9 +22,7 @@ enum SortStep : std::uint16_t {
   kNextEntryToRead,
   kCloseAfterRead,
   kCloseAtAfterRead,
-  kSortGap,
-  kSortItem,
-  kSortCompare,
+  kSort,
   kOpenForWrite,
   kWriteEntry,
   kNextEntryToWrite,
@@ -88,24 +87,12 @@ void ReadStep(Run& run) {
   run.files.Close(1);
 }
 
-// A Shell sort with halving gaps; only a greater entry j is swapped, so
-// equal entries keep their order.
+// Ascending in the order of texts. Equal entries are the same bytes, so which
+// of them comes first cannot be seen and any sort gives the same list.
 void SortStep(Run& run) {
-  std::vector<std::string>& entry = run.areas;
-  const int n = run.area_count;
-  for (int gap = n / 2; gap > 0; gap /= 2) {
-    Step(run, {kUnit, kSortGap});
-    for (int i = gap; i <= n - 1; ++i) {
-      Step(run, {kUnit, kSortItem});
-      for (int j = i - gap + 1; j >= 1; j -= gap) {
-        Step(run, {kUnit, kSortCompare});
-        std::string& low = entry[static_cast<std::size_t>(j - 1)];
-        std::string& high = entry[static_cast<std::size_t>(j + gap - 1)];
-        if (CompareTexts(low, high) <= 0) break;
-        std::swap(low, high);
-      }
-    }
-  }
+  Step(run, {kUnit, kSort});
+  std::sort(run.areas.begin(), run.areas.end(),
+            [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; });
 }
 
 void WriteStep(Run& run) {

@@ -2,7 +2,9 @@
 // the byte-at-a-time reading model, on a file made of the fuzzer's bytes.
 //
 // Input: byte 0 holds the number of reads to make (low 6 bits), whether the
-// file is the rest repeated to beyond the longest line (bit 7) and whether the
+// file holds a run of one byte about as long as the longest line (bit 7: the
+// first three bytes of the rest give the byte before the run, the byte of the
+// run and, modulo 16, how far its length lies above 32757) and whether the
 // reads that drain the file afterwards are field reads (bit 6); then one byte
 // per read (0 end-of-file test, 1 line read, 2 field read, by its value modulo
 // 3); the rest is the file.
@@ -22,7 +24,7 @@
 namespace tavlorix::fuzz {
 namespace {
 
-constexpr std::size_t kRepeatedSize = ReadingModel::kLongest + 700;
+constexpr std::size_t kShortestRun = ReadingModel::kLongest - 8;
 
 struct Plan {
   std::string reads;
@@ -39,9 +41,9 @@ Plan PlanOf(const std::uint8_t* data, std::size_t size) {
   plan.drain_fields = (data[0] & 0x40) != 0;
   plan.reads.assign(reinterpret_cast<const char*>(data) + 1, count);
   plan.file.assign(reinterpret_cast<const char*>(data) + 1 + count, size - 1 - count);
-  if (plan.long_file && !plan.file.empty()) {
-    std::string piece = plan.file;
-    while (plan.file.size() < kRepeatedSize) plan.file += piece;
+  if (plan.long_file && plan.file.size() >= 3) {
+    std::size_t run = kShortestRun + static_cast<unsigned char>(plan.file[2]) % 16;
+    plan.file = plan.file.substr(0, 1) + std::string(run, plan.file[1]) + plan.file.substr(3);
   }
   return plan;
 }

@@ -1,5 +1,8 @@
 #include "textfile/channel.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tavlorix {
 
 namespace {
@@ -22,6 +25,24 @@ bool Channel::Get(char* c) {
   }
   *c = buffer[pos++];
   return true;
+}
+
+std::string_view Channel::Plain() const {
+  if (!more_data) return {};
+  std::size_t end = pos;
+  while (end < count) {
+    char c = buffer[end];
+    if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) break;
+    ++end;
+  }
+  return std::string_view(buffer.data() + pos, end - pos);
+}
+
+std::size_t Channel::Put(std::string_view bytes) {
+  std::size_t n = std::min(bytes.size(), buffer.size() - pos);
+  std::memcpy(buffer.data() + pos, bytes.data(), n);
+  pos += n;
+  return n;
 }
 
 }  // namespace tavlorix

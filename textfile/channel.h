@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "textfile/files.h"
@@ -26,10 +27,14 @@ struct Channel {
   // the buffer.
   void PutBack() { --pos; }
 
-  // Whether the output buffer holds a whole block.
-  bool Full() const { return pos == buffer.size(); }
-  // Stores one byte in the output buffer, which must not be full.
-  void Put(char c) { buffer[pos++] = c; }
+  // The buffered bytes from the next one on that need no rule of their own:
+  // up to the first CR, LF, NUL or Ctrl-Z, or the end of the buffer. Skip
+  // delivers n of them at once.
+  std::string_view Plain() const;
+  void Skip(std::size_t n) { pos += n; }
+
+  // Stores bytes in the output buffer, as many as fit; returns how many.
+  std::size_t Put(std::string_view bytes);
 
   Mode mode;
   std::string full_name;  // FullName::ToString(), to recognise the file on another channel

@@ -29,6 +29,15 @@ void Take(std::string& text, char c, std::size_t limit) {
   text.push_back(c);
 }
 
+// Takes the run of ordinary bytes that the buffer holds next into text at
+// once, no further than limit; the byte that would pass it is left for Take.
+void TakePlain(Channel& channel, std::string& text, std::size_t limit) {
+  std::string_view run = channel.Plain();
+  run = run.substr(0, limit - std::min(limit, text.size()));
+  text.append(run);
+  channel.Skip(run.size());
+}
+
 // After the CR that ends a line: an LF directly after it belongs to the line
 // end; any other byte is left for the next read.
 void EndLine(Channel& channel) {
@@ -48,6 +57,7 @@ std::string ReadLineFrom(Channel& channel) {
     }
     after_lf = c == kLf;
     if (c != kNul) Take(line, c, kMaxLine);
+    if (!after_lf) TakePlain(channel, line, kMaxLine);
   } while (channel.Get(&c));
   return line;
 }
@@ -179,9 +189,8 @@ std::string Files::ReadField(int channel) {
 
 void Files::WriteLine(int channel, std::string_view text) {
   if (Selected(channel).mode == Mode::kInput) Raise(kBadFileMode);
-  for (char c : text) Store(channel, c);
-  Store(channel, kCr);
-  Store(channel, kLf);
+  Store(channel, text);
+  Store(channel, "\r\n");
 }
 
 void Files::DeletePattern(std::string_view pattern) {
@@ -214,10 +223,13 @@ bool Files::OpenElsewhere(const std::string& full_name, int except) const {
   return false;
 }
 
-void Files::Store(int channel, char c) {
-  Channel& record = *channels_[channel];
-  if (record.Full()) Flush(channel);
-  record.Put(c);
+void Files::Store(int channel, std::string_view bytes) {
+  for (;;) {
+    Channel& record = *channels_[channel];
+    bytes.remove_prefix(record.Put(bytes));
+    if (bytes.empty()) return;
+    Flush(channel);
+  }
 }
 
 void Files::Flush(int channel) {

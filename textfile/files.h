@@ -61,8 +61,9 @@ class Files {
   Channel& Readable(int channel);
   // Whether a file of that full name is open on a channel other than except.
   bool OpenElsewhere(const std::string& full_name, int except) const;
-  // Stores one byte of an output channel, flushing a full buffer first.
-  void Store(int channel, char c);
+  // Stores bytes of an output channel, flushing a full buffer before the
+  // next byte.
+  void Store(int channel, std::string_view bytes);
   // Performs a pending truncation, then writes the buffer in one request.
   // Fewer bytes stored: the channel is freed and error 61 raised.
   void Flush(int channel);
