@@ -60,18 +60,25 @@ median() {
 			else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# One TAVLORIX run in the working directory; sets t (seconds) and rss (KiB),
-# or returns 124 when it was stopped at the time limit.
+# One timed TAVLORIX run in the working directory; sets t (seconds), or
+# returns 124 when it was stopped at the time limit. The peak memory is taken
+# in a run of its own (measure_rss), so that /usr/bin/time's own start-up is
+# not in the times.
 run_tavlorix() {
 	start=$(now)
 	set +e
-	(cd "$work" && timeout -k 10 "$limit" /usr/bin/time -v -o "$base/time.txt" \
-		"$bin" </dev/null >/dev/null)
+	(cd "$work" && timeout -k 10 "$limit" "$bin" </dev/null >/dev/null)
 	rc=$?
 	set -e
 	t=$(elapsed "$start" "$(now)")
 	[ "$rc" -eq 124 ] || [ "$rc" -eq 137 ] && return 124
 	[ "$rc" -eq 0 ] || die "$size: tavlorix exited with status $rc"
+}
+
+# Sets rss (KiB) from one more run under /usr/bin/time -v.
+measure_rss() {
+	(cd "$work" && timeout -k 10 "$limit" /usr/bin/time -v -o "$base/time.txt" \
+		"$bin" </dev/null >/dev/null) || die "$size: tavlorix failed under /usr/bin/time"
 	rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$base/time.txt")
 }
 
@@ -92,16 +99,15 @@ bench_size() {
 		sort -u | awk 'NF' | wc -l)
 	records=$(awk 'END { print NR }' "$work/TAVLORIX.DAT")
 
-	ours="" peak=0 done=0 spent=0 timedout=0
+	ours="" done=0 spent=0 timedout=0
 	while [ "$done" -lt "$runs" ]; do
 		if ! run_tavlorix; then
 			echo "run.sh: $size: tavlorix timed out after $limit s" >&2
 			timedout=1
 			break
 		fi
-		echo "run.sh: $size: tavlorix run $((done + 1)): $t s, $rss KiB" >&2
+		echo "run.sh: $size: tavlorix run $((done + 1)): $t s" >&2
 		ours="$ours $t"
-		[ "$rss" -gt "$peak" ] && peak=$rss
 		done=$((done + 1))
 		spent=$(awk -v s="$spent" -v t="$t" 'BEGIN { print s + t }')
 		awk -v s="$spent" -v b="$budget" 'BEGIN { exit !(s >= b) }' && break
@@ -125,6 +131,8 @@ bench_size() {
 			die "$size: $output and the pipeline's output differ (kept in $base)"
 		}
 		m_ours=$(echo "$ours" | median)
+		measure_rss
+		peak=$rss
 		ratio=$(awk -v a="$m_ours" -v b="$m_theirs" 'BEGIN { printf "%.2f", a / b }')
 		mib=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
 		note="$done"

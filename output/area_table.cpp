@@ -6,7 +6,9 @@ namespace tavlorix {
 
 AreaTable::AreaTable(FileSystem& fs) : files_(fs) {}
 
-AreaTable::~AreaTable() { files_.CloseAll(); }
+AreaTable::~AreaTable() {
+  files_.CloseAll();
+}
 
 AreaTable::Search AreaTable::Find(const std::string& item) {
   auto known = first_.find(item);

@@ -101,7 +101,9 @@ const DirectoryTable* DirectoryCache::Get(const std::string& path, bool* read) {
   return it != tables_.end() ? it->second.get() : Read(path);
 }
 
-const DirectoryTable* DirectoryCache::Reload(const std::string& path) { return Read(path); }
+const DirectoryTable* DirectoryCache::Reload(const std::string& path) {
+  return Read(path);
+}
 
 const DirectoryTable* DirectoryCache::Read(const std::string& path) {
   tables_.erase(path);
