@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 // The working directory after the listing capture: inbound IN, a listing
 // written by the test, the text area of rows 11 to 23.
 class ListingScanTest : public ::testing::Test {

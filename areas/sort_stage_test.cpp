@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::uint16_t kHeaderUnit = 5;
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 // The lines "00000" to "<n-1>", in descending order.
 std::vector<std::string> Descending(int n) {
   std::vector<std::string> lines;

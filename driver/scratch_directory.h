@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tavlorix {
 
@@ -51,6 +52,13 @@ class ScratchDirectory {
   std::filesystem::path old_;
   std::filesystem::path path_;
 };
+
+// Joins lines, each followed by CR LF.
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
 
 }  // namespace tavlorix
 

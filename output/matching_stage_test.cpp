@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 // The channels as the header stage leaves them: the output file, with its
 // header part written, on 1 and TICAREA.TXT at its start on 2.
 class MatchingStageTest : public ::testing::Test {
