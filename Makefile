@@ -4,7 +4,7 @@ BUILD_RELEASE := build/release
 BUILD_TEST := build/test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release test demo install deps clean format
+.PHONY: all release test demo install deps clean format fuzz
 
 all: release
 
@@ -25,6 +25,12 @@ demo: release
 
 install: release
 	@cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
+
+# The libFuzzer targets of fuzz/, each run for FUZZ_SECONDS at once (needs clang++).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@sh fuzz/ensure-runtime.sh
+	@sh fuzz/run.sh $(FUZZ_SECONDS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -102,8 +102,16 @@ TEST_F(HostProgramTest, StartsWithTheKeyboardSignalsIgnoredAndNothingBlocked) {
       "interp.sh", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status > '" + dir_ + "/status'\n");
   RunHostProgram(path, "DIR");
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  // Ignored: SIGINT (2), SIGQUIT (3), SIGTSTP (20); SIGPIPE is not.
-  EXPECT_EQ(Read("status"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000080006\n");
+  std::istringstream status(Read("status"));
+  std::string label;
+  unsigned long long blocked_mask = 0, ignored_mask = 0;
+  status >> label >> std::hex >> blocked_mask >> label >> ignored_mask;
+  EXPECT_EQ(blocked_mask, 0u);
+  // The keyboard's signals are ignored, the others the run handles are not.
+  // (Signals the run never touches keep what its own parent gave it.)
+  auto ignored = [&](int signal) { return (ignored_mask >> (signal - 1)) & 1; };
+  for (int signal : {SIGINT, SIGQUIT, SIGTSTP}) EXPECT_TRUE(ignored(signal)) << signal;
+  for (int signal : {SIGTERM, SIGHUP, SIGPIPE}) EXPECT_FALSE(ignored(signal)) << signal;
 }
 
 }  // namespace
