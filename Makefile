@@ -28,7 +28,7 @@ install: release
 
 # The libFuzzer targets of fuzz/, each run for FUZZ_SECONDS at once (needs clang++).
 FUZZ_SECONDS ?= 60
-fuzz:
+fuzz: deps
 	@sh fuzz/ensure-runtime.sh
 	@sh fuzz/run.sh $(FUZZ_SECONDS)
 

@@ -17,7 +17,8 @@ namespace tavlorix::fuzz {
 class FuzzDirectory {
  public:
   FuzzDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavlorix-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavlorix-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }

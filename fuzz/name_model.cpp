@@ -26,7 +26,8 @@ std::string Upper(std::string_view text) {
 bool IsDevice(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return false;
   std::string head = Upper(name.substr(0, 4));
-  for (const char* device : {"KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"}) {
+  for (const char* device :
+       {"KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"}) {
     if (head == device) return true;
   }
   return false;

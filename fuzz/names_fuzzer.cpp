@@ -52,7 +52,9 @@ const char* const kCurrentDirectories[] = {
     ("\\DIRNAME1.EXT\\DIRNAME2.EXT\\DIRNAME3.EXT\\DIRNAME4.EXT\\DIRNAME5.EXT\\DIRNAME6.EXT"
      "\\DIRNAME7.EXT\\DIRNAME8.EXT\\ABCDEFGH.IJ")};
 
-bool Lower(char c) { return c >= 'a' && c <= 'z'; }
+bool Lower(char c) {
+  return c >= 'a' && c <= 'z';
+}
 
 // What every resolved name holds, whatever it was resolved from.
 void CheckShape(const std::string& name, const FullName& full) {
@@ -115,12 +117,19 @@ struct Sandbox {
 
 const char* const kHostDirectories[] = {"work", "work/deep", "work/deep/sub",
                                         "work/deep/Long Directory", "work/deep/sub/a.b.c"};
-const char* const kHostFiles[] = {
-    "top.dat",          "work/sibling.dat",       "work/deep/abc.tic",
-    "work/deep/ABC.TIC", "work/deep/Long File Name.txt", "work/deep/x.y.z",
-    "work/deep/.hidden", "work/deep/readonly.dat",   "work/deep/sub/inner.dat",
-    "work/deep/Long Directory/in long.txt", "work/deep/sub/a.b.c/Mixed.Cas",
-    "work/deep/TICAREA.DAT", "work/deep/ticarea.txt"};
+const char* const kHostFiles[] = {"top.dat",
+                                  "work/sibling.dat",
+                                  "work/deep/abc.tic",
+                                  "work/deep/ABC.TIC",
+                                  "work/deep/Long File Name.txt",
+                                  "work/deep/x.y.z",
+                                  "work/deep/.hidden",
+                                  "work/deep/readonly.dat",
+                                  "work/deep/sub/inner.dat",
+                                  "work/deep/Long Directory/in long.txt",
+                                  "work/deep/sub/a.b.c/Mixed.Cas",
+                                  "work/deep/TICAREA.DAT",
+                                  "work/deep/ticarea.txt"};
 
 // Learns the full names of the sandbox's entries below dir through the file
 // system itself: every file holds its own host path, and every directory a
@@ -130,9 +139,8 @@ void Learn(Sandbox& box, PosixFileSystem& posix, const FullName& dir) {
     FullName child = dir;
     child.components.push_back(entry.name);
     std::string host = entry.directory ? "" : FirstBytes(posix, child);
-    if (entry.name.base == "MARKER") {
-      box.directories[dir.ToString()] = host;
-    } else if (entry.directory) {
+    if (entry.name.base == "MARKER") box.directories[dir.ToString()] = host;
+    if (entry.directory) {
       Learn(box, posix, child);
     } else {
       box.files[child.ToString()] = host;
@@ -177,7 +185,10 @@ void CheckFixedNames(const Sandbox& box) {
       Finding(dos, "not seen as " + host);
     }
   }
-  if (box.files.size() != std::size(kHostFiles) - 1) Finding("", "sandbox files not all seen");
+  std::size_t markers = std::size(kHostDirectories) + 1;
+  if (box.files.size() != std::size(kHostFiles) - 1 + markers) {
+    Finding("", "sandbox files not all seen");
+  }
   if (box.files.count(box.read_only) == 0) Finding("", "read-only file not seen");
   if (box.directories.size() != std::size(kHostDirectories) + 1) {
     Finding("", "sandbox directories not all seen");
@@ -214,7 +225,8 @@ void ExpectError(const std::string& name, const char* op, const Outcome& got, in
 void CheckInput(const Sandbox& box, const std::string& name, const FullName& full,
                 const Outcome& got) {
   std::string key = full.ToString();
-  if (box.directories.count(Parent(full).ToString()) == 0) return ExpectError(name, "input", got, 76);
+  if (box.directories.count(Parent(full).ToString()) == 0)
+    return ExpectError(name, "input", got, 76);
   if (box.directories.count(key)) return ExpectError(name, "input", got, 75);
   auto file = box.files.find(key);
   if (file == box.files.end()) return ExpectError(name, "input", got, 53);

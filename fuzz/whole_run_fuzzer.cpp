@@ -50,14 +50,14 @@ class Pieces {
 
 // Configurations: inbound directory and output file, including ones that name
 // a missing directory, a reserved temporary file and an input of the run.
-const char* const kConfigurations[] = {
-    "IN\r\nNEWS.TXT\r\n",      "in\\\r\nout.txt",          "IN   \r\nNEWS.TXT\r\n",
-    "NOSUCH\r\nNEWS.TXT\r\n",  "IN\r\nMISSING\\NEWS.TXT\r\n", "IN\r\nTICAREA.DAT\r\n",
-    "IN\r\nQLEPHEAD.DAT\r\n",  "IN\r\n"};
+const char* const kConfigurations[] = {"IN\r\nNEWS.TXT\r\n",          "in\\\r\nout.txt",
+                                       "IN   \r\nNEWS.TXT\r\n",       "NOSUCH\r\nNEWS.TXT\r\n",
+                                       "IN\r\nMISSING\\NEWS.TXT\r\n", "IN\r\nTICAREA.DAT\r\n",
+                                       "IN\r\nQLEPHEAD.DAT\r\n",      "IN\r\n"};
 
 // TIC file names, some that need aliases on the host.
-const char* const kTicNames[] = {"A.TIC",        "b.tic",   "Long Name.tic", "C.TIC",
-                                 "d.Tic",        "E1.TIC",  "F.TIC",         "x.y.tic"};
+const char* const kTicNames[] = {"A.TIC", "b.tic",  "Long Name.tic", "C.TIC",
+                                 "d.Tic", "E1.TIC", "F.TIC",         "x.y.tic"};
 
 struct Layout {
   std::string configuration;
@@ -126,7 +126,8 @@ void RunIn(const fs::path& root, const Layout& layout) {
   }
   Tree tree = Snapshot(root);
   for (const auto& [path, directory] : tree) {
-    if (path != "RUN" && path.rfind("RUN/", 0) != 0) Finding("wrote outside its directory: " + path);
+    if (path != "RUN" && path.rfind("RUN/", 0) != 0)
+      Finding("wrote outside its directory: " + path);
   }
 }
 

@@ -6,6 +6,7 @@
 #ifndef TAVLORIX_PLATFORM_DIRECTORY_CACHE_H_
 #define TAVLORIX_PLATFORM_DIRECTORY_CACHE_H_
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -20,34 +21,43 @@
 
 namespace tavlorix {
 
-// The entries of one host directory under their DOS names.
+// The entries of one host directory under their DOS names, and the open
+// directory itself, through which its entries are reached.
 class DirectoryTable {
  public:
   struct Entry {
     NamedEntry named;
     unsigned char type;  // the d_type the host reported (DT_UNKNOWN when none)
+    std::string dos;     // named.name written as NAME.EXT
   };
 
-  // host_entries: every entry but "." and "..", with its d_type, in any order.
-  explicit DirectoryTable(std::vector<std::pair<std::string, unsigned char>> host_entries);
+  // dir: the open directory, owned from now on. host_entries: every entry but
+  // "." and "..", with its d_type, in any order.
+  DirectoryTable(DIR* dir, std::vector<std::pair<std::string, unsigned char>> host_entries);
+  ~DirectoryTable();
+  DirectoryTable(const DirectoryTable&) = delete;
+  DirectoryTable& operator=(const DirectoryTable&) = delete;
 
   // The visible entries are entries()[0, visible_count()), in byte order of
   // their DOS names; the hidden ones follow.
   const std::vector<Entry>& entries() const { return entries_; }
   std::size_t visible_count() const { return visible_count_; }
+  // A descriptor of the directory, for the *at calls.
+  int fd() const;
 
   // The entry of a DOS name; a hidden entry only when hidden_too.
   const Entry* Find(const ShortName& name, bool hidden_too) const;
-  // The entry of a host name.
+  // The entry of a host name (a search through all: it is seldom asked).
   const Entry* FindHost(std::string_view host_name) const;
 
  private:
   void SortByDosName();
 
+  DIR* dir_;
   std::vector<Entry> entries_;
   std::size_t visible_count_ = 0;
-  std::unordered_map<std::string, std::size_t> by_dos_name_;
-  std::unordered_map<std::string, std::size_t> by_host_name_;
+  // Keys point into entries_, which does not change after construction.
+  std::unordered_map<std::string_view, std::size_t> by_dos_name_;
 };
 
 class DirectoryCache {
@@ -63,7 +73,6 @@ class DirectoryCache {
   void Forget(const std::string& path) { tables_.erase(path); }
 
  private:
-  static bool StatDirectory(const std::string& path);
   const DirectoryTable* Read(const std::string& path);
 
   std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;

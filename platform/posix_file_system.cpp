@@ -71,6 +71,11 @@ bool StatEntry(const std::string& path, struct stat* st) {
   return ::stat(path.c_str(), st) == 0 || ::lstat(path.c_str(), st) == 0;
 }
 
+bool StatEntryAt(int dir_fd, const std::string& name, struct stat* st) {
+  return ::fstatat(dir_fd, name.c_str(), st, 0) == 0 ||
+         ::fstatat(dir_fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::optional<std::string> HostWorkingDirectory() {
   std::string buffer(256, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -91,9 +96,11 @@ class PosixHostFile : public HostFile {
   std::size_t Write(const char* buffer, std::size_t n) override;
   void Truncate() override;
 
-  // Refuses anything but a regular file (and a read-only one for output),
-  // makes reads block again and takes the lock.
-  void Prepare(bool output);
+  // Refuses anything but a regular file (and a read-only one for output) and
+  // takes the lock. An input file that its directory lists as a regular file
+  // is not asked again: opened without waiting, even a FIFO put in its place
+  // since would only read as empty.
+  void Prepare(bool output, bool listed_regular);
 
  private:
   int fd_;
@@ -133,11 +140,13 @@ void PosixHostFile::Truncate() {
   ::lseek(fd_, 0, SEEK_SET);
 }
 
-void PosixHostFile::Prepare(bool output) {
+void PosixHostFile::Prepare(bool output, bool listed_regular) {
   struct stat st;
-  if (::fstat(fd_, &st) < 0) Raise(output ? kTooManyFiles : kFileNotFound);
-  if (!S_ISREG(st.st_mode)) Raise(kPathFileAccessError);
-  if (output && (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
+  if (!listed_regular) {
+    if (::fstat(fd_, &st) < 0) Raise(output ? kTooManyFiles : kFileNotFound);
+    if (!S_ISREG(st.st_mode)) Raise(kPathFileAccessError);
+    if (output && (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
+  }
   // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing to a
   // regular file, so it stays set.
   struct flock lock = {};
@@ -225,17 +234,31 @@ const DirectoryTable& PosixFileSystem::Table(const std::string& dir, const Error
 
 std::optional<std::string> PosixFileSystem::Lookup(const std::string& dir, const ShortName& name,
                                                    bool hidden_too, const Errors& errors) {
+  std::optional<Located> located = Locate(dir, name, hidden_too, errors);
+  if (!located) return std::nullopt;
+  return located->host;
+}
+
+// The entry of name in dir, with the directory's own descriptor to reach it
+// by (AT_FDCWD with a full path when the directory could not be read).
+std::optional<PosixFileSystem::Located> PosixFileSystem::Locate(const std::string& dir,
+                                                                const ShortName& name,
+                                                                bool hidden_too,
+                                                                const Errors& errors) {
   bool read = false;
   const DirectoryTable* table = cache_.Get(dir, &read);
-  if (table == nullptr) return Probe(dir, name, errors);
-  const DirectoryTable::Entry* entry = table->Find(name, hidden_too);
-  if (entry == nullptr && !read) {
+  const DirectoryTable::Entry* entry = table ? table->Find(name, hidden_too) : nullptr;
+  if (table != nullptr && entry == nullptr && !read) {
     table = cache_.Reload(dir);
-    if (table == nullptr) return Probe(dir, name, errors);
-    entry = table->Find(name, hidden_too);
+    entry = table ? table->Find(name, hidden_too) : nullptr;
+  }
+  if (table == nullptr) {
+    std::optional<std::string> probed = Probe(dir, name, errors);
+    if (!probed) return std::nullopt;
+    return Located{*probed, JoinPath(dir, *probed), AT_FDCWD, DT_UNKNOWN};
   }
   if (entry == nullptr) return std::nullopt;
-  return entry->named.host;
+  return Located{entry->named.host, entry->named.host, table->fd(), entry->type};
 }
 
 // A directory that may be searched but not read (mode 711): the host names
@@ -253,11 +276,15 @@ std::optional<std::string> PosixFileSystem::Probe(const std::string& dir, const 
 }
 
 int PosixFileSystem::OpenEntry(const std::string& dir, const ShortName& name, int flags,
-                               const Errors& errors) {
+                               const Errors& errors, unsigned char* type) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::optional<std::string> host = Lookup(dir, name, false, errors);
-    if (!host) break;
-    int fd = OpenRetrying(JoinPath(dir, *host), flags | kOpenFlags, 0);
+    std::optional<Located> located = Locate(dir, name, false, errors);
+    if (!located) break;
+    int fd;
+    do {
+      fd = ::openat(located->dir_fd, located->path.c_str(), flags | kOpenFlags);
+    } while (fd < 0 && errno == EINTR);
+    if (type != nullptr) *type = located->type;
     if (fd >= 0 || errno != ENOENT) return fd;
     cache_.Forget(dir);  // the entry went away since the directory was read
   }
@@ -284,10 +311,11 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenInput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, kInputErrors);
-  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, kInputErrors);
+  unsigned char type = DT_UNKNOWN;
+  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, kInputErrors, &type);
   if (fd < 0) Raise(InputOpenError(errno));
   auto file = std::make_unique<PosixHostFile>(fd);
-  file->Prepare(false);
+  file->Prepare(false, type == DT_REG);
   return file;
 }
 
@@ -299,7 +327,7 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
   if (fd < 0 && errno == ENOENT) fd = Create(dir, name.components.back());
   if (fd < 0) Raise(OutputOpenError(errno));
   auto file = std::make_unique<PosixHostFile>(fd);
-  file->Prepare(true);
+  file->Prepare(true, false);
   return file;
 }
 
@@ -313,7 +341,7 @@ std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
     if (!MatchesPattern(pattern.components.back(), entry.named.name)) continue;
     struct stat st;
     if (entry.type == DT_DIR) continue;
-    if (entry.type != DT_REG && StatEntry(JoinPath(dir, entry.named.host), &st) &&
+    if (entry.type != DT_REG && StatEntryAt(table.fd(), entry.named.host, &st) &&
         S_ISDIR(st.st_mode)) {
       continue;
     }
@@ -350,7 +378,7 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
   for (std::size_t i = 0; i < table.visible_count(); ++i) {
     const DirectoryTable::Entry& entry = table.entries()[i];
     struct stat st = {};
-    StatEntry(JoinPath(dir, entry.named.host), &st);
+    StatEntryAt(table.fd(), entry.named.host, &st);
     bool is_directory = S_ISDIR(st.st_mode);
     entries.push_back(DirEntry{entry.named.name, is_directory,
                                is_directory ? 0 : static_cast<std::uint64_t>(st.st_size),

@@ -62,13 +62,23 @@ class PosixFileSystem : public FileSystem {
   std::string Walk(const FullName& name, std::size_t depth, const Errors& errors);
   const DirectoryTable& Table(const std::string& dir, const Errors& errors);
   // The host name of a DOS name in dir; none when it has no entry there.
+  struct Located {
+    std::string host;  // the entry's host name
+    std::string path;  // what reaches it from dir_fd
+    int dir_fd;
+    unsigned char type;
+  };
+  std::optional<Located> Locate(const std::string& dir, const ShortName& name, bool hidden_too,
+                                const Errors& errors);
   std::optional<std::string> Lookup(const std::string& dir, const ShortName& name, bool hidden_too,
                                     const Errors& errors);
   std::optional<std::string> Probe(const std::string& dir, const ShortName& name,
                                    const Errors& errors);
   // Opens the existing entry of name in dir; -1 with errno set (ENOENT when
   // there is no entry).
-  int OpenEntry(const std::string& dir, const ShortName& name, int flags, const Errors& errors);
+  // *type (when given) gets the entry's type as its directory listed it.
+  int OpenEntry(const std::string& dir, const ShortName& name, int flags, const Errors& errors,
+                unsigned char* type = nullptr);
   int Create(const std::string& dir, const ShortName& name);
 
   DirectoryCache cache_;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 #include "common/text.h"
 
@@ -59,7 +59,7 @@ ShortName MakeAlias(const AliasParts& parts, int number) {
 
 // Gives entry the next free alias of its stem.
 void AssignAlias(NamedEntry& entry, std::map<std::string, int>& counters,
-                 std::set<std::string>& taken) {
+                 std::unordered_set<std::string>& taken) {
   AliasParts parts = AliasPartsOf(entry.host);
   int& counter = counters[parts.stem];
   do {
@@ -88,7 +88,7 @@ std::optional<ShortName> ValidShortName(std::string_view host_name) {
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   std::sort(host_names.begin(), host_names.end());
   std::vector<NamedEntry> entries;
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken;
   std::vector<std::size_t> need_alias;
   for (std::string& host : host_names) {
     bool hidden = !host.empty() && host[0] == '.';
