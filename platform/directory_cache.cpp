@@ -54,11 +54,15 @@ int DirectoryTable::fd() const {
 }
 
 // Visible entries first, each part in byte order of the DOS names.
+// Capital 8.3 names are already in that order, being in host byte order.
 void DirectoryTable::SortByDosName() {
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+  auto before = [](const Entry& a, const Entry& b) {
     if (a.named.hidden != b.named.hidden) return b.named.hidden;
     return a.dos < b.dos;
-  });
+  };
+  if (!std::is_sorted(entries_.begin(), entries_.end(), before)) {
+    std::sort(entries_.begin(), entries_.end(), before);
+  }
 }
 
 const DirectoryTable::Entry* DirectoryTable::Find(const ShortName& name, bool hidden_too) const {

@@ -86,9 +86,13 @@ std::optional<ShortName> ValidShortName(std::string_view host_name) {
 }
 
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
-  std::sort(host_names.begin(), host_names.end());
+  if (!std::is_sorted(host_names.begin(), host_names.end())) {
+    std::sort(host_names.begin(), host_names.end());
+  }
   std::vector<NamedEntry> entries;
+  entries.reserve(host_names.size());
   std::unordered_set<std::string> taken;
+  taken.reserve(host_names.size());
   std::vector<std::size_t> need_alias;
   for (std::string& host : host_names) {
     bool hidden = !host.empty() && host[0] == '.';
