@@ -16,6 +16,7 @@ release: deps
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 test: deps
+	@sh fuzz/ensure-runtime.sh || echo "The fuzz smoke run will be skipped."
 	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLORIX_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)

@@ -13,12 +13,13 @@
 namespace tavlorix::fuzz {
 
 // A fresh directory under the system's temporary directory, removed with its
-// content when the process ends normally.
+// content when the process ends normally. Its name is a valid 8.3 name
+// ("TZ" and six random letters or digits), so that its DOS name is its own
+// and not an alias that shifts when other directories come and go beside it.
 class FuzzDirectory {
  public:
   FuzzDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tavlorix-fuzz-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "TZXXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }

@@ -106,7 +106,8 @@ struct Sandbox {
   FuzzDirectory root;
   fs::path work;
   std::vector<ShortName> dos_root;  // the DOS components of the root
-  std::string dos_root_text;        // "C:\TMP\TAVLOR~1"
+  std::string dos_root_text;        // "C:\TMP\TZ1A2B3C"
+  std::string dos_work;             // the working directory's DOS form
   // The full names (FullName::ToString) of the sandbox's entries, with the
   // host path relative to the root of each.
   std::map<std::string, std::string> files;
@@ -160,11 +161,16 @@ Sandbox* MakeSandbox() {
   box->work = box->root.path() / "work/deep";
   InDirectory inside(box->work);
   PosixFileSystem posix;
-  FullName root = ResolveName("..\\..", posix.CurrentDirectory());
+  box->dos_work = posix.CurrentDirectory();
+  FullName root = ResolveName("..\\..", box->dos_work);
   box->dos_root = root.components;
   box->dos_root_text = root.ToString();
   Learn(*box, posix, root);
-  box->read_only = ResolveName("READONLY.DAT", posix.CurrentDirectory()).ToString();
+  box->read_only = ResolveName("READONLY.DAT", box->dos_work).ToString();
+  // The sandbox must be seen under its own 8.3 name.
+  std::string host_root = box->root.path().filename().string();
+  for (char& c : host_root) c = Lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+  if (root.components.back().ToString() != host_root) Finding("", "sandbox seen under an alias");
   box->tree = Snapshot(box->root.path());
   return box;
 }
@@ -295,9 +301,13 @@ void Restore(const Sandbox& box, const std::vector<std::string>& added) {
 void ThroughFileSystem(const Sandbox& box, const std::string& name, int op) {
   InDirectory inside(box.work);
   PosixFileSystem posix;
+  std::string current = posix.CurrentDirectory();
+  // Should a directory beside the sandbox ever take its DOS name, the
+  // sandbox's names would mean another directory: touch nothing then.
+  if (current != box.dos_work) return;
   FullName full;
   try {
-    full = ResolveName(name, posix.CurrentDirectory());
+    full = ResolveName(name, current);
   } catch (const Error&) {
     return;
   }

@@ -124,6 +124,15 @@ void RunIn(const fs::path& root, const Layout& layout) {
   if (status == kExitFailure && out.find(" in module TAVLORIX at address ") == std::string::npos) {
     Finding("status 1 without the error report: " + Printable(out));
   }
+  if (status == kExitNormal) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      std::string upper = Printable(entry.path().filename().string());
+      for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      if (upper.rfind("TICAREA", 0) == 0 || upper.rfind("TICINFO", 0) == 0) {
+        Finding("status 0 left the temporary file " + upper);
+      }
+    }
+  }
   Tree tree = Snapshot(root);
   for (const auto& [path, directory] : tree) {
     if (path != "RUN" && path.rfind("RUN/", 0) != 0)

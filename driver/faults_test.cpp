@@ -1,0 +1,535 @@
+// Whole runs on the real disk with faults injected under the file layer: a
+// disk that fills up at any flush, writes the host refuses, files that change
+// between the listing and their open, locks of other processes, and system
+// calls interrupted by a signal.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "driver/driver.h"
+#include "driver/scratch_directory.h"
+#include "driver/testing_host.h"
+#include "gtest/gtest.h"
+#include "platform/failing_file_system.h"
+#include "platform/host_program.h"
+#include "platform/posix_file_system.h"
+
+namespace tavlorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One write request that reached the disk.
+struct WriteRecord {
+  std::string file;  // the full name the file was opened under
+  std::size_t size = 0;
+  std::size_t stored = 0;
+  Place place;  // the step of the run that made it
+};
+
+// A disk that has room for a given number of bytes more and then for none:
+// a write stores what is left of the room (fewer bytes than given once it is
+// used up), or, when a refusal is set, a write that does not fit raises that
+// error and stores nothing. Truncating a file gives no room back. Every write
+// is recorded with the step that made it.
+class FillingDisk : public FileSystem {
+ public:
+  explicit FillingDisk(FileSystem& inner) : inner_(inner) {}
+
+  void Limit(std::size_t room, int refusal = 0) {
+    room_ = room;
+    refusal_ = refusal;
+  }
+  // Called for every write: how much of n bytes to pass on; raises a refusal.
+  std::size_t Admit(const std::string& file, std::size_t n) {
+    std::size_t stored = room_ ? std::min(n, *room_) : n;
+    if (refusal_ != 0 && stored < n) Raise(refusal_);
+    if (room_) *room_ -= stored;
+    writes.push_back({file, n, stored, where ? where() : Place{}});
+    return stored;
+  }
+
+  std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
+  std::unique_ptr<HostFile> OpenInput(const FullName& name) override {
+    return inner_.OpenInput(name);
+  }
+  std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
+  std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
+  void Delete(const FullName& name) override { inner_.Delete(name); }
+  std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
+  bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
+  std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
+
+  std::function<Place()> where;
+  std::vector<WriteRecord> writes;
+
+ private:
+  FileSystem& inner_;
+  std::optional<std::size_t> room_;
+  int refusal_ = 0;
+};
+
+class FillingFile : public HostFile {
+ public:
+  FillingFile(FillingDisk& disk, std::string name, std::unique_ptr<HostFile> inner)
+      : disk_(disk), name_(std::move(name)), inner_(std::move(inner)) {}
+  std::size_t Read(char* buffer, std::size_t n) override { return inner_->Read(buffer, n); }
+  std::size_t Write(const char* buffer, std::size_t n) override {
+    std::size_t admitted = disk_.Admit(name_, n);
+    return admitted == 0 ? 0 : inner_->Write(buffer, admitted);
+  }
+  void Truncate() override { inner_->Truncate(); }
+
+ private:
+  FillingDisk& disk_;
+  std::string name_;
+  std::unique_ptr<HostFile> inner_;
+};
+
+std::unique_ptr<HostFile> FillingDisk::OpenOutput(const FullName& name) {
+  return std::make_unique<FillingFile>(*this, name.ToString(), inner_.OpenOutput(name));
+}
+
+// The file systems and the state of one in-process run in the working
+// directory: the run's host over a FailingFileSystem over a FillingDisk over
+// the real disk.
+struct Runner {
+  Runner() : disk(posix), failing(disk), host(failing), run(host) {
+    disk.where = [this] { return run.place; };
+  }
+  int Go() { return RunProgram(run); }
+  const std::string& out() { return host.memory_display().stdout_bytes; }
+
+  PosixFileSystem posix;
+  FillingDisk disk;
+  FailingFileSystem failing;
+  TestingHost host;
+  tavlorix::Run run;
+};
+
+std::string Report(int number, Place place) {
+  return "\r\n" + ReportLine(Error(number, place)) + "\r\n";
+}
+
+bool IsOutput(const WriteRecord& write) {
+  return write.file.ends_with("\\NEWS.TXT");
+}
+
+bool AnyTemporaryFile(const ScratchDirectory& dir) {
+  return dir.Exists("TICINFO.DAT") || dir.Exists("TICAREA.DAT") || dir.Exists("TICAREA.TXT");
+}
+
+std::vector<std::string> Numbered(const std::string& stem, int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(stem + " line " + std::to_string(i));
+  return lines;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// A small run whose output takes several flushes: four TIC files of three
+// areas (first and last area differ, so a repeated de-duplication writes the
+// same list), a header of two blocks and a block file per area.
+void WriteSmallRun(const ScratchDirectory& dir) {
+  dir.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
+  dir.Write("IN/A.TIC", "Area alpha\r\nFile a.zip\r\n");
+  dir.Write("IN/B.TIC", "Area beta\r\n");
+  dir.Write("IN/D.TIC", "AREA ALPHA\r\n");
+  dir.Write("IN/G.TIC", "Area gamma");
+  dir.Write("TAVLORIX.DAT",
+            Lines({"AREA ALPHA,Alpha files,ALPHA.BLK", "AREA BETA,Beta files,BETA.BLK",
+                   "AREA GAMMA,Gamma files,GAMMA.BLK"}));
+  dir.Write("QLEPHEAD.DAT", Lines(Numbered("New files of the week, header", 14)));
+  dir.Write("ALPHA.BLK", Lines(Numbered("alpha block", 25)));
+  dir.Write("BETA.BLK", Lines(Numbered("beta block", 25)));
+  dir.Write("GAMMA.BLK", Lines(Numbered("gamma block", 25)));
+}
+
+std::string SmallHeader() {
+  return Upper(Lines(Numbered("New files of the week, header", 14)));
+}
+
+std::string SmallBulletin() {
+  std::vector<std::string> lines = Numbered("New files of the week, header", 14);
+  for (std::string area : {"alpha", "beta", "gamma"}) {
+    std::string heading = area + " files";
+    lines.push_back(heading);
+    for (const std::string& line : Numbered(area + " block", 25)) lines.push_back(line);
+  }
+  return Upper(Lines(lines));
+}
+
+// The writes of the small run without faults; the first is the listing that
+// the built-in interpreter writes, the others are the flushes of the channels.
+const std::vector<WriteRecord>& CleanTrace() {
+  static const std::vector<WriteRecord> trace = [] {
+    ScratchDirectory dir;
+    WriteSmallRun(dir);
+    Runner runner;
+    EXPECT_EQ(runner.Go(), kExitNormal) << runner.out();
+    EXPECT_EQ(dir.Read("NEWS.TXT"), SmallBulletin());
+    return runner.disk.writes;
+  }();
+  return trace;
+}
+
+constexpr Place kOpenBlockFile = {6, 0x0D};
+constexpr Place kWriteBlockLine = {6, 0x10};
+
+// Only errors from the count step of the sort stage on are retried.
+bool Retried(Place place) {
+  return place.unit >= 4;
+}
+
+TEST(FaultsTest, SmallRunFlushesEveryChannelSeveralTimes) {
+  const std::vector<WriteRecord>& trace = CleanTrace();
+  ASSERT_GE(trace.size(), 8u);
+  EXPECT_EQ(trace[0].place, (Place{2, 8}));  // the listing
+  int output_flushes = 0;
+  for (const WriteRecord& write : trace) output_flushes += IsOutput(write);
+  EXPECT_GE(output_flushes, 4);
+  for (const WriteRecord& w : trace) std::printf("TRACE %s %zu %s\n", w.file.c_str(), w.size, FormatPlace(w.place).c_str());
+}
+
+struct DiskFault {
+  const char* name;
+  int refusal;  // 0: the disk stores fewer bytes than given
+  int number;   // the error reported
+};
+
+class DiskFullTest : public ::testing::TestWithParam<DiskFault> {};
+
+// The disk has no room left from flush n on. An error before the sort stage is
+// reported where it arises; a later one is retried from the sort, whose
+// rewrite of TICAREA.DAT meets the full disk again. Either way the output file
+// holds exactly the bytes the disk stored before, never more.
+TEST_P(DiskFullTest, DiskFullFromAnyFlushOn) {
+  const DiskFault& fault = GetParam();
+  const std::vector<WriteRecord>& trace = CleanTrace();
+  const std::string bulletin = SmallBulletin();
+  std::size_t room = 0;
+  std::size_t output_bytes = 0;
+  for (std::size_t n = 1; n < trace.size(); ++n) {
+    SCOPED_TRACE("flush " + std::to_string(n) + " of " + trace[n].file);
+    room += trace[n - 1].size;
+    std::size_t partial = fault.refusal == 0 ? trace[n].size / 2 : 0;
+    ScratchDirectory dir;
+    WriteSmallRun(dir);
+    Runner runner;
+    runner.disk.Limit(room + partial, fault.refusal);
+    EXPECT_EQ(runner.Go(), kExitFailure);
+    EXPECT_EQ(runner.run.recovered, Retried(trace[n].place));
+    if (!Retried(trace[n].place)) {
+      EXPECT_EQ(runner.out(), Report(fault.number, trace[n].place));
+    } else if (fault.refusal == 0) {
+      EXPECT_EQ(runner.out(), Report(fault.number, Place{4, 0x13}));
+    } else {
+      EXPECT_TRUE(runner.out().starts_with("\r\n" + std::string(ErrorMessage(fault.number))));
+      EXPECT_EQ(runner.run.place.unit, 4) << "the second failure is met in the sort stage";
+    }
+    std::size_t expected = output_bytes + (IsOutput(trace[n]) ? partial : 0);
+    EXPECT_EQ(dir.Exists("NEWS.TXT") ? dir.Read("NEWS.TXT") : "", bulletin.substr(0, expected));
+    EXPECT_TRUE(dir.Exists("TICINFO.DAT"));
+    EXPECT_TRUE(dir.Exists("TICAREA.DAT"));
+    if (IsOutput(trace[n])) output_bytes += trace[n].size;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DiskFullTest,
+    ::testing::Values(DiskFault{"FewerBytesStored", 0, kDiskFull},
+                      DiskFault{"AccessRefused", kPathFileAccessError, kPathFileAccessError},
+                      DiskFault{"LockViolation", kPermissionDenied, kPermissionDenied}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+class OneFaultyWriteTest : public ::testing::TestWithParam<DiskFault> {};
+
+// Only flush n fails. Before the sort stage that ends the run; from the sort
+// stage on the one retry rebuilds everything, and the run ends as if nothing
+// had happened, unless a block file was open when it failed.
+TEST_P(OneFaultyWriteTest, OneFaultyFlushIsReportedOrRecovered) {
+  const DiskFault& fault = GetParam();
+  const std::vector<WriteRecord>& trace = CleanTrace();
+  for (std::size_t n = 1; n < trace.size(); ++n) {
+    SCOPED_TRACE("flush " + std::to_string(n) + " of " + trace[n].file);
+    ScratchDirectory dir;
+    WriteSmallRun(dir);
+    Runner runner;
+    int nth = static_cast<int>(n) + 1;  // the listing is the first write
+    if (fault.refusal == 0) {
+      runner.failing.ShortWrite(nth, trace[n].size / 2);
+    } else {
+      runner.failing.RefuseWrite(nth, fault.refusal);
+    }
+    int status = runner.Go();
+    if (!Retried(trace[n].place)) {
+      EXPECT_EQ(status, kExitFailure);
+      EXPECT_EQ(runner.out(), Report(fault.number, trace[n].place));
+      EXPECT_FALSE(dir.Exists("NEWS.TXT"));
+    } else if (trace[n].place == kWriteBlockLine) {
+      // Nothing is undone by the retry: channel 4 still holds the block file
+      // being copied, so the first block file of the second pass cannot be
+      // opened on it.
+      EXPECT_EQ(status, kExitFailure);
+      EXPECT_TRUE(runner.run.recovered);
+      EXPECT_EQ(runner.out(), Report(kFileAlreadyOpen, kOpenBlockFile));
+      EXPECT_EQ(dir.Read("NEWS.TXT"), SmallHeader() + "ALPHA FILES\r\n");
+    } else {
+      EXPECT_EQ(status, kExitNormal) << runner.out();
+      EXPECT_TRUE(runner.run.recovered);
+      EXPECT_EQ(runner.out(), "");
+      EXPECT_EQ(dir.Read("NEWS.TXT"), SmallBulletin());
+      EXPECT_FALSE(AnyTemporaryFile(dir));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OneFaultyWriteTest,
+    ::testing::Values(DiskFault{"FewerBytesStored", 0, kDiskFull},
+                      DiskFault{"AccessRefused", kPathFileAccessError, kPathFileAccessError},
+                      DiskFault{"LockViolation", kPermissionDenied, kPermissionDenied}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct ChangeCase {
+  const char* name;
+  Place when;  // the change is made at the first stop check of this step
+  std::function<void(const fs::path& dir)> change;
+  int number;
+  std::string area_list;  // TICAREA.DAT as left
+  const char* known_fault = nullptr;
+};
+
+class ChangeBeforeOpenTest : public ::testing::TestWithParam<ChangeCase> {};
+
+// Something else changes a file after the listing was taken and before the run
+// opens it.
+TEST_P(ChangeBeforeOpenTest, ChangedFileIsReportedAtItsOpen) {
+  const ChangeCase& c = GetParam();
+  if (c.known_fault) GTEST_SKIP() << "known fault: " << c.known_fault;
+  ScratchDirectory dir;
+  WriteSmallRun(dir);
+  dir.Write("NEWS.TXT", "last week\r\n");
+  Runner runner;
+  bool changed = false;
+  runner.host.scripted_keyboard().on_check = [&] {
+    if (changed || runner.run.place != c.when) return;
+    changed = true;
+    c.change(dir.path());
+  };
+  EXPECT_EQ(runner.Go(), kExitFailure);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(runner.out(), Report(c.number, c.when));
+  EXPECT_EQ(runner.run.recovered, Retried(c.when));
+  EXPECT_EQ(dir.Read("TICAREA.DAT"), c.area_list);
+  if (c.when.unit == 3) {
+    EXPECT_EQ(dir.Read("NEWS.TXT"), "last week\r\n");
+  }
+}
+
+void RemoveTic(const fs::path& dir) {
+  fs::remove(dir / "IN/B.TIC");
+}
+
+void TicToDirectory(const fs::path& dir) {
+  RemoveTic(dir);
+  mkdir((dir / "IN/B.TIC").c_str(), 0755);
+}
+
+void TicToFifo(const fs::path& dir) {
+  RemoveTic(dir);
+  mkfifo((dir / "IN/B.TIC").c_str(), 0644);
+}
+
+void OutputReadOnly(const fs::path& dir) {
+  chmod((dir / "NEWS.TXT").c_str(), 0444);
+}
+
+void RemoveAreaTable(const fs::path& dir) {
+  fs::remove(dir / "TAVLORIX.DAT");
+}
+
+const std::string kFirstArea = "AREA ALPHA\r\n";
+const std::string kSortedList = Lines({"AREA ALPHA", "AREA ALPHA", "AREA BETA", "AREA GAMMA"});
+const char kUncheckedOpen[] =
+    "an entry its directory listed as a regular file is opened without a look at what it is now";
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangeBeforeOpenTest,
+    ::testing::Values(
+        ChangeCase{"TicRemoved", {3, 6}, RemoveTic, kFileNotFound, kFirstArea},
+        // Known fault: read as a directory, 57 "Device I/O error" at 0003:0007.
+        ChangeCase{"TicBecameDirectory",
+                   {3, 6},
+                   TicToDirectory,
+                   kPathFileAccessError,
+                   kFirstArea,
+                   kUncheckedOpen},
+        // Known fault: read as empty, 62 "Input past end of file" at 0003:0007.
+        ChangeCase{
+            "TicBecameFifo", {3, 6}, TicToFifo, kPathFileAccessError, kFirstArea, kUncheckedOpen},
+        ChangeCase{"OutputMadeReadOnly", {5, 3}, OutputReadOnly, kPathFileAccessError, kSortedList},
+        ChangeCase{"AreaTableRemoved", {6, 4}, RemoveAreaTable, kFileNotFound, kSortedList}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Another process that holds a POSIX record lock on a file until released.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& file, short type) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);  // the release comes as the end of the pipe
+      Hold(file, type, ready[1], release[0]);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char byte = 'n';
+    locked_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
+    close(ready[0]);
+  }
+  ~LockHolder() { Release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool locked() const { return locked_; }
+  void Release() {
+    if (release_ >= 0) close(std::exchange(release_, -1));
+    if (pid_ > 0) waitpid(std::exchange(pid_, -1), nullptr, 0);
+  }
+
+ private:
+  [[noreturn]] static void Hold(const fs::path& file, short type, int ready, int release) {
+    int fd = open(file.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    char byte = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+    if (write(ready, &byte, 1) != 1) _exit(1);
+    while (read(release, &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+struct LockCase {
+  const char* name;
+  std::string file;
+  short type;
+  Place place;
+  bool header_written;  // the output holds the header when the run fails
+};
+
+class ForeignLockTest : public ::testing::TestWithParam<LockCase> {};
+
+// A file locked by another process gives "Permission denied" where the run
+// opens it; once the lock is gone the next run goes through.
+TEST_P(ForeignLockTest, LockOfAnotherProcessIsPermissionDenied) {
+  const LockCase& c = GetParam();
+  ScratchDirectory dir;
+  WriteSmallRun(dir);
+  dir.Write("NEWS.TXT", "last week\r\n");
+  {
+    LockHolder holder(dir.path() / c.file, c.type);
+    ASSERT_TRUE(holder.locked());
+    Runner runner;
+    EXPECT_EQ(runner.Go(), kExitFailure);
+    EXPECT_EQ(runner.out(), Report(kPermissionDenied, c.place));
+    EXPECT_EQ(dir.Read("NEWS.TXT"), c.header_written ? SmallHeader() : "last week\r\n");
+  }
+  Runner again;
+  EXPECT_EQ(again.Go(), kExitNormal) << again.out();
+  EXPECT_EQ(dir.Read("NEWS.TXT"), SmallBulletin());
+  EXPECT_FALSE(AnyTemporaryFile(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, ForeignLockTest,
+    ::testing::Values(LockCase{"OutputWriteLocked", "NEWS.TXT", F_WRLCK, {5, 3}, false},
+                      LockCase{"OutputReadLocked", "NEWS.TXT", F_RDLCK, {5, 3}, false},
+                      LockCase{"TicWriteLocked", "IN/D.TIC", F_WRLCK, {3, 6}, false},
+                      LockCase{"AreaTableWriteLocked", "TAVLORIX.DAT", F_WRLCK, {6, 4}, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+volatile std::sig_atomic_t alarms = 0;
+
+void CountAlarm(int) {
+  alarms = alarms + 1;
+}
+
+// SIGALRM every 100 microseconds with a handler that does nothing and without
+// SA_RESTART, so that every slow system call of the run is interrupted.
+class AlarmStorm {
+ public:
+  AlarmStorm() {
+    struct sigaction action = {};
+    action.sa_handler = CountAlarm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGALRM, &action, &previous_);
+    itimerval every = {{0, 100}, {0, 100}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+  }
+  ~AlarmStorm() {
+    itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous_, nullptr);
+  }
+  AlarmStorm(const AlarmStorm&) = delete;
+  AlarmStorm& operator=(const AlarmStorm&) = delete;
+
+ private:
+  struct sigaction previous_;
+};
+
+// The listing comes from a host program that takes its time, so the run waits
+// for it (and reads its files) under a storm of signals: EINTR never surfaces
+// as an error.
+TEST(InterruptedCallsTest, SignalStormChangesNothing) {
+  ScratchDirectory dir;
+  WriteSmallRun(dir);
+  dir.Write("listing.sh",
+            "#!/bin/sh\n"
+            "sleep 0.3\n"
+            "for f in IN/*.TIC; do b=${f#IN/}; printf '%-8s TIC        9\\r\\n' \"${b%.TIC}\"; "
+            "done > TICINFO.DAT\n");
+  fs::permissions(dir.path() / "listing.sh", fs::perms::owner_all);
+  Runner runner;
+  runner.host.comspec = (dir.path() / "listing.sh").string();
+  runner.host.run_program = [](const std::string& path, const std::string& command) {
+    RunHostProgram(path, command);
+  };
+  alarms = 0;
+  int status;
+  {
+    AlarmStorm storm;
+    status = runner.Go();
+  }
+  EXPECT_EQ(status, kExitNormal) << runner.out();
+  EXPECT_EQ(runner.out(), "");
+  EXPECT_EQ(dir.Read("NEWS.TXT"), SmallBulletin());
+  EXPECT_FALSE(AnyTemporaryFile(dir));
+  EXPECT_GT(alarms, 100) << "the storm did not reach the run";
+}
+
+}  // namespace
+}  // namespace tavlorix

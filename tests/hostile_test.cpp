@@ -1,0 +1,338 @@
+// Inbound directories that a careless or hostile sender can produce: TIC
+// "files" that are FIFOs, devices or directories, endless first lines, binary
+// garbage, host names DOS refuses, more TIC files than a run can count, and a
+// disk that fills up under the output file.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <regex>
+#include <set>
+
+#include "gtest/gtest.h"
+#include "tests/harness.h"
+#include "tests/process.h"
+
+namespace tavlorix::testing {
+namespace {
+
+// A working directory with the inbound IN, the output NEWS.TXT and one area
+// ONE that the table knows, arriving as IN/A.TIC.
+struct Bbs {
+  Bbs() {
+    WriteConfig(dir, "IN", "NEWS.TXT");
+    dir.Write("IN/A.TIC", "Area one\r\nFile one.zip\r\n");
+    dir.Write("TAVLORIX.DAT", "AREA ONE,One,ONE.BLK\r\n");
+    dir.Write("QLEPHEAD.DAT", "head\r\n");
+    dir.Write("ONE.BLK", "x\r\n");
+  }
+  std::string In(const std::string& name) const { return dir.path() + "/IN/" + name; }
+  Scratch dir;
+};
+
+const std::string kBulletinWithOne = Lines({"HEAD", "ONE", "X"});
+
+std::string Report(const std::string& message, const std::string& place) {
+  return "\r\n" + message + " in module TAVLORIX at address " + place + "\r\n";
+}
+
+bool IsAnyReport(const std::string& out) {
+  static const std::regex pattern(
+      "\r\n[A-Za-z/ ]+ in module TAVLORIX at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  return std::regex_match(out, pattern) && out.find("Unprintable") == std::string::npos;
+}
+
+// Writes bytes at offset 0 of a new file and makes it size bytes long; what
+// lies beyond the bytes is a hole that reads as NUL and costs no disk.
+void MakeSparse(const std::string& path, const std::string& bytes, off_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+}
+
+// Returns false when the host does not allow the entry to be made.
+using Maker = std::function<bool(const std::string& path, const Scratch& dir)>;
+
+bool MakeFifo(const std::string& path, const Scratch&) {
+  return mkfifo(path.c_str(), 0644) == 0;
+}
+
+bool MakeCharDevice(const std::string& path, const Scratch&) {
+  return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;  // the host's /dev/zero
+}
+
+bool MakeSocket(const std::string& path, const Scratch&) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);  // the socket file stays
+  return made;
+}
+
+Maker SymlinkTo(std::string target) {
+  return [target](const std::string& path, const Scratch& dir) {
+    std::string resolved = target.front() == '/' ? target : dir.path() + "/" + target;
+    return symlink(resolved.c_str(), path.c_str()) == 0;
+  };
+}
+
+struct OddEntryCase {
+  const char* name;
+  Maker make;
+  const char* message;
+};
+
+class OddTicEntryTest : public ::testing::TestWithParam<OddEntryCase> {};
+
+// The run reads A.TIC, then meets X.TIC: it must neither wait on it nor read
+// it, and ends at that open with the file layer's error.
+TEST_P(OddTicEntryTest, IsRefusedAtItsOpenWithoutWaiting) {
+  Bbs s;
+  s.dir.MakeDirectory("ELSEWHERE");
+  if (!GetParam().make(s.In("X.TIC"), s.dir)) GTEST_SKIP() << "the host refuses to make it";
+  Finished run = RunChild(s.dir, std::chrono::seconds(10));
+  ASSERT_FALSE(run.timed_out) << "the run waited on the entry";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Report(GetParam().message, "0003:0006"));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(s.dir.Read("TICAREA.DAT"), "AREA ONE\r\n");
+  EXPECT_TRUE(s.dir.Exists("TICINFO.DAT"));
+  EXPECT_FALSE(s.dir.Exists("NEWS.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, OddTicEntryTest,
+    ::testing::Values(
+        OddEntryCase{"Fifo", MakeFifo, "Path/File access error"},
+        OddEntryCase{"SymlinkToDevZero", SymlinkTo("/dev/zero"), "Path/File access error"},
+        OddEntryCase{"CharDevice", MakeCharDevice, "Path/File access error"},
+        OddEntryCase{"Socket", MakeSocket, "Path/File access error"},
+        OddEntryCase{"SymlinkToDirectory", SymlinkTo("ELSEWHERE"), "Path/File access error"},
+        OddEntryCase{
+            "Directory",
+            [](const std::string& path, const Scratch&) { return mkdir(path.c_str(), 0755) == 0; },
+            "Path/File access error"},
+        OddEntryCase{"DanglingSymlink", SymlinkTo("GONE.TIC"), "File not found"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct HugeCase {
+  const char* name;
+  std::string bytes;  // the start of H.TIC; the rest up to its size is a hole
+  off_t size;
+  int status;
+  std::string out;
+  std::string bulletin;  // "" when none is written
+};
+
+class HugeTicTest : public ::testing::TestWithParam<HugeCase> {};
+
+// However big the first line, the run reads at most what a text value holds
+// and keeps its memory small.
+TEST_P(HugeTicTest, FirstLineIsBoundedInTimeAndMemory) {
+  const HugeCase& c = GetParam();
+  Bbs s;
+  MakeSparse(s.In("H.TIC"), c.bytes, c.size);
+  Finished run = RunChild(s.dir, std::chrono::seconds(15));
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(s.dir.Exists("NEWS.TXT") ? s.dir.Read("NEWS.TXT") : "", c.bulletin);
+  EXPECT_GT(run.peak_kib, 0) << "the run was never measured";
+  EXPECT_LT(run.peak_kib, 64 * 1024) << "peak memory of the run";
+}
+
+constexpr off_t kMiB = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HugeTicTest,
+    ::testing::Values(
+        // 100 MB without a CR: the read gives up at the longest line a text holds.
+        HugeCase{"HundredMegabytesWithoutCr", std::string(kMiB, 'a'), 100 * kMiB, 1,
+                 Report("Illegal function call", "0003:0007"), ""},
+        // NUL bytes are dropped, so the line never grows; it ends empty at the
+        // end of the file and the empty area is dropped from the list.
+        HugeCase{"TwoMegabytesOfNul", "", 2 * kMiB, 0, "", kBulletinWithOne},
+        // The longest line there is, then the rest is never read.
+        HugeCase{"LongestLineThenEndless", std::string(32766, 'a') + "\r" + std::string(kMiB, 'b'),
+                 100 * kMiB, 0, "", kBulletinWithOne}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct GarbageCase {
+  const char* name;
+  unsigned seed;
+  bool any_byte;  // else no LF and no Ctrl-Z, which would change what is read back
+};
+
+class GarbageTest : public ::testing::TestWithParam<GarbageCase> {};
+
+// 300 TIC files whose content is random bytes (CR, LF, NUL, Ctrl-Z, bytes
+// above 127 and all): the run ends normally or with one numbered error.
+TEST_P(GarbageTest, RunEndsNormallyOrWithANumberedError) {
+  const GarbageCase& c = GetParam();
+  Bbs s;
+  std::mt19937 random(c.seed);
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes(std::uniform_int_distribution<int>(1, 700)(random), ' ');
+    for (char& byte : bytes) {
+      byte = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+      if (!c.any_byte && (byte == '\n' || byte == '\x1A')) byte = '?';
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "T%03d.TIC", i);
+    s.dir.Write(std::string("IN/") + name, bytes);
+  }
+  Finished run = RunChild(s.dir);
+  ASSERT_FALSE(run.timed_out);
+  ASSERT_FALSE(run.killed) << "signal " << run.status - 128;
+  EXPECT_EQ(run.err, "");
+  if (run.status == 0) {
+    EXPECT_EQ(run.out, "");
+    std::string bulletin = s.dir.Read("NEWS.TXT");
+    EXPECT_TRUE(bulletin == kBulletinWithOne || bulletin == "HEAD\r\n") << bulletin;
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(IsAnyReport(run.out)) << run.out;
+  }
+  if (!c.any_byte) {
+    // Without LF and Ctrl-Z every area line comes back whole, and A.TIC's is found.
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(s.dir.Read("NEWS.TXT"), kBulletinWithOne);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GarbageTest,
+                         ::testing::Values(GarbageCase{"AnyByte1", 1, true},
+                                           GarbageCase{"AnyByte2", 2, true},
+                                           GarbageCase{"AnyByte3", 3, true},
+                                           GarbageCase{"NoLfNoCtrlZ", 4, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Host names that DOS could not hold, each seen under its 8.3 name or its
+// alias, and every one of them read.
+TEST(HostileNamesTest, FilesWithRefusedBytesAreReadThroughTheirAliases) {
+  const std::vector<std::string> names = {
+      "a+b.tic",        "x,y.TIC",          "semi;colon.tic",   "q\"uote.tic",     "lt<gt>.tic",
+      "[br].tic",       "bar|pipe.tic",     "ctl\x01\x1f.tic",  "sp ace.tic",      "trail .tic",
+      "hi\xe9\xff.tic", "two.dots.tic",     "nodelist.z52.tic", "back\\slash.tic", "colon:x.tic",
+      "eq=.tic",        "st*r.tic",         "qu?st.tic",        "+++.tic",         "abc.tic",
+      "ABC.TIC",        "verylongname.tic", "verylongnamf.tic", "del\x7f.tic",     "x.t+ic"};
+  Scratch dir;
+  WriteConfig(dir, "IN", "NEWS.TXT");
+  dir.Write("QLEPHEAD.DAT", "");
+  std::string table;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    char area[32];
+    std::snprintf(area, sizeof area, "AREA H%02zu", i);
+    dir.Write("IN/" + names[i], std::string(area) + "\r\n");
+    table += std::string(area) + ",Heading " + std::to_string(i) + ",B.BLK\r\n";
+    expected.push_back("HEADING " + std::to_string(i));
+  }
+  dir.Write("TAVLORIX.DAT", table);
+  dir.Write("B.BLK", "");
+  Result result = dir.Run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(dir.Read("NEWS.TXT"), Lines(expected));
+  EXPECT_EQ(dir.Names("IN").size(), names.size()) << "the run renamed or removed a file";
+}
+
+// Makes count TIC files IN/00000.TIC ... whose area lines run backwards, so
+// that the sort has work to do.
+void MakeTicFiles(const Scratch& dir, int count) {
+  dir.MakeDirectory("IN");
+  for (int i = 0; i < count; ++i) {
+    char name[64], line[32];
+    std::snprintf(name, sizeof name, "%s/IN/%05d.TIC", dir.path().c_str(), i);
+    int n = std::snprintf(line, sizeof line, "Area %05d\r\n", count - 1 - i);
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, line, n), n);
+    close(fd);
+  }
+}
+
+// 32767 area lines: the read step's counter passes 32767 after the last line,
+// the run retries from the sort, and the write step's counter passes it again.
+TEST(ManyTicFilesTest, ThirtyTwoThousandSevenHundredSixtySevenOverflow) {
+  const int count = 32767;
+  Scratch dir;
+  WriteConfig(dir, "IN", "NEWS.TXT");
+  dir.Write("QLEPHEAD.DAT", "head\r\n");
+  dir.Write("TAVLORIX.DAT", "");
+  MakeTicFiles(dir, count);
+  Finished run = RunChild(dir, std::chrono::seconds(60));
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Report("Overflow", "0004:0012"));
+  EXPECT_TRUE(dir.Exists("TICINFO.DAT"));
+  ASSERT_TRUE(dir.Exists("TICAREA.DAT"));
+  EXPECT_FALSE(dir.Exists("NEWS.TXT"));
+  std::string list = dir.Read("TICAREA.DAT");
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(count) * 12);
+  EXPECT_EQ(list.substr(0, 24), "AREA 00000\r\nAREA 00001\r\n");
+  EXPECT_EQ(list.substr(list.size() - 12), "AREA 32766\r\n");
+}
+
+// A tmpfs of 64 KiB mounted under the working directory for one test.
+class TinyDisk {
+ public:
+  explicit TinyDisk(const std::string& path) : path_(path) {
+    fs::create_directory(path_);
+    mounted_ =
+        mount("tavlorix-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+  }
+  ~TinyDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  TinyDisk(const TinyDisk&) = delete;
+  TinyDisk& operator=(const TinyDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// A bulletin of about 150 KB on a disk of 64 KiB: the first "Disk full" is
+// retried from the sort (the output file is cut to zero and written again),
+// and the second one is reported.
+TEST(FullDiskTest, OutputThatFillsARealDiskIsReportedAsDiskFull) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  Bbs s;
+  WriteConfig(s.dir, "IN", "DISK\\NEWS.TXT");
+  std::string header;
+  for (int i = 0; i < 3000; ++i)
+    header += "header line " + std::to_string(i) + " of the bulletin\r\n";
+  s.dir.Write("QLEPHEAD.DAT", header);
+  TinyDisk disk(s.dir.path() + "/DISK");
+  if (!disk.mounted()) GTEST_SKIP() << "the host refuses to mount a tmpfs";
+  Finished run = RunChild(s.dir);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Report("Disk full", "0005:0007"));
+  std::string upper = header;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string stored = s.dir.Read("DISK/NEWS.TXT");
+  EXPECT_GT(stored.size(), 32u * 1024) << "the retry did not get the space back";
+  EXPECT_LE(stored.size(), 64u * 1024);
+  EXPECT_EQ(stored, upper.substr(0, stored.size())) << "the output is not what was written";
+  EXPECT_TRUE(s.dir.Exists("TICAREA.TXT"));
+}
+
+}  // namespace
+}  // namespace tavlorix::testing
