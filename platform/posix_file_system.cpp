@@ -97,10 +97,9 @@ class PosixHostFile : public HostFile {
   void Truncate() override;
 
   // Refuses anything but a regular file (and a read-only one for output) and
-  // takes the lock. An input file that its directory lists as a regular file
-  // is not asked again: opened without waiting, even a FIFO put in its place
-  // since would only read as empty.
-  void Prepare(bool output, bool listed_regular);
+  // takes the lock. The open file itself is asked, not its directory's
+  // listing: the entry may have been replaced since (by a FIFO, a directory).
+  void Prepare(bool output);
 
  private:
   int fd_;
@@ -140,13 +139,11 @@ void PosixHostFile::Truncate() {
   ::lseek(fd_, 0, SEEK_SET);
 }
 
-void PosixHostFile::Prepare(bool output, bool listed_regular) {
+void PosixHostFile::Prepare(bool output) {
   struct stat st;
-  if (!listed_regular) {
-    if (::fstat(fd_, &st) < 0) Raise(output ? kTooManyFiles : kFileNotFound);
-    if (!S_ISREG(st.st_mode)) Raise(kPathFileAccessError);
-    if (output && (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
-  }
+  if (::fstat(fd_, &st) < 0) Raise(output ? kTooManyFiles : kFileNotFound);
+  if (!S_ISREG(st.st_mode)) Raise(kPathFileAccessError);
+  if (output && (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
   // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing to a
   // regular file, so it stays set.
   struct flock lock = {};
@@ -255,10 +252,10 @@ std::optional<PosixFileSystem::Located> PosixFileSystem::Locate(const std::strin
   if (table == nullptr) {
     std::optional<std::string> probed = Probe(dir, name, errors);
     if (!probed) return std::nullopt;
-    return Located{*probed, JoinPath(dir, *probed), AT_FDCWD, DT_UNKNOWN};
+    return Located{*probed, JoinPath(dir, *probed), AT_FDCWD};
   }
   if (entry == nullptr) return std::nullopt;
-  return Located{entry->named.host, entry->named.host, table->fd(), entry->type};
+  return Located{entry->named.host, entry->named.host, table->fd()};
 }
 
 // A directory that may be searched but not read (mode 711): the host names
@@ -276,7 +273,7 @@ std::optional<std::string> PosixFileSystem::Probe(const std::string& dir, const 
 }
 
 int PosixFileSystem::OpenEntry(const std::string& dir, const ShortName& name, int flags,
-                               const Errors& errors, unsigned char* type) {
+                               const Errors& errors) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::optional<Located> located = Locate(dir, name, false, errors);
     if (!located) break;
@@ -284,7 +281,6 @@ int PosixFileSystem::OpenEntry(const std::string& dir, const ShortName& name, in
     do {
       fd = ::openat(located->dir_fd, located->path.c_str(), flags | kOpenFlags);
     } while (fd < 0 && errno == EINTR);
-    if (type != nullptr) *type = located->type;
     if (fd >= 0 || errno != ENOENT) return fd;
     cache_.Forget(dir);  // the entry went away since the directory was read
   }
@@ -311,11 +307,10 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenInput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, kInputErrors);
-  unsigned char type = DT_UNKNOWN;
-  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, kInputErrors, &type);
+  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, kInputErrors);
   if (fd < 0) Raise(InputOpenError(errno));
   auto file = std::make_unique<PosixHostFile>(fd);
-  file->Prepare(false, type == DT_REG);
+  file->Prepare(false);
   return file;
 }
 
@@ -327,7 +322,7 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
   if (fd < 0 && errno == ENOENT) fd = Create(dir, name.components.back());
   if (fd < 0) Raise(OutputOpenError(errno));
   auto file = std::make_unique<PosixHostFile>(fd);
-  file->Prepare(true, false);
+  file->Prepare(true);
   return file;
 }
 

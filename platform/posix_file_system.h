@@ -66,7 +66,6 @@ class PosixFileSystem : public FileSystem {
     std::string host;  // the entry's host name
     std::string path;  // what reaches it from dir_fd
     int dir_fd;
-    unsigned char type;
   };
   std::optional<Located> Locate(const std::string& dir, const ShortName& name, bool hidden_too,
                                 const Errors& errors);
@@ -76,9 +75,7 @@ class PosixFileSystem : public FileSystem {
                                    const Errors& errors);
   // Opens the existing entry of name in dir; -1 with errno set (ENOENT when
   // there is no entry).
-  // *type (when given) gets the entry's type as its directory listed it.
-  int OpenEntry(const std::string& dir, const ShortName& name, int flags, const Errors& errors,
-                unsigned char* type = nullptr);
+  int OpenEntry(const std::string& dir, const ShortName& name, int flags, const Errors& errors);
   int Create(const std::string& dir, const ShortName& name);
 
   DirectoryCache cache_;
