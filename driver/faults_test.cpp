@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "driver/driver.h"
 #include "driver/scratch_directory.h"
@@ -200,7 +201,6 @@ TEST(FaultsTest, SmallRunFlushesEveryChannelSeveralTimes) {
   int output_flushes = 0;
   for (const WriteRecord& write : trace) output_flushes += IsOutput(write);
   EXPECT_GE(output_flushes, 4);
-  for (const WriteRecord& w : trace) std::printf("TRACE %s %zu %s\n", w.file.c_str(), w.size, FormatPlace(w.place).c_str());
 }
 
 struct DiskFault {
@@ -208,6 +208,11 @@ struct DiskFault {
   int refusal;  // 0: the disk stores fewer bytes than given
   int number;   // the error reported
 };
+
+// Names the case in test listings.
+void PrintTo(const DiskFault& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DiskFullTest : public ::testing::TestWithParam<DiskFault> {};
 
@@ -309,8 +314,12 @@ struct ChangeCase {
   std::function<void(const fs::path& dir)> change;
   int number;
   std::string area_list;  // TICAREA.DAT as left
-  const char* known_fault = nullptr;
 };
+
+// Names the case in test listings.
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ChangeBeforeOpenTest : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -318,7 +327,6 @@ class ChangeBeforeOpenTest : public ::testing::TestWithParam<ChangeCase> {};
 // opens it.
 TEST_P(ChangeBeforeOpenTest, ChangedFileIsReportedAtItsOpen) {
   const ChangeCase& c = GetParam();
-  if (c.known_fault) GTEST_SKIP() << "known fault: " << c.known_fault;
   ScratchDirectory dir;
   WriteSmallRun(dir);
   dir.Write("NEWS.TXT", "last week\r\n");
@@ -363,23 +371,13 @@ void RemoveAreaTable(const fs::path& dir) {
 
 const std::string kFirstArea = "AREA ALPHA\r\n";
 const std::string kSortedList = Lines({"AREA ALPHA", "AREA ALPHA", "AREA BETA", "AREA GAMMA"});
-const char kUncheckedOpen[] =
-    "an entry its directory listed as a regular file is opened without a look at what it is now";
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChangeBeforeOpenTest,
     ::testing::Values(
         ChangeCase{"TicRemoved", {3, 6}, RemoveTic, kFileNotFound, kFirstArea},
-        // Known fault: read as a directory, 57 "Device I/O error" at 0003:0007.
-        ChangeCase{"TicBecameDirectory",
-                   {3, 6},
-                   TicToDirectory,
-                   kPathFileAccessError,
-                   kFirstArea,
-                   kUncheckedOpen},
-        // Known fault: read as empty, 62 "Input past end of file" at 0003:0007.
-        ChangeCase{
-            "TicBecameFifo", {3, 6}, TicToFifo, kPathFileAccessError, kFirstArea, kUncheckedOpen},
+        ChangeCase{"TicBecameDirectory", {3, 6}, TicToDirectory, kPathFileAccessError, kFirstArea},
+        ChangeCase{"TicBecameFifo", {3, 6}, TicToFifo, kPathFileAccessError, kFirstArea},
         ChangeCase{"OutputMadeReadOnly", {5, 3}, OutputReadOnly, kPathFileAccessError, kSortedList},
         ChangeCase{"AreaTableRemoved", {6, 4}, RemoveAreaTable, kFileNotFound, kSortedList}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -438,6 +436,11 @@ struct LockCase {
   Place place;
   bool header_written;  // the output holds the header when the run fails
 };
+
+// Names the case in test listings.
+void PrintTo(const LockCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ForeignLockTest : public ::testing::TestWithParam<LockCase> {};
 

@@ -10,12 +10,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <regex>
-#include <set>
 
 #include "gtest/gtest.h"
 #include "tests/harness.h"
@@ -23,6 +24,8 @@
 
 namespace tavlorix::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A working directory with the inbound IN, the output NEWS.TXT and one area
 // ONE that the table knows, arriving as IN/A.TIC.
@@ -95,6 +98,11 @@ struct OddEntryCase {
   const char* message;
 };
 
+// Names the case in test listings.
+void PrintTo(const OddEntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class OddTicEntryTest : public ::testing::TestWithParam<OddEntryCase> {};
 
 // The run reads A.TIC, then meets X.TIC: it must neither wait on it nor read
@@ -137,6 +145,11 @@ struct HugeCase {
   std::string bulletin;  // "" when none is written
 };
 
+// Names the case in test listings.
+void PrintTo(const HugeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class HugeTicTest : public ::testing::TestWithParam<HugeCase> {};
 
 // However big the first line, the run reads at most what a text value holds
@@ -176,6 +189,11 @@ struct GarbageCase {
   unsigned seed;
   bool any_byte;  // else no LF and no Ctrl-Z, which would change what is read back
 };
+
+// Names the case in test listings.
+void PrintTo(const GarbageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GarbageTest : public ::testing::TestWithParam<GarbageCase> {};
 

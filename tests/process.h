@@ -23,8 +23,6 @@
 
 namespace tavlorix::testing {
 
-namespace fs = std::filesystem;
-
 struct Finished {
   int status = -1;         // exit status, or 128 + signal when killed
   bool killed = false;     // ended by a signal's default action
@@ -97,7 +95,9 @@ class Child {
   long PeakOfImage() const {
     std::string proc = "/proc/" + std::to_string(pid_);
     std::error_code error;
-    if (fs::read_symlink(proc + "/exe", error) != fs::canonical(TAVLORIX_BINARY, error)) return 0;
+    if (std::filesystem::read_symlink(proc + "/exe", error) !=
+        std::filesystem::canonical(TAVLORIX_BINARY, error))
+      return 0;
     std::ifstream status(proc + "/status");
     std::string line;
     while (std::getline(status, line)) {
