@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "driver/scratch_directory.h"
 #include "driver/testing_host.h"
 #include "gtest/gtest.h"
@@ -32,24 +33,6 @@ std::vector<std::string> Descending(int n) {
   return lines;
 }
 
-Stage RunStage(tavlorix::Run& run, Stage stage) {
-  switch (stage) {
-    case Stage::kSort:
-      return SortStage(run);
-    case Stage::kSortAfterCount:
-      return SortFromAfterCount(run);
-    case Stage::kSortAfterRead:
-      return SortFromAfterRead(run);
-    case Stage::kHeader:
-      return HeaderStage(run);
-    case Stage::kMatching:
-      return MatchingStage(run);
-    default:
-      ADD_FAILURE() << "not a stage of these tests";
-      return Stage::kEnd;
-  }
-}
-
 // A run from the sort stage on: the area list TICAREA.DAT as the listing scan
 // leaves it, the stages handed on as the run driver does it.
 class SortStageTest : public ::testing::Test {
@@ -61,25 +44,11 @@ class SortStageTest : public ::testing::Test {
   ~SortStageTest() override { run_.files.CloseAll(); }
 
   // Runs from the sort stage until the run reaches `until`, as the driver
-  // does: the first error from the count step on continues at the armed
-  // point; any other error ends the run with every channel closed.
+  // does it; an error that ends the run early closes every channel.
   std::optional<Error> RunUntil(Stage until) {
-    Stage stage = Stage::kSort;
-    for (;;) {
-      try {
-        while (stage != until) stage = RunStage(run_, stage);
-        run_.files.CloseAll();
-        return std::nullopt;
-      } catch (const Error& error) {
-        if (run_.recovery == Recovery::kNone || run_.recovered) {
-          run_.files.CloseAll();
-          return error;
-        }
-        run_.recovered = true;
-        stage =
-            run_.recovery == Recovery::kAfterCount ? Stage::kSortAfterCount : Stage::kSortAfterRead;
-      }
-    }
+    std::optional<Error> error = RunStages(run_, Stage::kSort, until);
+    run_.files.CloseAll();
+    return error;
   }
 
   // The number of the error that ends a run to the header stage, 0 for none.

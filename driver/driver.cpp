@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <new>
+#include <optional>
 
 #include "areas/listing_scan.h"
 #include "areas/sort_stage.h"
@@ -96,21 +97,32 @@ std::string ReportLine(const Error& error) {
   return std::string(error.what()) + " in module TAVLORIX at address " + FormatPlace(error.place());
 }
 
-int RunProgram(Run& run) {
-  Stage stage = Stage::kStartup;
+std::optional<Error> RunStages(Run& run, Stage first, Stage until) {
+  Stage stage = first;
   for (;;) {
     try {
-      while (stage != Stage::kEnd) stage = RunStage(run, stage);
-      run.files.CloseAll();
-      run.console.Flush();
-      return kExitNormal;
-    } catch (const StopRequest& stop) {
-      return Break(run, stop.signal);
+      while (stage != until) stage = RunStage(run, stage);
+      return std::nullopt;
+    } catch (const StopRequest&) {
+      throw;
     } catch (...) {
       Error error = CurrentError(run);
-      if (!Recover(run, stage)) return FatalReport(run, error);
+      if (!Recover(run, stage)) return error;
     }
   }
+}
+
+int RunProgram(Run& run) {
+  try {
+    if (std::optional<Error> error = RunStages(run, Stage::kStartup, Stage::kEnd)) {
+      return FatalReport(run, *error);
+    }
+  } catch (const StopRequest& stop) {
+    return Break(run, stop.signal);
+  }
+  run.files.CloseAll();
+  run.console.Flush();
+  return kExitNormal;
 }
 
 }  // namespace tavlorix

@@ -3,6 +3,9 @@
 #ifndef TAVLORIX_DRIVER_DRIVER_H_
 #define TAVLORIX_DRIVER_DRIVER_H_
 
+#include <optional>
+#include <string>
+
 #include "driver/run.h"
 
 namespace tavlorix {
@@ -11,6 +14,13 @@ namespace tavlorix {
 constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitSignalBase = 128;
+
+// Runs the stages from first until the run reaches until. The first numbered
+// error from the count step on sends the run back once to the armed point of
+// the sort stage; this is the one place where that is decided. Returns the
+// error that ends the run early, with its place; a stop request goes on as
+// StopRequest.
+std::optional<Error> RunStages(Run& run, Stage first, Stage until);
 
 // Runs the stages from the start-up to the end of the run and returns the exit
 // status: 0 after a normal or empty run, 1 after the fatal error report, 128
