@@ -60,7 +60,6 @@ void CreateArray(Run& run) {
   if (run.area_count < 1) Raise(kSubscriptOutOfRange);
   for (const std::string& entry : run.areas) run.text_store.Release(entry.size());
   run.areas.assign(static_cast<std::size_t>(run.area_count), std::string());
-  run.area_array_created = true;
 }
 
 // An entry whose line finds no room in the text storage stays empty.

@@ -53,7 +53,6 @@ struct Run {
 
   // The sort stage.
   std::int16_t area_count = 0;
-  bool area_array_created = false;
   std::vector<std::string> areas;  // entry i of the area array is areas[i - 1]
   TextStore text_store;            // charged with the entries of the area array
   std::string previous_line;

@@ -35,10 +35,6 @@ class Screen {
   // Stores ch in attr at the cursor and moves the cursor one column on (past
   // column 80 it stands at column 81 until the caller moves it).
   void Put(std::uint8_t ch, std::uint8_t attr);
-  void PutAt(int row, int column, Cell cell) {
-    cells_[Index(row, column)] = cell;
-    ++version_;
-  }
 
   // Writes bytes as the process's standard output does on the console: at the
   // cursor, keeping the colours of the cells written; CR goes to column 1, LF

@@ -84,8 +84,7 @@ class TerminalDisplayTest : public ::testing::Test {
     updates_.emplace_back(bytes);
     terminal_.Feed(bytes);
   }
-  // Screen::PutAt does not count as a change, so cells are written as the
-  // console writes them.
+  // Cells are written as the console writes them.
   void Place(int row, int column, Cell cell) {
     screen_.SetCursor(row, column);
     screen_.Put(cell.ch, cell.attr);
