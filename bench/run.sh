@@ -82,9 +82,10 @@ measure_rss() {
 	rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$base/time.txt")
 }
 
+# Under the same timeout wrapper as the program, so both pay for it alike.
 run_pipeline() {
 	start=$(now)
-	(cd "$work" && sh "$bench/pipeline.sh" "$base/$size.pipeline.out")
+	(cd "$work" && timeout -k 10 "$limit" sh "$bench/pipeline.sh" "$base/$size.pipeline.out")
 	t=$(elapsed "$start" "$(now)")
 }
 
