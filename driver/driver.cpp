@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "areas/listing_scan.h"
 #include "areas/sort_stage.h"
@@ -43,7 +44,8 @@ Stage RunStage(Run& run, Stage stage) {
 }
 
 // The numbered error being handled, with the place of the step that raised it.
-// Memory the host refuses is error 7, "Out of memory".
+// Memory the host refuses (or a size no memory holds) is error 7, "Out of
+// memory".
 Error CurrentError(const Run& run) {
   try {
     throw;
@@ -51,6 +53,8 @@ Error CurrentError(const Run& run) {
     if (!error.place().known()) error.set_place(run.place);
     return error;
   } catch (const std::bad_alloc&) {
+    return Error(kOutOfMemory, run.place);
+  } catch (const std::length_error&) {
     return Error(kOutOfMemory, run.place);
   }
 }
