@@ -16,6 +16,7 @@
 
 #include "common/error.h"
 #include "fuzz/fuzz_directory.h"
+#include "fuzz/fuzz_tree.h"
 #include "fuzz/reading_model.h"
 #include "platform/failing_file_system.h"
 #include "platform/posix_file_system.h"
@@ -46,20 +47,6 @@ Plan PlanOf(const std::uint8_t* data, std::size_t size) {
     plan.file = plan.file.substr(0, 1) + std::string(run, plan.file[1]) + plan.file.substr(3);
   }
   return plan;
-}
-
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out.size() > 200 ? out.substr(0, 200) + "..." : out;
 }
 
 [[noreturn]] void Differs(const char* what, int index, const ReadResult& model,
