@@ -1,5 +1,7 @@
 #include "areas/listing_scan.h"
 
+#include <optional>
+
 namespace tavlorix {
 namespace {
 
@@ -34,6 +36,33 @@ std::string TicFileName(const Run& run, std::string_view entry) {
   return Join(name, entry.substr(9, 3));
 }
 
+// The TIC file as a sysop names it: the fields without their filling blanks.
+std::string ShownTicName(const Run& run, std::string_view entry) {
+  std::string base(entry.substr(0, 8));
+  std::string ext(entry.substr(9, 3));
+  base.erase(base.find_last_not_of(' ') + 1);
+  ext.erase(ext.find_last_not_of(' ') + 1);
+  return run.inbound + "\\" + base + "." + ext;
+}
+
+// The first line that begins with Area, in any letter case, and a blank or
+// TAB, the TAB made a blank; none when the file has no such line. Tick
+// processors write other lines first, and some end lines in LF alone. A file
+// without any line fails at the first read, as a TIC file always has.
+std::optional<std::string> KeywordAreaLine(Run& run) {
+  std::string line = run.files.ReadAnyLine(3);
+  for (;;) {
+    if (line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
+        (line[4] == ' ' || line[4] == '\t')) {
+      line[4] = ' ';
+      return line;
+    }
+    Step(run, {kUnit, kReadAreaLine});
+    if (run.files.AtEnd(3)) return std::nullopt;
+    line = run.files.ReadAnyLine(3);
+  }
+}
+
 // Copies the area line of the TIC file of one entry, upper-cased, to the area list.
 void CopyAreaLine(Run& run, std::string_view entry) {
   Step(run, {kUnit, kBuildTicName});
@@ -41,9 +70,19 @@ void CopyAreaLine(Run& run, std::string_view entry) {
   Step(run, {kUnit, kOpenTicFile});
   run.files.Open(name, 3, Mode::kInput);
   Step(run, {kUnit, kReadAreaLine});
-  std::string area = run.files.ReadLine(3);
-  Step(run, {kUnit, kWriteAreaLine});
-  run.files.WriteLine(2, Upper(area));
+  std::optional<std::string> area;
+  if (run.area_keyword) {
+    area = KeywordAreaLine(run);
+  } else {
+    area = run.files.ReadLine(3);
+  }
+  ++run.report.tic_files;
+  if (area) {
+    Step(run, {kUnit, kWriteAreaLine});
+    run.files.WriteLine(2, Upper(*area));
+  } else {
+    run.report.without_area.push_back(ShownTicName(run, entry));
+  }
   Step(run, {kUnit, kCloseTicFile});
   run.files.Close(3);
 }
@@ -96,6 +135,7 @@ Stage ListingScan(Run& run) {
   // 40 minus half the 31 characters, the exact half going to the even neighbour.
   Step(run, {kUnit, kShowNothingToProcess});
   run.console.ShowMessage(12, 24, "Nothing to Process at this time");
+  run.report.nothing_to_process = true;
   return Stage::kShutdownEmpty;
 }
 

@@ -112,6 +112,7 @@ void WriteStep(Run& run) {
 // empty lines, which sort first, are dropped by it.
 void DeduplicationStep(Run& run) {
   run.previous_line.clear();
+  run.report.distinct_areas = 0;
   Step(run, {kUnit, kOpenSortedList});
   run.files.Open("TICAREA.DAT", 1, Mode::kInput);
   Step(run, {kUnit, kOpenAreaText});
@@ -124,6 +125,7 @@ void DeduplicationStep(Run& run) {
     if (CompareTexts(line, run.previous_line) == 0) continue;
     Step(run, {kUnit, kWriteAreaText});
     run.files.WriteLine(2, line);
+    ++run.report.distinct_areas;
     run.previous_line = std::move(line);
   }
 }

@@ -1,15 +1,71 @@
 // tavlorix: builds the new-files bulletin from the TIC files of the inbound
-// directory. It takes no arguments; everything it needs is in the working
-// directory.
-#include <csignal>
+// directory. Without arguments it works on the files of the working directory,
+// as it always has; the options of driver/options.h ask for more.
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/check.h"
 #include "driver/driver.h"
+#include "driver/options.h"
+#include "driver/report.h"
 #include "platform/posix_host.h"
 
-int main() {
-  // A write past the host's file size limit is a full disk, not the end of the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+namespace {
+
+void Print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// --check: the problems on standard output, or "ok"; 1 when there are any.
+int Check() {
+  tavlorix::PosixFileSystem fs;
+  std::vector<std::string> problems = tavlorix::CheckSetup(fs);
+  std::string text = problems.empty() ? "ok\n" : "";
+  for (const std::string& problem : problems) text += problem + "\n";
+  Print(stdout, text);
+  return problems.empty() ? tavlorix::kExitNormal : tavlorix::kExitFailure;
+}
+
+int RunOnce(const tavlorix::Options& options) {
   tavlorix::PosixHost host;
   tavlorix::Run run(host);
-  return tavlorix::RunProgram(run);
+  run.area_keyword = options.area_keyword;
+  int status = tavlorix::RunProgram(run);
+  if (options.report && status == tavlorix::kExitNormal) {
+    Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name)));
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write past the host's file size limit is a full disk, not the end of the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  tavlorix::ParsedOptions parsed = tavlorix::ParseOptions({argv + 1, argv + argc});
+  if (parsed.error) {
+    Print(stderr, *parsed.error + "\n" + tavlorix::kUsageHint + "\n");
+    return tavlorix::kExitUsage;
+  }
+  const tavlorix::Options& options = parsed.options;
+  if (options.help) {
+    Print(stdout, tavlorix::Usage());
+    return tavlorix::kExitNormal;
+  }
+  if (options.version) {
+    Print(stdout, tavlorix::VersionLine() + "\n");
+    return tavlorix::kExitNormal;
+  }
+  if (options.directory && chdir(options.directory->c_str()) != 0) {
+    Print(stderr, "tavlorix: cannot change to directory '" + *options.directory +
+                      "': " + std::strerror(errno) + "\n");
+    return tavlorix::kExitUsage;
+  }
+  if (options.check) return Check();
+  return RunOnce(options);
 }

@@ -38,6 +38,17 @@ enum class Stage {
 // sends the run back to.
 enum class Recovery { kNone, kAfterCount, kAfterRead };
 
+// What a run did, for --report. Each figure is kept by the stage that does
+// the work, and starts again when that stage runs again after a recovery.
+struct RunReport {
+  int tic_files = 0;                      // TIC files whose lines were read
+  int distinct_areas = 0;                 // lines of TICAREA.TXT
+  int areas_written = 0;                  // matches written to the output file
+  std::vector<std::string> unmatched;     // area items without a record
+  std::vector<std::string> without_area;  // TIC files without an area line
+  bool nothing_to_process = false;        // the listing named no TIC file
+};
+
 struct Run {
   explicit Run(Host& host_in)
       : host(host_in), console(host_in.display(), host_in.printer()), files(host_in.files()) {}
@@ -46,6 +57,11 @@ struct Run {
   Console console;
   Files files;
   Place place;  // the step being made, for the fatal error report
+
+  // --area-keyword: a TIC file's area line is its first line that begins
+  // with the keyword Area.
+  bool area_keyword = false;
+  RunReport report;
 
   // Configuration lines 1 and 2, exactly as read.
   std::string inbound;

@@ -98,6 +98,8 @@ void WriteMatch(Run& run) {
 }  // namespace
 
 Stage MatchingStage(Run& run) {
+  run.report.areas_written = 0;
+  run.report.unmatched.clear();
   for (;;) {
     Step(run, {kUnit, kTestAreaTextEnd});
     if (run.files.AtEnd(2)) return Stage::kShutdown;
@@ -108,7 +110,12 @@ Stage MatchingStage(Run& run) {
     // program has always shown it).
     Step(run, {kUnit, kShowWriting});
     run.console.ShowMessage(19, 30, "Writting the match!");
-    if (matched) WriteMatch(run);
+    if (matched) {
+      WriteMatch(run);
+      ++run.report.areas_written;
+    } else {
+      run.report.unmatched.push_back(run.item);
+    }
   }
 }
 

@@ -392,6 +392,10 @@ bool PosixFileSystem::IsDirectory(const FullName& name) {
   }
 }
 
+std::string PosixFileSystem::HostPath(const FullName& name) {
+  return Walk(name, name.components.size(), kListErrors);
+}
+
 std::uint64_t PosixFileSystem::FreeBytes() {
   struct statvfs vfs;
   if (::statvfs(".", &vfs) < 0) return 0;

@@ -34,6 +34,10 @@ class PosixFileSystem : public FileSystem {
   bool IsDirectory(const FullName& name) override;
   std::uint64_t FreeBytes() override;
 
+  // The host path of the existing entry that a full name means. Raises 76
+  // when an entry on the way, or the entry itself, is missing.
+  std::string HostPath(const FullName& name);
+
   // The error numbers an operation raises for a missing path, a refusal and
   // any other failure of the host.
   struct Errors {

@@ -12,6 +12,7 @@ constexpr char kCtrlZ = 0x1A;
 bool Channel::Get(char* c) {
   if (!more_data) return false;
   if (pos == count) {
+    before += count;
     count = file->Read(buffer.data(), buffer.size());
     pos = 0;
     if (count == 0) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,8 +41,9 @@ struct Channel {
   std::string full_name;  // FullName::ToString(), to recognise the file on another channel
   std::unique_ptr<HostFile> file;
   std::array<char, Files::kBufferSize> buffer{};
-  std::size_t count = 0;  // input: the bytes the last refill delivered
-  std::size_t pos = 0;    // the next byte to deliver, or the bytes buffered for output
+  std::size_t count = 0;     // input: the bytes the last refill delivered
+  std::size_t pos = 0;       // the next byte to deliver, or the bytes buffered for output
+  std::uint64_t before = 0;  // input: the bytes of the file ahead of the buffer
   bool more_data = true;
   bool truncation_pending = true;
 };

@@ -62,6 +62,23 @@ std::string ReadLineFrom(Channel& channel) {
   return line;
 }
 
+// As ReadLineFrom, but LF alone ends the line as well.
+std::string ReadAnyLineFrom(Channel& channel) {
+  char c;
+  if (!channel.Get(&c)) Raise(kInputPastEndOfFile);
+  std::string line;
+  do {
+    if (c == kCr) {
+      EndLine(channel);
+      return line;
+    }
+    if (c == kLf) return line;
+    if (c != kNul) Take(line, c, kMaxLine);
+    TakePlain(channel, line, kMaxLine);
+  } while (channel.Get(&c));
+  return line;
+}
+
 // Everything up to the next double quote, which is consumed; the end of the
 // file ends the field as well. Then blanks are skipped and a comma or a line
 // end is consumed; any other byte begins the next field.
@@ -181,6 +198,15 @@ bool Files::AtEnd(int channel) {
 
 std::string Files::ReadLine(int channel) {
   return ReadLineFrom(Readable(channel));
+}
+
+std::string Files::ReadAnyLine(int channel) {
+  return ReadAnyLineFrom(Readable(channel));
+}
+
+std::uint64_t Files::Offset(int channel) {
+  Channel& record = Selected(channel);
+  return record.before + record.pos;
 }
 
 std::string Files::ReadField(int channel) {

@@ -4,6 +4,7 @@
 #define TAVLORIX_TEXTFILE_FILES_H_
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ class Files {
   bool AtEnd(int channel);
   // One whole line, without its line end.
   std::string ReadLine(int channel);
+  // One whole line that ends at CR, LF or CR LF, for text written with either
+  // line end; otherwise as ReadLine.
+  std::string ReadAnyLine(int channel);
+  // The bytes of an input file consumed so far, line ends included.
+  std::uint64_t Offset(int channel);
   // One comma-separated field.
   std::string ReadField(int channel);
   // The bytes of text, then CR LF.

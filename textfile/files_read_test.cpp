@@ -58,6 +58,57 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CaseKept", "Area alpha\r\n", {"Area alpha"}}),
     [](const auto& test) { return std::string(test.param.what); });
 
+class AnyLineReadTest : public FilesTest, public ::testing::WithParamInterface<LineCase> {};
+
+// The reader for text that may come with Unix line ends: CR, LF and CR LF each
+// end one line; everything else is read as by the line read.
+TEST_P(AnyLineReadTest, SplitsAtEveryLineEnd) {
+  Put("DATA.TXT", GetParam().bytes);
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::vector<std::string> lines;
+  while (!files.AtEnd(1)) lines.push_back(files.ReadAnyLine(1));
+  EXPECT_EQ(lines, GetParam().lines);
+  EXPECT_EQ(ErrorOf([&] { files.ReadAnyLine(1); }), kInputPastEndOfFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, AnyLineReadTest,
+                         ::testing::Values(LineCase{"CrLf", "A\r\nB\r\n", {"A", "B"}},
+                                           LineCase{"LfAlone", "A\nB\nC", {"A", "B", "C"}},
+                                           LineCase{"CrAlone", "A\rB\r", {"A", "B"}},
+                                           LineCase{"LfCrIsTwoLineEnds", "A\n\rB", {"A", "", "B"}},
+                                           LineCase{"EmptyLfLines", "\n\nA\n", {"", "", "A"}},
+                                           LineCase{"Mixed", "A\r\nB\nC\rD", {"A", "B", "C", "D"}},
+                                           LineCase{"NulDropped", "A\0B\n"s, {"AB"}},
+                                           LineCase{"CtrlZEndsTheFile",
+                                                    "A\n\x1A"
+                                                    "B\n",
+                                                    {"A"}},
+                                           LineCase{"EmptyFile", "", {}}),
+                         [](const auto& test) { return std::string(test.param.what); });
+
+TEST_F(FilesTest, LongerLfLineThanARunHoldsIsIllegal) {
+  Put("DATA.TXT", "A\n" + std::string(32767, 'x') + "\n");
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  EXPECT_EQ(files.ReadAnyLine(1), "A");
+  EXPECT_EQ(ErrorOf([&] { files.ReadAnyLine(1); }), kIllegalFunctionCall);
+}
+
+// The offset counts what the reads consumed, across the 512-byte refills.
+TEST_F(FilesTest, OffsetCountsTheBytesConsumed) {
+  std::string first(600, 'a');
+  Put("DATA.TXT", first + "\r\nB,C\r\n");
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  EXPECT_EQ(files.Offset(1), 0u);
+  files.ReadLine(1);
+  EXPECT_EQ(files.Offset(1), 602u);
+  files.ReadField(1);
+  EXPECT_EQ(files.Offset(1), 604u);
+  EXPECT_FALSE(files.AtEnd(1));
+  EXPECT_EQ(files.Offset(1), 604u);
+  files.ReadField(1);
+  EXPECT_EQ(files.Offset(1), 607u);
+}
+
 struct FieldCase {
   const char* what;
   std::string bytes;

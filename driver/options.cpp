@@ -1,0 +1,118 @@
+#include "driver/options.h"
+
+#include <getopt.h>
+
+namespace tavlorix {
+namespace {
+
+enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport };
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"directory", required_argument, nullptr, 'C'},
+    {"area-keyword", no_argument, nullptr, kAreaKeyword},
+    {"check", no_argument, nullptr, kCheck},
+    {"report", no_argument, nullptr, kReport},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "+" stops at the first argument that is not an option; ":" tells a missing
+// argument from an unknown option.
+constexpr const char* kShortOptions = "+:hC:";
+
+// The long option as the user wrote it, without an attached "=value".
+std::string Written(const char* arg) {
+  std::string text = arg;
+  return text.substr(0, text.find('='));
+}
+
+// Why getopt_long refused an option. optopt is the short option concerned, the
+// value of a long one given an argument it does not take, or 0 for a long
+// option it does not know; last is the argument that getopt_long finished with.
+std::string Refusal(int result, const char* last) {
+  bool long_form = std::string(last).rfind("--", 0) == 0;
+  if (result == ':') {
+    return "option '" + (long_form ? Written(last) : std::string("-C")) + "' requires an argument";
+  }
+  if (optopt == 0) return "unrecognized option '" + std::string(last) + "'";
+  // -h is known and takes no argument, so only --help=... is refused with 'h'.
+  if (optopt == 'h' || optopt >= kVersion) {
+    return "option '" + Written(last) + "' doesn't allow an argument";
+  }
+  return "unrecognized option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+}
+
+bool Apply(int result, Options& options) {
+  switch (result) {
+    case 'h':
+      options.help = true;
+      return true;
+    case kVersion:
+      options.version = true;
+      return true;
+    case 'C':
+      options.directory = optarg;
+      return true;
+    case kAreaKeyword:
+      options.area_keyword = true;
+      return true;
+    case kCheck:
+      options.check = true;
+      return true;
+    case kReport:
+      options.report = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> storage = {"tavlorix"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(storage.size());
+
+  ParsedOptions parsed;
+  optind = 0;  // a fresh scan, also when called again
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    int result = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (result == -1) break;
+    if (!Apply(result, parsed.options)) {
+      parsed.error = "tavlorix: " + Refusal(result, argv[optind - 1]);
+      return parsed;
+    }
+  }
+  if (optind < argc) {
+    parsed.error = "tavlorix: unexpected argument '" + storage[optind] + "'";
+  }
+  return parsed;
+}
+
+std::string Usage() {
+  return "Usage: tavlorix [OPTION]...\n"
+         "Build the new-files bulletin from the TIC files of the inbound directory,\n"
+         "as TAVLORIX.CFG in the working directory names it.\n"
+         "\n"
+         "  -C, --directory=DIR  work in DIR instead of the current directory\n"
+         "      --area-keyword   take each TIC file's first 'Area' line as its area line\n"
+         "      --check          check the setup, print what is wrong, change nothing\n"
+         "      --report         after the run, report what it did on standard error\n"
+         "  -h, --help           show this help and exit\n"
+         "      --version        show the version and exit\n"
+         "\n"
+         "Exit status: 0 done (or --check found nothing), 1 failed (or --check found\n"
+         "problems), 2 bad command line or directory, 128+N stopped by signal N.\n";
+}
+
+std::string VersionLine() {
+  return std::string("tavlorix ") + TAVLORIX_VERSION;
+}
+
+}  // namespace tavlorix

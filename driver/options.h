@@ -1,0 +1,46 @@
+// The command line. Without arguments a run is what it has always been; every
+// option asks for something beyond it.
+#ifndef TAVLORIX_DRIVER_OPTIONS_H_
+#define TAVLORIX_DRIVER_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavlorix {
+
+// The exit status of a command line that cannot be followed.
+constexpr int kExitUsage = 2;
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> directory;  // -C DIR: entered before anything else
+  bool area_keyword = false;             // the area line is the first "Area" line
+  bool check = false;                    // check the setup instead of running
+  bool report = false;                   // what the run did, on standard error
+};
+
+// The options of args (the arguments after the program name), or the one
+// line that says why they cannot be followed, without the usage hint.
+struct ParsedOptions {
+  Options options;
+  std::optional<std::string> error;
+};
+
+// Parses with getopt_long; "--" ends the options, and any argument that is
+// not an option is refused.
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// The usage text for --help, one line per option.
+std::string Usage();
+
+// "tavlorix VERSION".
+std::string VersionLine();
+
+// The hint that follows every refused command line.
+inline constexpr const char* kUsageHint = "Try 'tavlorix --help' for more information.";
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_DRIVER_OPTIONS_H_

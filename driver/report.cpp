@@ -1,0 +1,47 @@
+#include "driver/report.h"
+
+#include <sys/stat.h>
+
+#include "platform/posix_file_system.h"
+
+namespace tavlorix {
+namespace {
+
+std::string Item(const std::string& what, const std::string& value) {
+  return "tavlorix: report: " + what + ": " + value + "\n";
+}
+
+}  // namespace
+
+std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin) {
+  std::string text = Item("TIC files read", std::to_string(report.tic_files));
+  text += Item("distinct area lines", std::to_string(report.distinct_areas));
+  text += Item("areas written", std::to_string(report.areas_written));
+  for (const std::string& area : report.unmatched) text += Item("unmatched area", area);
+  for (const std::string& tic : report.without_area) {
+    text += Item("TIC file without an area line", tic);
+  }
+  if (report.nothing_to_process) {
+    text += Item("bulletin", "not written, no TIC file in the inbound directory");
+  } else if (bulletin) {
+    text += Item("bulletin", bulletin->path + " (" + std::to_string(bulletin->size) + " bytes)");
+  } else {
+    text += Item("bulletin", "not found after the run");
+  }
+  return text;
+}
+
+std::optional<Bulletin> FindBulletin(const std::string& output_name) {
+  // A file system of its own: it sees the directories as they are now.
+  PosixFileSystem fs;
+  try {
+    std::string path = fs.HostPath(ResolveName(output_name, fs.CurrentDirectory()));
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Bulletin{path, static_cast<std::uint64_t>(st.st_size)};
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace tavlorix
