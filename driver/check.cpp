@@ -75,7 +75,7 @@ class Checker {
       }
       lines.readable = !lf_noted;
     } catch (const Error& error) {
-      Note(name, static_cast<long>(lines.texts.size()),
+      Note(name, static_cast<long>(lines.starts.size()),
            std::string("a run cannot read this line (") + error.what() +
                "; at most 32766 bytes fit): shorten it");
     }

@@ -90,6 +90,41 @@ Result Scratch::Run(std::optional<std::string> comspec) const {
   return result;
 }
 
+Result Scratch::RunWith(const std::vector<std::string>& args, const std::string& from) const {
+  std::string out_file = path_ + ".out";
+  std::string err_file = path_ + ".err";
+  std::vector<std::string> storage = {"tavlorix"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir((from.empty() ? path_ : from).c_str()) != 0) _exit(120);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    unsetenv("COMSPEC");
+    execv(TAVLORIX_BINARY, argv.data());
+    _exit(121);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  Result result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  for (auto [file, text] : {std::pair{&out_file, &result.out}, std::pair{&err_file, &result.err}}) {
+    std::ifstream in(*file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    *text = bytes.str();
+    fs::remove(*file);
+  }
+  return result;
+}
+
 void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output) {
   dir.Write("TAVLORIX.CFG", inbound + "\r\n" + output + "\r\n");
 }

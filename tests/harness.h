@@ -13,6 +13,7 @@ namespace tavlorix::testing {
 struct Result {
   int status = -1;  // exit status, or 128 + signal when killed
   std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, by RunWith only
 };
 
 class Scratch {
@@ -35,6 +36,10 @@ class Scratch {
   // from /dev/null and standard output into a file. comspec, when given, is put
   // into the environment as COMSPEC; COMSPEC is removed otherwise.
   Result Run(std::optional<std::string> comspec = std::nullopt) const;
+  // Runs the binary as Run does, with args after the program name, from the
+  // working directory from (this directory when empty), and collects standard
+  // error as well.
+  Result RunWith(const std::vector<std::string>& args, const std::string& from = "") const;
 
  private:
   std::string path_;
