@@ -54,10 +54,13 @@ std::int16_t CountStep(Run& run) {
 }
 
 // Entries 1 to the area count, all empty. A count that was never set (0)
-// gives no valid index. Creating the array again gives back what it held.
+// gives no valid index. With --area-keyword every TIC file may lack an area
+// line, and a counted 0 is an empty array. Creating the array again gives
+// back what it held.
 void CreateArray(Run& run) {
   Step(run, {kUnit, kCreateArray});
-  if (run.area_count < 1) Raise(kSubscriptOutOfRange);
+  bool counted_empty = run.area_keyword && run.area_count_set;
+  if (run.area_count < 1 && !counted_empty) Raise(kSubscriptOutOfRange);
   for (const std::string& entry : run.areas) run.text_store.Release(entry.size());
   run.areas.assign(static_cast<std::size_t>(run.area_count), std::string());
 }
@@ -141,6 +144,7 @@ Stage SortStage(Run& run) {
   run.files.Close(2);
   // The count reaches the run only when the count step returns.
   run.area_count = CountStep(run);
+  run.area_count_set = true;
   return Stage::kSortAfterCount;
 }
 

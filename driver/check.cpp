@@ -199,10 +199,13 @@ class Checker {
     try {
       files_.Open(block, 4, Mode::kInput);
     } catch (const Error& error) {
-      std::string what = block.empty() ? "the record names no block file"
-                                       : "the block file " + block + " cannot be opened";
-      Note("TAVLORIX.DAT", line,
-           what + " (" + error.what() + "): create the file or correct the record");
+      if (block.empty()) {
+        Note("TAVLORIX.DAT", line, "the record names no block file: name it in the third field");
+      } else {
+        Note("TAVLORIX.DAT", line,
+             "the block file " + block + " cannot be opened (" + error.what() +
+                 "): create the file or correct the record");
+      }
       return;
     }
     files_.Close(4);

@@ -69,6 +69,7 @@ struct Run {
 
   // The sort stage.
   std::int16_t area_count = 0;
+  bool area_count_set = false;  // the count step has returned
   std::vector<std::string> areas;  // entry i of the area array is areas[i - 1]
   TextStore text_store;            // charged with the entries of the area array
   std::string previous_line;
