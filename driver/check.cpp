@@ -102,6 +102,8 @@ class Checker {
       }
     } else if (cfg.texts[1].empty()) {
       Note("TAVLORIX.CFG", 2, "the bulletin file name is empty: name the output file here");
+    } else if (cfg.texts[1].find('\n') == std::string::npos) {
+      CheckBulletinName(cfg.texts[1]);
     }
     if (cfg.texts[0].find('\n') == std::string::npos) CheckInbound(cfg.texts[0]);
   }
@@ -126,6 +128,28 @@ class Checker {
       Note("TAVLORIX.CFG", 1,
            "the inbound directory " + plain + " is not a usable name (" + error.what() +
                "): correct line 1");
+    }
+  }
+
+  // The bulletin is created where line 2 says, so its directory must exist.
+  void CheckBulletinName(const std::string& name) {
+    try {
+      FullName full = ResolveName(name, fs_.CurrentDirectory());
+      if (full.pattern) Raise(kBadFileName);
+      if (fs_.IsDirectory(full)) {
+        Note("TAVLORIX.CFG", 2,
+             "the bulletin file " + name + " is a directory: name a file on line 2");
+        return;
+      }
+      full.components.pop_back();
+      if (full.components.empty() || fs_.IsDirectory(full)) return;
+      Note("TAVLORIX.CFG", 2,
+           "the directory of the bulletin file " + name +
+               " does not exist: create it or correct line 2");
+    } catch (const Error& error) {
+      Note("TAVLORIX.CFG", 2,
+           "the bulletin file " + name + " is not a usable name (" + error.what() +
+               "): correct line 2");
     }
   }
 

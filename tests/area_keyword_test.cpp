@@ -94,6 +94,19 @@ TEST(AreaKeywordTest, WithoutTheOptionTheFirstLineCounts) {
   EXPECT_EQ(s.dir.Read("NEWS.TXT"), Lines({"THIS WEEK"}));
 }
 
+// A line too long to hold fails where the area line is read in both modes.
+TEST(AreaKeywordTest, LongLineFailsWhereTheAreaLineIsRead) {
+  Bbs plain;
+  Bbs keyword;
+  std::string long_line(40000, 'x');
+  plain.dir.Write("IN/A.TIC", long_line + "\r\n");
+  keyword.dir.Write("IN/A.TIC", "Created by x\n" + long_line + "\nArea NODEDIFF\n");
+  Result a = plain.dir.Run();
+  Result b = keyword.dir.RunWith({"--area-keyword"});
+  EXPECT_NE(a.out.find("Illegal function call in module TAVLORIX"), std::string::npos);
+  EXPECT_EQ(a.out, b.out);
+}
+
 // A TIC file without any line fails at the same place in both modes.
 TEST(AreaKeywordTest, EmptyTicFileFailsAsWithoutTheOption) {
   Bbs plain;
