@@ -169,43 +169,58 @@ class Checker {
     files_.Close(2);
   }
 
-  // Reads the fields of one line; false when the table can be read no further.
-  bool CheckRecordLine(const Lines& lines) {
-    std::uint64_t begin = files_.Offset(2);
-    long line = lines.LineOf(begin);
+  // The fields that a field read takes from one table line, up to the one
+  // that ends at a line end or at the end of the file.
+  struct LineFields {
     std::vector<std::string> fields;
-    std::optional<long> runs_to;
+    std::optional<long> runs_to;  // a field went on to this later line
+    bool complete = true;         // false: the file ended inside a field read
+  };
+
+  LineFields ReadLineFields(const Lines& lines) {
+    LineFields read;
     for (;;) {
       std::uint64_t before = files_.Offset(2);
       try {
-        fields.push_back(files_.ReadField(2));
+        read.fields.push_back(files_.ReadField(2));
       } catch (const Error& error) {
         if (error.number() != kInputPastEndOfFile) throw;
-        Note("TAVLORIX.DAT", line,
-             fields.empty() ? "only blanks after the last record; a run fails on them: remove them"
-                            : "the table ends inside a record: complete it with three fields");
-        return false;
+        read.complete = false;
+        return read;
       }
       std::uint64_t after = files_.Offset(2);
-      if (!runs_to && lines.LineOf(after - 1) > lines.LineOf(before)) {
-        runs_to = lines.LineOf(after - 1);
+      if (!read.runs_to && lines.LineOf(after - 1) > lines.LineOf(before)) {
+        read.runs_to = lines.LineOf(after - 1);
       }
-      if (lines.AtLineStart(after) || files_.AtEnd(2)) break;
+      if (lines.AtLineStart(after) || files_.AtEnd(2)) return read;
     }
-    if (runs_to) {
+  }
+
+  // Checks the fields of one line; false when the table can be read no further.
+  bool CheckRecordLine(const Lines& lines) {
+    long line = lines.LineOf(files_.Offset(2));
+    LineFields read = ReadLineFields(lines);
+    const std::vector<std::string>& fields = read.fields;
+    const std::string three = " fields where a record has three (key,heading,block file): ";
+    if (!read.complete) {
       Note("TAVLORIX.DAT", line,
-           "a double quote opens a field that runs on to line " + std::to_string(*runs_to) +
+           fields.empty() ? "only blanks after the last record; a run fails on them: remove them"
+                          : "the table ends inside a record: complete it with three fields");
+      return false;
+    }
+    if (read.runs_to) {
+      Note("TAVLORIX.DAT", line,
+           "a double quote opens a field that runs on to line " + std::to_string(*read.runs_to) +
                ": close the quote on this line");
     } else if (fields.size() == 1 && fields[0].empty() && lines.texts[line - 1].empty()) {
       Note("TAVLORIX.DAT", line,
            "empty line: remove it; a line end ends a field, so it shifts every record after it");
-    } else if (fields.size() != 3) {
+    } else if (fields.size() < 3) {
+      Note("TAVLORIX.DAT", line, std::to_string(fields.size()) + three + "add the missing ones");
+    } else if (fields.size() > 3) {
       Note("TAVLORIX.DAT", line,
-           std::to_string(fields.size()) +
-               (fields.size() < 3 ? " fields where a record has three (key,heading,block file): "
-                                    "add the missing ones"
-                                  : " fields where a record has three (key,heading,block file): "
-                                    "put a field that holds a comma in double quotes"));
+           std::to_string(fields.size()) + three +
+               "put a field that holds a comma in double quotes");
     } else {
       CheckRecord(line, Upper(fields[0]), Upper(fields[2]));
     }
