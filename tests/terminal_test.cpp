@@ -355,6 +355,25 @@ TEST_F(TerminalTest, EmptyRunLeavesItsMessageAndTheShellGoesOnBelowIt) {
   EXPECT_FALSE(dir.Exists("NEWS.TXT"));
 }
 
+// --check and --help answer below the command line, as other commands do:
+// no banner, no cleared screen, no prompt for a key.
+TEST_F(TerminalTest, CheckAndHelpShowNoScreen) {
+  WriteBbs();
+  Terminal terminal(dir, 80, 25);
+  ASSERT_TRUE(terminal.started());
+  terminal.TypeLine("\"$T\" --check; echo $? > STATUS");
+  ASSERT_EQ(terminal.WaitStatus(), 0);
+  ASSERT_TRUE(terminal.WaitText(3, "TTSH>"));
+  Pane pane = terminal.Screen();
+  SCOPED_TRACE(pane.Dump());
+  EXPECT_EQ(pane.Text(2), "ok");
+  EXPECT_TRUE(pane.Blank(4, kDefault));
+  terminal.TypeLine("\"$T\" --help | head -n 1");
+  ASSERT_TRUE(terminal.WaitText(5, "TTSH>"));
+  EXPECT_EQ(terminal.Screen().Text(4), "Usage: tavlorix [OPTION]...");
+  EXPECT_FALSE(dir.Exists("TICINFO.DAT"));
+}
+
 TEST_F(TerminalTest, MissingConfigurationIsReportedAndTheRunWaitsForAKey) {
   Terminal terminal(dir, 80, 25);
   ASSERT_TRUE(terminal.started());
