@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
     Print(stdout, tavlorix::VersionLine() + "\n");
     return tavlorix::kExitNormal;
   }
-  if (options.directory && chdir(options.directory->c_str()) != 0) {
-    Print(stderr, "tavlorix: cannot change to directory '" + *options.directory +
+  for (const std::string& directory : options.directories) {
+    if (chdir(directory.c_str()) == 0) continue;
+    Print(stderr, "tavlorix: cannot change to directory '" + directory +
                       "': " + std::strerror(errno) + "\n");
     return tavlorix::kExitUsage;
   }

@@ -52,7 +52,7 @@ bool Apply(int result, Options& options) {
       options.version = true;
       return true;
     case 'C':
-      options.directory = optarg;
+      options.directories.push_back(optarg);
       return true;
     case kAreaKeyword:
       options.area_keyword = true;

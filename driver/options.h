@@ -15,10 +15,12 @@ constexpr int kExitUsage = 2;
 struct Options {
   bool help = false;
   bool version = false;
-  std::optional<std::string> directory;  // -C DIR: entered before anything else
-  bool area_keyword = false;             // the area line is the first "Area" line
-  bool check = false;                    // check the setup instead of running
-  bool report = false;                   // what the run did, on standard error
+  // -C DIR: entered before anything else, each one from the one before, as
+  // make -C and git -C do.
+  std::vector<std::string> directories;
+  bool area_keyword = false;  // the area line is the first "Area" line
+  bool check = false;         // check the setup instead of running
+  bool report = false;        // what the run did, on standard error
 };
 
 // The options of args (the arguments after the program name), or the one

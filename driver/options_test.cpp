@@ -10,9 +10,9 @@ struct OptionsCase {
   const char* what;
   std::vector<std::string> args;
   // Expected: the flags help, version, area keyword, check, report as a
-  // string of letters (h v a c r), the directory, or the error line.
+  // string of letters (h v a c r), the directories, or the error line.
   std::string flags;
-  std::optional<std::string> directory;
+  std::vector<std::string> directories;
   std::optional<std::string> error;
 };
 
@@ -34,83 +34,84 @@ TEST_P(OptionsTest, Parses) {
   EXPECT_EQ(parsed.error, c.error);
   if (c.error) return;
   EXPECT_EQ(Flags(parsed.options), c.flags);
-  EXPECT_EQ(parsed.options.directory, c.directory);
+  EXPECT_EQ(parsed.options.directories, c.directories);
 }
 
 const std::optional<std::string> kNone;
+const std::vector<std::string> kHere;
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, OptionsTest,
     ::testing::Values(
-        OptionsCase{"Nothing", {}, "", kNone, kNone},
-        OptionsCase{"ShortHelp", {"-h"}, "h", kNone, kNone},
-        OptionsCase{"LongHelp", {"--help"}, "h", kNone, kNone},
-        OptionsCase{"Version", {"--version"}, "v", kNone, kNone},
-        OptionsCase{"ShortDirectory", {"-C", "/srv/bbs"}, "", "/srv/bbs", kNone},
-        OptionsCase{"ShortDirectoryAttached", {"-C/srv/bbs"}, "", "/srv/bbs", kNone},
-        OptionsCase{"LongDirectory", {"--directory=/srv/bbs"}, "", "/srv/bbs", kNone},
-        OptionsCase{"LongDirectorySeparate", {"--directory", "bbs"}, "", "bbs", kNone},
-        OptionsCase{"LaterDirectoryWins", {"-C", "a", "-C", "b"}, "", "b", kNone},
-        OptionsCase{"Combined", {"-C", "bbs", "--area-keyword", "--report"}, "ar", "bbs", kNone},
-        OptionsCase{"CheckWithKeyword", {"--check", "--area-keyword"}, "ac", kNone, kNone},
-        OptionsCase{"Clustered", {"-hC", "bbs"}, "h", "bbs", kNone},
-        OptionsCase{"UniqueAbbreviation", {"--rep"}, "r", kNone, kNone},
-        OptionsCase{"DoubleDashEnds", {"--report", "--"}, "r", kNone, kNone},
-        OptionsCase{"UnknownLong", {"--x"}, "", kNone, "tavlorix: unrecognized option '--x'"},
+        OptionsCase{"Nothing", {}, "", kHere, kNone},
+        OptionsCase{"ShortHelp", {"-h"}, "h", kHere, kNone},
+        OptionsCase{"LongHelp", {"--help"}, "h", kHere, kNone},
+        OptionsCase{"Version", {"--version"}, "v", kHere, kNone},
+        OptionsCase{"ShortDirectory", {"-C", "/srv/bbs"}, "", {"/srv/bbs"}, kNone},
+        OptionsCase{"ShortDirectoryAttached", {"-C/srv/bbs"}, "", {"/srv/bbs"}, kNone},
+        OptionsCase{"LongDirectory", {"--directory=/srv/bbs"}, "", {"/srv/bbs"}, kNone},
+        OptionsCase{"LongDirectorySeparate", {"--directory", "bbs"}, "", {"bbs"}, kNone},
+        OptionsCase{"DirectoriesInTurn", {"-C", "a", "-C", "b"}, "", {"a", "b"}, kNone},
+        OptionsCase{"Combined", {"-C", "bbs", "--area-keyword", "--report"}, "ar", {"bbs"}, kNone},
+        OptionsCase{"CheckWithKeyword", {"--check", "--area-keyword"}, "ac", kHere, kNone},
+        OptionsCase{"Clustered", {"-hC", "bbs"}, "h", {"bbs"}, kNone},
+        OptionsCase{"UniqueAbbreviation", {"--rep"}, "r", kHere, kNone},
+        OptionsCase{"DoubleDashEnds", {"--report", "--"}, "r", kHere, kNone},
+        OptionsCase{"UnknownLong", {"--x"}, "", kHere, "tavlorix: unrecognized option '--x'"},
         OptionsCase{"UnknownLongWithValue",
                     {"--colour=red"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: unrecognized option '--colour=red'"},
-        OptionsCase{"UnknownShort", {"-x"}, "", kNone, "tavlorix: unrecognized option '-x'"},
+        OptionsCase{"UnknownShort", {"-x"}, "", kHere, "tavlorix: unrecognized option '-x'"},
         OptionsCase{"UnknownInCluster",
                     {"--report", "-hx"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: unrecognized option '-x'"},
-        OptionsCase{"Argument", {"x"}, "", kNone, "tavlorix: unexpected argument 'x'"},
+        OptionsCase{"Argument", {"x"}, "", kHere, "tavlorix: unexpected argument 'x'"},
         OptionsCase{"ArgumentAfterOption",
                     {"--report", "NEWS.TXT"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: unexpected argument 'NEWS.TXT'"},
         OptionsCase{"OptionAfterArgumentIsAnArgument",
                     {"x", "--help"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: unexpected argument 'x'"},
         OptionsCase{"ArgumentAfterDoubleDash",
                     {"--", "--help"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: unexpected argument '--help'"},
         OptionsCase{"HelpDoesNotHideAnError",
                     {"--help", "--bogus"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: unrecognized option '--bogus'"},
         OptionsCase{"ShortDirectoryMissing",
                     {"-C"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: option '-C' requires an argument"},
         OptionsCase{"LongDirectoryMissing",
                     {"--directory"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: option '--directory' requires an argument"},
         OptionsCase{"ValueNotTaken",
                     {"--check=yes"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: option '--check' doesn't allow an argument"},
         OptionsCase{"HelpValueNotTaken",
                     {"--help=all"},
                     "",
-                    kNone,
+                    kHere,
                     "tavlorix: option '--help' doesn't allow an argument"},
         OptionsCase{
-            "SingleDashIsAnArgument", {"-"}, "", kNone, "tavlorix: unexpected argument '-'"}),
+            "SingleDashIsAnArgument", {"-"}, "", kHere, "tavlorix: unexpected argument '-'"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 TEST(OptionsTest, UsageHasOneLinePerOption) {

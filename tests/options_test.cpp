@@ -115,6 +115,18 @@ TEST(DirectoryOptionTest, RunsInTheNamedDirectory) {
   EXPECT_TRUE(elsewhere.Names().empty());
 }
 
+// As with make -C and git -C, each -C is entered from the one before.
+TEST(DirectoryOptionTest, EachDirectoryFromTheOneBefore) {
+  Bbs s;
+  std::string path = s.dir.path();
+  std::size_t slash = path.rfind('/');
+  Scratch elsewhere;
+  Result result =
+      s.dir.RunWith({"-C", path.substr(0, slash), "-C", path.substr(slash + 1)}, elsewhere.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(s.dir.Exists("NEWS.TXT"));
+}
+
 // Without options the run is the same as with only -C to its own directory.
 TEST(DirectoryOptionTest, ChangesNothingElse) {
   Bbs plain;
