@@ -4,7 +4,7 @@ BUILD_RELEASE := build/release
 BUILD_TEST := build/test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release test demo install deps clean format fuzz
+.PHONY: all release test demo install uninstall package deps clean format fuzz
 
 all: release
 
@@ -24,8 +24,16 @@ test: deps
 demo: release
 	@sh examples/demo.sh $(BUILD_RELEASE)/tavlorix
 
+# Both take PREFIX and DESTDIR; uninstall removes what install puts there.
 install: release
-	@cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
+	@DESTDIR='$(DESTDIR)' cmake --install $(BUILD_RELEASE) --prefix '$(PREFIX)'
+
+uninstall:
+	@DESTDIR='$(DESTDIR)' sh tools/uninstall.sh $(BUILD_RELEASE) '$(PREFIX)'
+
+# A Debian package in build/release (dpkg -i to install it, dpkg -r tavlorix to remove it).
+package: release
+	@cd $(BUILD_RELEASE) && cpack
 
 # The libFuzzer targets of fuzz/, each run for FUZZ_SECONDS at once (needs clang++).
 FUZZ_SECONDS ?= 60

@@ -10,6 +10,11 @@ have g++ || missing="$missing g++"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 have tmux || missing="$missing tmux"
 have man || missing="$missing man-db"
+# make package (and its test): dependencies from the libraries the binary uses.
+if have dpkg; then
+  have dpkg-shlibdeps || missing="$missing dpkg-dev"
+  have file || missing="$missing file"
+fi
 [ -z "$missing" ] && exit 0
 
 if have apt-get && [ "$(id -u)" = 0 ]; then
