@@ -11,10 +11,11 @@ echo "Working directory: $scratch"
 echo "TIC files in INBOUND:"
 for f in INBOUND/*.TIC; do printf '  %-14s %s\n' "$(basename "$f")" "$(head -n 1 "$f" | tr -d '\r')"; done
 status=0
-"$binary" </dev/null >run.out || status=$?
-echo "tavlorix ended with exit status $status"
+"$binary" --report </dev/null >run.out 2>run.err || status=$?
+echo "tavlorix --report ended with exit status $status"
 if [ -s run.out ]; then echo "It reported:"; tr -d '\r' < run.out; fi
-echo "Files left: $(ls | grep -v run.out | tr '\n' ' ')"
+if [ -s run.err ]; then echo "On standard error:"; cat run.err; fi
+echo "Files left: $(ls | grep -v '^run\.' | tr '\n' ' ')"
 echo "---------------------------------------------------------- NEWFILES.TXT"
 tr -d '\r' < NEWFILES.TXT
 exit "$status"
