@@ -84,10 +84,16 @@ TEST_F(ManPageTest, SectionsNameWhatTheProgramUses) {
       {"FILES",
        {"TAVLORIX.CFG", "TAVLORIX.DAT", "QLEPHEAD.DAT", "Block files", "TICINFO.DAT", "TICAREA.DAT",
         "TICAREA.TXT", "double quotes", "106 characters"}},
+      {"OPTIONS",
+       {"-h, --help", "--version", "tavlorix 1.0.0", "-C dir, --directory=dir", "--area-keyword",
+        "--check", "file:line:", "--report", "--"}},
       {"ENVIRONMENT", {"COMSPEC", "/C"}},
-      {"EXIT STATUS", {"0", "1", "128 + signal", "130", "143"}},
+      {"EXIT STATUS", {"0", "1", "2", "usage error", "128 + signal", "130", "143"}},
       {"SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP", "SIGTSTP", "SIGQUIT"}},
       {"NOTES", {"C:", "/", "8.3", "NODELI~1.TIC", "letter case", "whole first line"}},
+      {"EXAMPLES",
+       {"tavlorix -C /srv/bbs --report", "tavlorix -C /srv/bbs --check", "/usr/bin/tavlorix",
+        "/usr/share/doc/tavlorix/examples", "systemctl enable --now tavlorix.timer"}},
   };
   for (const SectionCase& c : cases) {
     std::string section = Section(page, c.heading);
