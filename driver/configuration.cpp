@@ -54,6 +54,7 @@ Stage Configuration(Run& run) {
   Step(run, {kUnit, kCheckCommand});
   if (command.size() > kMaxListingCommand) Raise(kIllegalFunctionCall);
   Step(run, {kUnit, kRunInterpreter});
+  run.console.Flush();  // the run waits for the listing
   RunListing(run, command);
   return Stage::kListingScan;
 }

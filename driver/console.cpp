@@ -16,7 +16,6 @@ void Console::SetColours(int foreground, int background) {
 void Console::ClearTextArea() {
   screen_.Fill(top_, bottom_, attr_);
   screen_.SetCursor(top_, 1);
-  display_.Changed(screen_);
 }
 
 void Console::PlaceCursor(int row, int column) {
@@ -24,7 +23,6 @@ void Console::PlaceCursor(int row, int column) {
     Raise(kIllegalFunctionCall);
   }
   screen_.SetCursor(row, column);
-  display_.Changed(screen_);
 }
 
 void Console::Show(std::string_view text) {
@@ -37,7 +35,6 @@ void Console::Show(std::string_view text) {
     printer_.Write(text);
     printer_.Write("\r\n");
   }
-  display_.Changed(screen_);
 }
 
 // Column 1 of the next row; below the text area the area scrolls up one row.
@@ -55,7 +52,6 @@ void Console::SetTextArea(int top, int bottom) {
   top_ = top;
   bottom_ = bottom;
   screen_.SetCursor(top_, 1);
-  display_.Changed(screen_);
 }
 
 void Console::ShowMessage(int row, int column, std::string_view text, std::size_t times) {
@@ -90,8 +86,11 @@ void Console::PrintMessage(std::string_view text, std::size_t times) {
 
 void Console::WriteStdout(std::string_view bytes) {
   screen_.WriteStdout(bytes);
-  display_.Changed(screen_);
   display_.WriteStdout(bytes);
+}
+
+void Console::Update() {
+  display_.Update(screen_);
 }
 
 void Console::Flush() {

@@ -42,7 +42,9 @@ class Console {
   // Writes through the process's standard output at the cursor; the text area
   // and the colour pair do not apply.
   void WriteStdout(std::string_view bytes);
-  // Sends what the display deferred; at every wait and at the end.
+  // Between two steps: the display may send what changed.
+  void Update();
+  // Sends what the display held back; at every wait and at the end.
   void Flush();
 
   // Ctrl+Print Screen: the printer copy on or off.

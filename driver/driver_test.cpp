@@ -162,13 +162,68 @@ TEST_F(DriverTest, StopIsNeverRecovered) {
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\n");
 }
 
-TEST_F(DriverTest, PauseHoldsUntilAKeyAndABreakOnlyEndsTheHold) {
+// The display is updated at every stop check of the matching stage; from its
+// first message on, every update shows one message whole, never a text area
+// cleared for the next one.
+TEST_F(DriverTest, MatchingStageUpdatesShowAWholeMessage) {
+  WriteWorkingSetup();
+  dir_.Write("IN/TWO.TIC", "Two\r\n");
+  std::set<std::string> shown;
+  int updates = 0;
+  host_.memory_display().on_update = [&](const Screen& screen) {
+    if (run_.place.unit != 6) return;
+    std::vector<std::string> rows;
+    for (int row = 11; row <= 23; ++row) {
+      if (!screen.RowText(row).empty()) rows.push_back(std::to_string(row) + screen.RowText(row));
+    }
+    if (rows.empty() && shown.empty()) return;
+    ++updates;
+    ASSERT_EQ(rows.size(), 1u) << "update " << updates;
+    shown.insert(rows[0]);
+  };
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  EXPECT_GT(updates, 10);
+  EXPECT_EQ(shown, (std::set<std::string>{"12" + std::string(29, ' ') + "Searching for a match!",
+                                          "19" + std::string(29, ' ') + "Writting the match!"}));
+}
+
+// Pause at the third check; the hold ends with a key or with a stop request,
+// and a stop is taken at that same check.
+struct PauseCase {
+  const char* name;
+  int stop_while_waiting;
+  int status;
+  const char* out;
+};
+
+class PauseTest : public DriverTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseTest, HoldEndsWithAKeyOrAStop) {
   WriteWorkingSetup();
   keyboard().pause_at = 3;
-  keyboard().stop_while_waiting = SIGINT;
-  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  keyboard().stop_while_waiting = GetParam().stop_while_waiting;
+  Place held_at;
+  keyboard().on_check = [&] {
+    if (keyboard().checks == 3) held_at = run_.place;
+  };
+  EXPECT_EQ(RunProgram(run_), GetParam().status);
   EXPECT_EQ(keyboard().keys_waited, 1);
+  EXPECT_EQ(out(), GetParam().out);
+  if (GetParam().stop_while_waiting != 0) {
+    EXPECT_TRUE(run_.place == held_at) << "a step ran after the hold";
+    EXPECT_FALSE(dir_.Exists("NEWS.TXT"));
+  } else {
+    EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\n");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PauseTest,
+    ::testing::Values(PauseCase{"AnyKey", 0, kExitNormal, ""},
+                      PauseCase{"CtrlC", SIGINT, 128 + SIGINT, "*Break*\r\n"},
+                      PauseCase{"Sigterm", SIGTERM, 128 + SIGTERM, "*Break*\r\n"},
+                      PauseCase{"Hangup", SIGHUP, 128 + SIGHUP, "*Break*\r\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DriverTest, PrinterCopiesShownMessages) {
   dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");

@@ -90,8 +90,9 @@ struct StopRequest {
 };
 
 // The stop check, made before every step: records place as the step being
-// made, then acts on the keys recorded since the last check (stop, pause,
-// printer switch).
+// made, lets the display update, then acts on the keys recorded since the
+// last check (stop, pause, printer switch). A stop requested during the pause
+// ends the hold and is taken at the same check.
 void Step(Run& run, Place place);
 
 // Adds 1 to a 16-bit count or loop counter; error 6, "Overflow", past 32767.

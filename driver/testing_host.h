@@ -17,12 +17,14 @@ namespace tavlorix {
 
 class MemoryDisplay : public Display {
  public:
-  void Changed(const Screen&) override { ++changes; }
+  void Update(const Screen& screen) override {
+    if (on_update) on_update(screen);
+  }
   void Flush(const Screen&) override { ++flushes; }
   void WriteStdout(std::string_view bytes) override { stdout_bytes.append(bytes); }
 
+  std::function<void(const Screen&)> on_update;
   std::string stdout_bytes;
-  int changes = 0;
   int flushes = 0;
 };
 

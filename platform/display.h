@@ -12,9 +12,11 @@ namespace tavlorix {
 class Display {
  public:
   virtual ~Display() = default;
-  // The screen changed. The display may send the change now or defer it.
-  virtual void Changed(const Screen& screen) = 0;
-  // Sends everything deferred and puts the cursor where the screen has it.
+  // The run is between two steps (at every stop check), so the screen shows a
+  // whole step; it may have changed since the last call. The display may send
+  // it now or hold it back for a later call.
+  virtual void Update(const Screen& screen) = 0;
+  // Sends everything held back and puts the cursor where the screen has it.
   // Called at every wait and at the end of the run.
   virtual void Flush(const Screen& screen) = 0;
   // Bytes written through the process's standard output (the fatal error

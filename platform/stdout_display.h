@@ -10,7 +10,7 @@ namespace tavlorix {
 
 class StdoutDisplay : public Display {
  public:
-  void Changed(const Screen&) override {}
+  void Update(const Screen&) override {}
   void Flush(const Screen&) override {}
   // Writes bytes to file descriptor 1. A refused write is not reported: the
   // run has nowhere else to tell.

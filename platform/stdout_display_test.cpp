@@ -60,7 +60,7 @@ TEST(StdoutDisplayTest, ShowsNothingOfTheScreen) {
     StdoutDisplay display;
     Screen screen;
     screen.WriteStdout("visible only on the screen");
-    display.Changed(screen);
+    display.Update(screen);
     display.Flush(screen);
     written = capture.Contents();
   }

@@ -89,8 +89,8 @@ TerminalDisplay::TerminalDisplay(int fd)
 TerminalDisplay::TerminalDisplay(Sink sink, Clock clock)
     : sink_(std::move(sink)), clock_(std::move(clock)) {}
 
-void TerminalDisplay::Changed(const Screen& screen) {
-  if (sent_once_ && screen.version() == sent_version_) return;
+void TerminalDisplay::Update(const Screen& screen) {
+  if (screen.version() == sent_version_) return;
   std::chrono::steady_clock::time_point now = clock_();
   if (sent_once_ && now - last_send_ < kMinimumInterval) return;
   Send(screen, false, now);

@@ -31,9 +31,11 @@ class TerminalDisplay : public Display {
   // limits the rate of updates.
   TerminalDisplay(Sink sink, Clock clock);
 
-  // Sends the cells changed since the last update, unless an update went out
-  // less than a fiftieth of a second ago; then the change waits.
-  void Changed(const Screen& screen) override;
+  // Sends the cells changed since the last update, unless nothing changed or
+  // an update went out less than a fiftieth of a second ago; then the change
+  // is held back, and the first call once that fiftieth has passed sends the
+  // screen as it stands then, whatever changed last.
+  void Update(const Screen& screen) override;
   // Sends every changed cell, puts the terminal's cursor at the screen's
   // cursor and, when colours were set, resets them (SGR 0).
   void Flush(const Screen& screen) override;

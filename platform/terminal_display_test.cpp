@@ -169,33 +169,43 @@ TEST_F(TerminalDisplayTest, CursorPastTheLastColumnStandsInIt) {
 
 TEST_F(TerminalDisplayTest, ColoursSetByADeferredUpdateAreResetAtFlush) {
   Place(4, 4, {'Q', 0x1F});
-  display_.Changed(screen_);
+  display_.Update(screen_);
   ASSERT_EQ(updates_.size(), 1u);
   EXPECT_EQ(updates_.back().find("\x1b[0m"), std::string::npos);
   EXPECT_EQ(Flushed(), "\x1b[1;1H\x1b[0m");
 }
 
-TEST_F(TerminalDisplayTest, ChangesWithinAFiftiethOfASecondWait) {
+// A change made less than a fiftieth of a second after the last update is
+// held back; the first update after that fiftieth sends the screen as it
+// stands, also when nothing changed since.
+TEST_F(TerminalDisplayTest, ChangesWithinAFiftiethOfASecondAreHeldBack) {
   struct Case {
     int at_ms;
+    bool change;
     bool sent;
   };
-  const Case cases[] = {{0, true}, {5, false}, {19, false}, {20, true}, {21, false}, {45, true}};
+  const Case cases[] = {
+      {0, true, true},    {5, true, false},  {19, false, false}, {20, false, true},
+      {21, true, false},  {30, true, false}, {39, false, false}, {45, false, true},
+      {60, false, false}, {100, true, true},
+  };
   for (const Case& c : cases) {
     now_ = TimePoint{} + milliseconds(c.at_ms);
     std::size_t before = updates_.size();
-    Place(6, 1 + c.at_ms, {'*', 0x07});
-    display_.Changed(screen_);
+    if (c.change) Place(6, 1 + c.at_ms, {'*', 0x07});
+    display_.Update(screen_);
     EXPECT_EQ(updates_.size() - before, c.sent ? 1u : 0u) << c.at_ms;
+    if (c.sent) ExpectTerminalShowsScreen();
   }
-  display_.Flush(screen_);
-  ExpectTerminalShowsScreen();
 }
 
-TEST_F(TerminalDisplayTest, UnchangedScreenSendsNothingAtChanged) {
-  display_.Changed(screen_);
+TEST_F(TerminalDisplayTest, UnchangedScreenSendsNothingAtUpdate) {
+  display_.Update(screen_);
+  EXPECT_TRUE(updates_.empty());
+  Place(3, 3, {'x', 0x07});
+  display_.Update(screen_);
   now_ += milliseconds(100);
-  display_.Changed(screen_);
+  display_.Update(screen_);
   EXPECT_EQ(updates_.size(), 1u);
 }
 
@@ -213,7 +223,7 @@ TEST(TerminalDisplayClockTest, ThousandsOfChangesSendAHandfulOfUpdates) {
   for (int i = 0; i < 10000; ++i) {
     screen.SetCursor(12 + i % 10, 1);
     screen.WriteStdout("Message " + std::to_string(i));
-    display.Changed(screen);
+    display.Update(screen);
   }
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_LE(updates, 2 + elapsed / TerminalDisplay::kMinimumInterval);
