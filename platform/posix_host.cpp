@@ -27,7 +27,11 @@ std::unique_ptr<Display> MakeDisplay() {
   return std::make_unique<StdoutDisplay>();
 }
 
-PosixHost::PosixHost() : display_(MakeDisplay()) {}
+PosixHost::PosixHost() : display_(MakeDisplay()) {
+  if (Interactive() && dynamic_cast<TerminalDisplay*>(display_.get()) != nullptr) {
+    echo_.emplace(STDIN_FILENO);
+  }
+}
 
 // Only the exact upper-case name counts, as on DOS, whose environment names
 // are upper case.

@@ -1,6 +1,8 @@
 // The host of a real run: drive C: on the POSIX file system, the terminal or
 // standard output as the display, the keyboard's signals, the `lp` printer and
-// the command interpreter that COMSPEC names.
+// the command interpreter that COMSPEC names. While the run owns the terminal
+// (the screen is mirrored on it and standard input is a terminal too), typed
+// keys are not echoed; the terminal's settings come back when the host goes.
 #ifndef TAVLORIX_PLATFORM_POSIX_HOST_H_
 #define TAVLORIX_PLATFORM_POSIX_HOST_H_
 
@@ -12,6 +14,7 @@
 #include "platform/lp_printer.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_keyboard.h"
+#include "platform/terminal_echo.h"
 
 namespace tavlorix {
 
@@ -36,6 +39,9 @@ class PosixHost : public Host {
   std::unique_ptr<Display> display_;
   PosixKeyboard keyboard_;
   LpPrinter printer_;
+  // Last, so that the settings come back while the keyboard still turns a
+  // SIGTERM or SIGHUP into a stop request.
+  std::optional<EchoOff> echo_;
 };
 
 }  // namespace tavlorix

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -135,6 +136,47 @@ TEST(PosixHostTest, OnlyALargeEnoughTerminalMirrorsTheScreen) {
   }
   EXPECT_NE(dynamic_cast<StdoutDisplay*>(display.get()), nullptr);
   std::fclose(file);
+}
+
+// Typed keys are not echoed while the run owns the terminal: the screen is
+// mirrored on standard output and standard input is a terminal too. The
+// settings come back with the host.
+TEST(PosixHostTest, EchoIsOffOnlyWhileTheRunOwnsTheTerminal) {
+  Pty pty;
+  if (pty.slave() < 0) GTEST_SKIP() << "no pseudo-terminal";
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  struct Case {
+    const char* name;
+    bool input_terminal;
+    unsigned short columns;
+    bool echo_off;
+  };
+  const Case cases[] = {{"owned", true, 80, true},
+                        {"input from a pipe", false, 80, false},
+                        {"narrow terminal", true, 79, false}};
+  for (const Case& c : cases) {
+    winsize size = {};
+    size.ws_col = c.columns;
+    size.ws_row = 25;
+    ASSERT_EQ(ioctl(pty.slave(), TIOCSWINSZ, &size), 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+    ASSERT_NE(before.c_lflag & ECHO, 0u);
+    {
+      FdSwap in(STDIN_FILENO, c.input_terminal ? pty.slave() : ends[0]);
+      FdSwap out(STDOUT_FILENO, pty.slave());
+      PosixHost host;
+      termios during;
+      ASSERT_EQ(tcgetattr(pty.slave(), &during), 0);
+      EXPECT_EQ((during.c_lflag & (ECHO | ECHOCTL)) == 0, c.echo_off) << c.name;
+    }
+    termios after;
+    ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << c.name;
+  }
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace
