@@ -17,7 +17,8 @@ class Keyboard {
   // Discards the keystrokes waiting on the terminal.
   virtual void DiscardWaiting() = 0;
   // Waits for one keystroke, without echo, and discards it. Returns early when
-  // a stop is requested meanwhile, leaving the request recorded. Returns at
+  // a stop is requested meanwhile, leaving the request recorded; a terminal
+  // that goes away meanwhile is recorded as a hang-up (SIGHUP). Returns at
   // once when there is no terminal to read from.
   virtual void WaitKey() = 0;
 };

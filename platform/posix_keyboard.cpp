@@ -27,6 +27,8 @@ void OnSignal(int signal) {
 }
 
 // Reads one byte, giving up when a stop is recorded or the terminal is gone.
+// A terminal read in non-canonical mode ends only when it has hung up, and
+// that is the sysop's hang-up even before its SIGHUP arrives.
 void ReadOneKey() {
   while (stop_signal == 0) {
     pollfd fd = {STDIN_FILENO, POLLIN, 0};
@@ -36,6 +38,7 @@ void ReadOneKey() {
     char byte;
     ssize_t got = read(STDIN_FILENO, &byte, 1);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0 && stop_signal == 0) stop_signal = SIGHUP;
     return;
   }
 }

@@ -154,6 +154,22 @@ TEST_F(PosixKeyboardTerminalTest, AStopEndsTheWaitAndStaysRecorded) {
   ExpectSettingsRestored();
 }
 
+TEST_F(PosixKeyboardTerminalTest, ATerminalThatGoesAwayEndsTheWaitAsAHangUp) {
+  std::thread hang_up([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    close(master_);
+    master_ = -1;
+  });
+  auto start = std::chrono::steady_clock::now();
+  {
+    StdinSwap swap(slave_);
+    keyboard_.WaitKey();
+  }
+  hang_up.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(keyboard_.TakeStop(), SIGHUP);
+}
+
 TEST_F(PosixKeyboardTerminalTest, DiscardWaitingEmptiesTheInputQueue) {
   ASSERT_EQ(write(master_, "typed ahead\n", 12), 12);
   ASSERT_TRUE(Readable(slave_, 1000));
