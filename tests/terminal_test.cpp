@@ -1,6 +1,7 @@
 // The program on a real terminal: a tmux pane of its own (a private tmux
 // server per test), read back character by character with its colours, and
 // keys typed into it as a sysop types them.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -217,6 +218,16 @@ class Terminal {
     return Eventually([&] { return Screen().Text(row) == text; });
   }
 
+  // The pane's terminal settings as `stty -a` shows them.
+  std::string Settings() const {
+    std::string tty = Tmux("display-message -p '#{pane_tty}'");
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    return Capture("stty -a < " + Quote(tty) + " 2>/dev/null");
+  }
+
+  // The terminal goes away, as when the sysop's connection drops.
+  void HangUp() { Tmux("kill-server"); }
+
  private:
   std::string Tmux(const std::string& arguments) const {
     return Capture("tmux -u -S " + Quote(dir_.path() + "/.tmux") + " " + arguments +
@@ -263,8 +274,80 @@ class TerminalTest : public ::testing::Test {
     return "COMSPEC=" + Quote(path);
   }
 
+  // A matching stage that runs for a while: kLongItems areas, every second
+  // one in the table with a block of 20 lines.
+  static constexpr int kLongItems = 6000;
+  void WriteLongBbs() const {
+    WriteConfig(dir, "IN", "NEWS.TXT");
+    dir.Write("QLEPHEAD.DAT", "New files\r\n");
+    std::string block;
+    for (int i = 1; i <= 20; ++i) block += "file" + std::to_string(i) + ".zip  An archive\r\n";
+    dir.Write("A.BLK", block);
+    std::string table;
+    for (int i = 1; i <= kLongItems; ++i) {
+      char area[16];
+      std::snprintf(area, sizeof area, "A%05d", i);
+      dir.Write(std::string("IN/") + area + ".TIC", std::string("Area ") + area + "\r\n");
+      if (i % 2 == 0) table += std::string("AREA ") + area + ",Files of " + area + ",A.BLK\r\n";
+    }
+    dir.Write("TAVLORIX.DAT", table);
+  }
+
+  // A script that runs the binary as the job of the pane's shell and records
+  // its process id in .pid and its exit status in STATUS. It ignores the keys'
+  // signals and the hang-up itself, so that it outlives them.
+  void WriteRunScript() const {
+    dir.Write(".run",
+              "#!/bin/sh\n"
+              "trap '' HUP INT QUIT TSTP\n"
+              "sh -c 'echo $$ > .pid; exec \"$0\"' \"$T\"\n"
+              "echo $? > STATUS\n");
+    chmod((dir.path() + "/.run").c_str(), 0755);
+  }
+
   Scratch dir;
 };
+
+constexpr const char kSearching[] = "Searching for a match!";
+constexpr const char kWriting[] = "Writting the match!";
+
+// Whether row shows text from column 30 on, white on brown, and nothing else.
+bool ShowsMessage(const Pane& pane, int row, const std::string& text) {
+  if (pane.Text(row) != std::string(29, ' ') + text) return false;
+  for (int column = 30; column < 30 + static_cast<int>(text.size()); ++column) {
+    if (!(pane.at(row, column).colours == kMessage)) return false;
+  }
+  return true;
+}
+
+bool ShowsAMessage(const Pane& pane) {
+  return ShowsMessage(pane, 12, kSearching) || ShowsMessage(pane, 19, kWriting);
+}
+
+// Whether `stty -a` output lists flag ("echo", "-echo").
+bool HasFlag(const std::string& settings, const std::string& flag) {
+  return std::regex_search(settings, std::regex("(^|\\s)" + flag + "(\\s|$)"));
+}
+
+// The run holds after Ctrl+Z: it reads the terminal in non-canonical mode.
+bool Held(const Terminal& terminal) {
+  return HasFlag(terminal.Settings(), "-icanon");
+}
+
+// The row that shows text, or 0.
+int RowOf(const Pane& pane, const std::string& text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (pane.Text(row) == text) return row;
+  }
+  return 0;
+}
+
+bool ShowsAnywhere(const Pane& pane, const std::string& text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (pane.Text(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // The banner as the terminal shows code page 437: the four characters it is
 // drawn with.
@@ -488,6 +571,164 @@ INSTANTIATE_TEST_SUITE_P(
                     "Hit any key to return to system", "TTSH>"},
                    1}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Sampled while the matching stage runs, the terminal shows the message of
+// the step the run is in (white on brown at column 30 of row 12 or 19), not a
+// text area cleared for it.
+TEST_F(TerminalTest, LongMatchingStageShowsItsProgressMessages) {
+  WriteLongBbs();
+  Terminal terminal(dir, 80, 25);
+  ASSERT_TRUE(terminal.started());
+  terminal.StartRun();
+  bool searching = false;
+  bool writing = false;
+  int with_message = 0;
+  int without_message = 0;  // between two captures that show one
+  int without_since_message = 0;
+  Eventually(
+      [&] {
+        Pane pane = terminal.Screen();
+        bool search = ShowsMessage(pane, 12, kSearching);
+        bool write = ShowsMessage(pane, 19, kWriting);
+        if (search || write) {
+          ++with_message;
+          without_message += without_since_message;
+          without_since_message = 0;
+        } else if (with_message > 0) {
+          ++without_since_message;
+        }
+        searching = searching || search;
+        writing = writing || write;
+        return terminal.Status().has_value();
+      },
+      milliseconds(30000));
+  EXPECT_TRUE(searching);
+  EXPECT_TRUE(writing);
+  // A capture may catch tmux in the middle of an update.
+  EXPECT_LE(without_message * 4, with_message)
+      << with_message << " captures showed a message, " << without_message << " did not";
+  EXPECT_EQ(terminal.WaitStatus(), 0);
+}
+
+// Keys typed while the run owns the terminal, Ctrl+Z and the key that ends
+// its hold among them, are not echoed; the line typed ahead is the shell's
+// after the run, and the terminal's settings are as before.
+TEST_F(TerminalTest, TypedKeysAreNotShownAndStayForTheShell) {
+  WriteLongBbs();
+  Terminal terminal(dir, 80, 25);
+  ASSERT_TRUE(terminal.started());
+  std::string before = terminal.Settings();
+  ASSERT_TRUE(HasFlag(before, "echo")) << before;
+  terminal.StartRun();
+  ASSERT_TRUE(Eventually([&] { return ShowsAMessage(terminal.Screen()); }));
+  std::string during = terminal.Settings();
+  for (const char* flag : {"-echo", "-echoctl", "icanon"}) {
+    EXPECT_TRUE(HasFlag(during, flag)) << flag << " in " << during;
+  }
+  terminal.Keys("C-z");
+  ASSERT_TRUE(Eventually([&] { return Held(terminal); }));
+  terminal.Keys("-l q");
+  terminal.TypeLine("echo typed ahead > KEPT");
+  EXPECT_EQ(terminal.WaitStatus(), 0);
+  EXPECT_TRUE(Eventually([&] { return dir.Exists("KEPT"); })) << "the shell lost the typed line";
+  Pane pane = terminal.Screen();
+  SCOPED_TRACE(pane.Dump());
+  for (const char* shown : {"^", "q", "typed"}) EXPECT_FALSE(ShowsAnywhere(pane, shown)) << shown;
+  EXPECT_EQ(terminal.Settings(), before);
+}
+
+// A stop requested while the run is held after Ctrl+Z ends the hold and the
+// run: "*Break*" and 128 + the signal, the temporary files left in place.
+enum class StopKind { kCtrlC, kSigterm, kHangUp };
+struct HoldStopCase {
+  const char* name;
+  StopKind kind;
+  int status;
+};
+
+class StopDuringHoldTest : public TerminalTest,
+                           public ::testing::WithParamInterface<HoldStopCase> {};
+
+TEST_P(StopDuringHoldTest, EndsTheHoldAndTheRun) {
+  WriteLongBbs();
+  WriteRunScript();
+  Terminal terminal(dir, 80, 25);
+  ASSERT_TRUE(terminal.started());
+  std::string before = terminal.Settings();
+  terminal.TypeLine("printf '\\033[2J'; ./.run");
+  ASSERT_TRUE(Eventually([&] { return ShowsAMessage(terminal.Screen()); }));
+  terminal.Keys("C-z");
+  ASSERT_TRUE(Eventually([&] { return Held(terminal); }));
+  switch (GetParam().kind) {
+    case StopKind::kCtrlC:
+      terminal.Keys("C-c");
+      break;
+    case StopKind::kSigterm:
+      ASSERT_EQ(kill(std::atoi(dir.Read(".pid").c_str()), SIGTERM), 0);
+      break;
+    case StopKind::kHangUp:
+      terminal.HangUp();
+      break;
+  }
+  if (GetParam().kind != StopKind::kHangUp) {
+    const std::string prompt = "Hit any key to return to system";
+    ASSERT_TRUE(Eventually([&] { return RowOf(terminal.Screen(), prompt) != 0; }))
+        << terminal.Screen().Dump();
+    Pane pane = terminal.Screen();
+    SCOPED_TRACE(pane.Dump());
+    EXPECT_EQ(pane.Text(RowOf(pane, prompt) - 2), "*Break*");
+    EXPECT_FALSE(ShowsAnywhere(pane, "^"));
+    terminal.Keys("-l q");
+  }
+  EXPECT_EQ(terminal.WaitStatus(), GetParam().status);
+  EXPECT_TRUE(dir.Exists("TICAREA.TXT"));
+  if (GetParam().kind != StopKind::kHangUp) {
+    EXPECT_EQ(terminal.Settings(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopDuringHoldTest,
+                         ::testing::Values(HoldStopCase{"CtrlC", StopKind::kCtrlC, 130},
+                                           HoldStopCase{"Sigterm", StopKind::kSigterm, 143},
+                                           HoldStopCase{"HangUp", StopKind::kHangUp, 129}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The terminal's settings after the run are those before it, however the run
+// ended.
+struct SettingsCase {
+  const char* name;
+  bool configured;
+  bool stop;
+  int status;
+};
+
+class SettingsTest : public TerminalTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsTest, SettingsAfterTheRunAreThoseBefore) {
+  const SettingsCase& c = GetParam();
+  if (c.configured) WriteBbs();
+  Terminal terminal(dir, 80, 25, c.stop ? SlowListing() : "");
+  ASSERT_TRUE(terminal.started());
+  std::string before = terminal.Settings();
+  terminal.StartRun();
+  if (c.stop) {
+    ASSERT_TRUE(Eventually([&] { return dir.Exists(".started"); }));
+    terminal.Keys("C-c");
+  }
+  if (!c.configured || c.stop) {
+    ASSERT_TRUE(Eventually(
+        [&] { return RowOf(terminal.Screen(), "Hit any key to return to system") != 0; }));
+    terminal.Keys("-l q");
+  }
+  EXPECT_EQ(terminal.WaitStatus(), c.status);
+  EXPECT_EQ(terminal.Settings(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SettingsTest,
+                         ::testing::Values(SettingsCase{"Normal", true, false, 0},
+                                           SettingsCase{"FatalReport", false, false, 1},
+                                           SettingsCase{"Stop", true, true, 130}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tavlorix::testing
