@@ -191,7 +191,10 @@ class Terminal {
 
   // Starts the binary after clearing the pane; before it, row 25 gets a mark
   // that the run must leave alone.
-  void StartRun() { TypeLine("printf '\\033[2J\\033[25;1Hrow 25 kept'; \"$T\"; echo $? > STATUS"); }
+  // command stands for the binary ("$T" in the pane's shell).
+  void StartRun(const std::string& command = "\"$T\"") {
+    TypeLine("printf '\\033[2J\\033[25;1Hrow 25 kept'; " + command + "; echo $? > STATUS");
+  }
 
   Pane Screen() const { return Pane(Tmux("capture-pane -p -e -N"), columns_, rows_); }
 
@@ -694,11 +697,14 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopDuringHoldTest,
                          [](const auto& test) { return std::string(test.param.name); });
 
 // The terminal's settings after the run are those before it, however the run
-// ended.
+// ended. A run in the background of the shell leaves them alone (changing them
+// would stop it).
+enum class Setup { kBbs, kEmpty, kNone };
 struct SettingsCase {
   const char* name;
-  bool configured;
+  Setup setup;
   bool stop;
+  bool background;
   int status;
 };
 
@@ -706,16 +712,20 @@ class SettingsTest : public TerminalTest, public ::testing::WithParamInterface<S
 
 TEST_P(SettingsTest, SettingsAfterTheRunAreThoseBefore) {
   const SettingsCase& c = GetParam();
-  if (c.configured) WriteBbs();
+  if (c.setup == Setup::kBbs) WriteBbs();
+  if (c.setup == Setup::kEmpty) {
+    WriteConfig(dir, "IN", "NEWS.TXT");
+    dir.MakeDirectory("IN");
+  }
   Terminal terminal(dir, 80, 25, c.stop ? SlowListing() : "");
   ASSERT_TRUE(terminal.started());
   std::string before = terminal.Settings();
-  terminal.StartRun();
+  terminal.StartRun(c.background ? "\"$T\" & wait $!" : "\"$T\"");
   if (c.stop) {
     ASSERT_TRUE(Eventually([&] { return dir.Exists(".started"); }));
     terminal.Keys("C-c");
   }
-  if (!c.configured || c.stop) {
+  if (c.setup == Setup::kNone || c.stop) {
     ASSERT_TRUE(Eventually(
         [&] { return RowOf(terminal.Screen(), "Hit any key to return to system") != 0; }));
     terminal.Keys("-l q");
@@ -724,11 +734,14 @@ TEST_P(SettingsTest, SettingsAfterTheRunAreThoseBefore) {
   EXPECT_EQ(terminal.Settings(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, SettingsTest,
-                         ::testing::Values(SettingsCase{"Normal", true, false, 0},
-                                           SettingsCase{"FatalReport", false, false, 1},
-                                           SettingsCase{"Stop", true, true, 130}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SettingsTest,
+    ::testing::Values(SettingsCase{"Normal", Setup::kBbs, false, false, 0},
+                      SettingsCase{"Empty", Setup::kEmpty, false, false, 0},
+                      SettingsCase{"FatalReport", Setup::kNone, false, false, 1},
+                      SettingsCase{"Stop", Setup::kBbs, true, false, 130},
+                      SettingsCase{"InTheBackground", Setup::kBbs, false, true, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tavlorix::testing
