@@ -10,7 +10,8 @@ namespace tavlorix {
 
 class EchoOff {
  public:
-  // Switches off the echo, of control characters too, on the terminal of fd.
+  // Switches off the echo of typed keys, of control characters and line ends
+  // too, on the terminal of fd.
   // Keys typed ahead stay queued for whatever reads the terminal next. Does
   // nothing when fd is not a terminal, or when this process runs in the
   // background of it (the change would stop the process with SIGTTOU).
