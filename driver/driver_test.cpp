@@ -196,6 +196,10 @@ struct PauseCase {
   const char* out;
 };
 
+void PrintTo(const PauseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PauseTest : public DriverTest, public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(PauseTest, HoldEndsWithAKeyOrAStop) {

@@ -649,6 +649,10 @@ struct HoldStopCase {
   int status;
 };
 
+void PrintTo(const HoldStopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class StopDuringHoldTest : public TerminalTest,
                            public ::testing::WithParamInterface<HoldStopCase> {};
 
@@ -707,6 +711,10 @@ struct SettingsCase {
   bool background;
   int status;
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SettingsTest : public TerminalTest, public ::testing::WithParamInterface<SettingsCase> {};
 
