@@ -1,12 +1,13 @@
 #!/bin/sh
 # Makes a TAVLORIX working directory for the benchmark.
 #
-#   bench/generate.sh realistic|heavy|limit DIR
+#   bench/generate.sh realistic|heavy|limit|bigtable DIR
 #
 #   size       TIC files  areas arrived  table records  block files
 #   realistic        300            200          1,000        1,000
 #   heavy         20,000          5,000          5,000        5,000
 #   limit         32,766         32,766         10,000       10,000
+#   bigtable         300           ~300      1,000,000            1
 #
 # DIR gets TAVLORIX.CFG (inbound IN, output NEWFILES.TXT), TAVLORIX.DAT,
 # QLEPHEAD.DAT, BLOCKS/Bnnnnn.BLK (10 lines each, a few empty) and
@@ -20,10 +21,15 @@
 # to win. Some TIC files write their area line in another letter case, so
 # upper-casing merges them; realistic and heavy also hold a few TIC files whose
 # first line is a tick processor's "Created by" line, which the table lists.
+#
+# bigtable measures the memory of a large area table: 60 MB of plain records
+# "AREA Knnnnnnn,Heading number nnnnnnn with some words,B.BLK", every one
+# naming the one block file B.BLK; about one arrived area in eleven is not in
+# the table, so the run reads the table to its end.
 set -eu
 
 usage() {
-	echo "usage: $0 realistic|heavy|limit DIR" >&2
+	echo "usage: $0 realistic|heavy|limit|bigtable DIR" >&2
 	exit 2
 }
 
@@ -32,6 +38,7 @@ case $1 in
 realistic) tics=300 areas=200 records=1000 blocks=1000 ;;
 heavy) tics=20000 areas=5000 records=5000 blocks=5000 ;;
 limit) tics=32766 areas=32766 records=10000 blocks=10000 ;;
+bigtable) tics=300 areas=0 records=1000000 blocks=0 ;;
 *) usage ;;
 esac
 dir=$2
@@ -42,7 +49,7 @@ fi
 mkdir -p "$dir/IN" "$dir/BLOCKS"
 
 LC_ALL=C awk -v dir="$dir" -v tics="$tics" -v areas="$areas" \
-	-v records="$records" -v blocks="$blocks" '
+	-v records="$records" -v blocks="$blocks" -v big="$([ "$1" = bigtable ] && echo 1 || echo 0)" '
 # Park-Miller generator: exact in double arithmetic, so any awk gives the
 # same files. rnd(n) is 0 to n-1.
 function rnd(n) {
@@ -156,6 +163,20 @@ function padded(field,    r) {
 	return field
 }
 
+function bigtable(    f, i, k) {
+	f = dir "/B.BLK"
+	for (i = 1; i <= 10; i++)
+		put(f, sprintf("FILE%02d.ZIP %8d  Part %d of the weekly upload", i,
+		    1000 + rnd(3000000), i))
+	close(f)
+	for (i = 1; i <= tics; i++)
+		ticfile(i, sprintf("Area K%07d", 1 + rnd(records + records / 10)))
+	f = dir "/TAVLORIX.DAT"
+	for (k = 1; k <= records; k++)
+		put(f, sprintf("AREA K%07d,Heading number %07d with some words,B.BLK", k, k))
+	close(f)
+}
+
 BEGIN {
 	seed = 20240305
 	nprefix = split("NODEDIFF NODELIST FSXNET WINUTIL LINUX DOSUTIL OSWARP " \
@@ -175,6 +196,10 @@ BEGIN {
 
 	header()
 	config()
+	if (big) {
+		bigtable()
+		exit
+	}
 	for (b = 1; b <= blocks; b++)
 		blockfile(b)
 

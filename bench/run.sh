@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times TAVLORIX against the awk/sort pipeline and prints a Markdown table.
 #
-#   bench/run.sh [SIZE...]        SIZE: realistic heavy limit (default: all)
+#   bench/run.sh [SIZE...]        SIZE: realistic heavy limit (default: all
+#                                 three) or bigtable (see generate.sh)
 #
 # Environment:
 #   TAVLORIX  the binary (default: build/release/tavlorix of this checkout)
@@ -147,8 +148,8 @@ $row"
 rows=""
 for size in "$@"; do
 	case $size in
-	realistic | heavy | limit) bench_size ;;
-	*) die "unknown size $size (realistic, heavy or limit)" ;;
+	realistic | heavy | limit | bigtable) bench_size ;;
+	*) die "unknown size $size (realistic, heavy, limit or bigtable)" ;;
 	esac
 done
 

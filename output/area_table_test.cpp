@@ -109,5 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 "A,a,X\r\n" + std::string(40000, 'K') + ",k,Y\r\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Enough records to grow the key index many times and to fill more than one
+// block of stored fields; keys repeat, so later records must not displace the
+// first one of their key.
+TEST(AreaTableLargeTest, AnswersAsReadingAfresh) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) {
+    std::size_t heading = i % 25 == 0 ? 30000 : 8;
+    text += "k" + std::to_string(i % 700) + "," + std::string(heading, 'h') + std::to_string(i) +
+            ",B" + std::to_string(i) + "\r\n";
+  }
+  ScratchDirectory dir;
+  dir.Write("TAVLORIX.DAT", text);
+  PosixFileSystem fs;
+  AreaTable table(fs);
+  for (const std::string item :
+       {"K650", "K5", "K699", "K250", "K0", "NONE", "K5", "K299", "K650", "K999"}) {
+    EXPECT_EQ(FromCache(table, item), ReadAfresh(fs, item)) << "item \"" << item << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace tavlorix

@@ -74,7 +74,7 @@ bool Search(Run& run) {
   }
   Step(run, {kUnit, kCloseTableAfter});
   run.files.Close(3);
-  return found.match != nullptr;
+  return found.match.has_value();
 }
 
 // The heading line, then every line of the block file, all upper-cased.
