@@ -41,7 +41,6 @@ DirectoryTable::DirectoryTable(DIR* dir,
   SortByDosName();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].named.hidden) visible_count_ = i + 1;
-    by_dos_name_.emplace(entries_[i].dos, i);
   }
 }
 
@@ -65,12 +64,22 @@ void DirectoryTable::SortByDosName() {
   }
 }
 
+// A binary search: the files of a directory are mostly opened in the order
+// of their names, so its steps stay on entries that the last one touched.
 const DirectoryTable::Entry* DirectoryTable::Find(const ShortName& name, bool hidden_too) const {
   std::string dos = name.ToString();
-  auto it = by_dos_name_.find(dos);
-  if (it == by_dos_name_.end()) return nullptr;
-  const Entry& entry = entries_[it->second];
-  return entry.named.hidden && !hidden_too ? nullptr : &entry;
+  const Entry* entry = Search(0, visible_count_, dos);
+  if (entry == nullptr && hidden_too) entry = Search(visible_count_, entries_.size(), dos);
+  return entry;
+}
+
+const DirectoryTable::Entry* DirectoryTable::Search(std::size_t first, std::size_t last,
+                                                    std::string_view dos) const {
+  auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(first);
+  auto end = entries_.begin() + static_cast<std::ptrdiff_t>(last);
+  auto it = std::lower_bound(
+      begin, end, dos, [](const Entry& entry, std::string_view key) { return entry.dos < key; });
+  return it != end && it->dos == dos ? &*it : nullptr;
 }
 
 const DirectoryTable::Entry* DirectoryTable::FindHost(std::string_view host_name) const {

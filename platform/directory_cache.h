@@ -52,12 +52,12 @@ class DirectoryTable {
 
  private:
   void SortByDosName();
+  // The entry of dos among entries()[first, last), which are in its order.
+  const Entry* Search(std::size_t first, std::size_t last, std::string_view dos) const;
 
   DIR* dir_;
   std::vector<Entry> entries_;
   std::size_t visible_count_ = 0;
-  // Keys point into entries_, which does not change after construction.
-  std::unordered_map<std::string_view, std::size_t> by_dos_name_;
 };
 
 class DirectoryCache {

@@ -32,26 +32,24 @@ std::string TrimTrailingBlanks(std::string text) {
   return text;
 }
 
-// Splits at backslashes and slashes, then applies "." and ".."; empty parts
-// (doubled or trailing separators) are dropped like ".".
-std::vector<std::string> SplitPath(std::string_view path) {
-  std::vector<std::string> parts;
+// Splits at backslashes and slashes onto parts, then applies "." and "..";
+// empty parts (doubled or trailing separators) are dropped like ".".
+void SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find_first_of("\\/", start);
     if (end == std::string_view::npos) end = path.size();
-    std::string part(path.substr(start, end - start));
+    std::string_view part = path.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (parts.empty()) Raise(kBadFileName);
-      parts.pop_back();
+      if (parts->empty()) Raise(kBadFileName);
+      parts->pop_back();
       continue;
     }
     if (part[0] == '.') Raise(kBadFileName);
-    parts.push_back(std::move(part));
+    parts->push_back(part);
   }
-  return parts;
 }
 
 // One component in its 8.3 form. A ninth base byte without a dot before it
@@ -81,6 +79,15 @@ ShortName ParseComponent(std::string_view part, bool last, bool* pattern) {
   return name;
 }
 
+// The size of FullName::ToString(), without building it.
+std::size_t TextSize(const FullName& full) {
+  std::size_t size = 3;  // "C:\"
+  for (const ShortName& name : full.components) {
+    size += name.base.size() + (name.ext.empty() ? 0 : 1 + name.ext.size());
+  }
+  return size + (full.components.empty() ? 0 : full.components.size() - 1);
+}
+
 bool MatchesPart(std::string_view pattern, std::string_view name, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) {
     char p = i < pattern.size() ? pattern[i] : ' ';
@@ -106,6 +113,8 @@ std::string FullName::ToString() const {
   return text;
 }
 
+// A relative name goes on from the current directory's components; the parts
+// point into upper and current_directory.
 FullName ResolveName(std::string_view name, std::string_view current_directory) {
   if (name.empty()) Raise(kBadFileNameOrNumber);
   if (IsDeviceName(name)) Raise(kDeviceUnavailable);
@@ -116,16 +125,18 @@ FullName ResolveName(std::string_view name, std::string_view current_directory) 
     full.drive = rest[0];
     rest.remove_prefix(2);
   }
-  std::string path(rest);
+  std::vector<std::string_view> parts;
+  parts.reserve(8);
   if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
     if (full.drive != 'C') Raise(kDeviceUnavailable);
-    path = std::string(current_directory) + "\\" + path;
+    SplitPath(current_directory, &parts);
   }
-  std::vector<std::string> parts = SplitPath(path);
+  SplitPath(rest, &parts);
+  full.components.reserve(parts.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     full.components.push_back(ParseComponent(parts[i], i + 1 == parts.size(), &full.pattern));
   }
-  if (full.ToString().size() > kMaxFullName) Raise(kBadFileName);
+  if (TextSize(full) > kMaxFullName) Raise(kBadFileName);
   return full;
 }
 

@@ -23,7 +23,11 @@ constexpr PosixFileSystem::Errors kDeleteErrors{kFileNotFound, kPathFileAccessEr
 constexpr PosixFileSystem::Errors kListErrors{kPathNotFound, kPathNotFound, kPathNotFound};
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path += dir;
+  if (dir != "/") path += '/';
+  return path += name;
 }
 
 std::string Lower(std::string text) {
