@@ -22,14 +22,33 @@ bool IsDeviceName(std::string_view name) {
   return std::find(kDevices.begin(), kDevices.end(), head) != kDevices.end();
 }
 
+// Asked for every byte of every name opened, so a switch rather than a search.
 bool IsRefusedByte(char c) {
-  return static_cast<unsigned char>(c) < 0x20 ||
-         std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos;
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return static_cast<unsigned char>(c) < 0x20;
+  }
 }
 
-std::string TrimTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
 }
 
 // Splits at backslashes and slashes onto parts, then applies "." and "..";
@@ -37,8 +56,8 @@ std::string TrimTrailingBlanks(std::string text) {
 void SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
   std::size_t start = 0;
   while (start <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
     std::string_view part = path.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
@@ -53,30 +72,28 @@ void SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
 }
 
 // One component in its 8.3 form. A ninth base byte without a dot before it
-// begins the extension, as if a dot stood there; the extension keeps three.
+// begins the extension, as if a dot stood there, so a dot after it is a
+// second one; the extension keeps three.
 ShortName ParseComponent(std::string_view part, bool last, bool* pattern) {
-  std::string base;
-  std::string ext;
-  bool in_ext = false;
-  for (char c : part) {
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    char c = part[i];
     if (IsRefusedByte(c)) Raise(kBadFileName);
     if (c == '*' || c == '?') {
       if (!last) Raise(kBadFileName);
       *pattern = true;
     }
     if (c == '.') {
-      if (in_ext) Raise(kBadFileName);
-      in_ext = true;
-    } else if (!in_ext && base.size() < kBaseWidth) {
-      base.push_back(c);
-    } else {
-      in_ext = true;
-      if (ext.size() < kExtWidth) ext.push_back(c);
+      if (dot != std::string_view::npos || i > kBaseWidth) Raise(kBadFileName);
+      dot = i;
     }
   }
-  ShortName name{TrimTrailingBlanks(std::move(base)), TrimTrailingBlanks(std::move(ext))};
-  if (name.base.empty()) Raise(kBadFileName);
-  return name;
+  std::size_t base_end = dot != std::string_view::npos ? dot : std::min(part.size(), kBaseWidth);
+  std::size_t ext_start = dot != std::string_view::npos ? dot + 1 : base_end;
+  std::string_view base = TrimTrailingBlanks(part.substr(0, base_end));
+  std::string_view ext = TrimTrailingBlanks(part.substr(ext_start).substr(0, kExtWidth));
+  if (base.empty()) Raise(kBadFileName);
+  return ShortName{std::string(base), std::string(ext)};
 }
 
 // The size of FullName::ToString(), without building it.
@@ -86,6 +103,13 @@ std::size_t TextSize(const FullName& full) {
     size += name.base.size() + (name.ext.empty() ? 0 : 1 + name.ext.size());
   }
   return size + (full.components.empty() ? 0 : full.components.size() - 1);
+}
+
+void AppendShortName(const ShortName& name, std::string* text) {
+  *text += name.base;
+  if (name.ext.empty()) return;
+  text->push_back('.');
+  *text += name.ext;
 }
 
 bool MatchesPart(std::string_view pattern, std::string_view name, std::size_t width) {
@@ -101,14 +125,17 @@ bool MatchesPart(std::string_view pattern, std::string_view name, std::size_t wi
 }  // namespace
 
 std::string ShortName::ToString() const {
-  return ext.empty() ? base : base + "." + ext;
+  std::string text;
+  AppendShortName(*this, &text);
+  return text;
 }
 
 std::string FullName::ToString() const {
   std::string text{drive, ':', '\\'};
+  text.reserve(TextSize(*this));
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (i > 0) text.push_back('\\');
-    text += components[i].ToString();
+    AppendShortName(components[i], &text);
   }
   return text;
 }

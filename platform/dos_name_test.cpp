@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{" AB", "\\", "C:\\ AB", false},
                     Accepted{"ABCDEFGHIJK", "\\", "C:\\ABCDEFGH.IJK", false},
                     Accepted{"ABCDEFGHI", "\\", "C:\\ABCDEFGH.I", false},
+                    Accepted{"abcdefgh.txt", "\\", "C:\\ABCDEFGH.TXT", false},
+                    Accepted{"ABCDEFGH X", "\\", "C:\\ABCDEFGH. X", false},
                     Accepted{"ABC.TEXT", "\\", "C:\\ABC.TEX", false},
                     Accepted{"ABC.", "\\", "C:\\ABC", false},
                     Accepted{".\\A\\.\\B", "\\X", "C:\\X\\A\\B", false},
