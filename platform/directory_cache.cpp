@@ -102,6 +102,7 @@ const DirectoryTable* DirectoryCache::Reload(const std::string& path) {
 // opendir fails with ENOTDIR for anything but a directory.
 const DirectoryTable* DirectoryCache::Read(const std::string& path) {
   tables_.erase(path);
+  ++generation_;
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return nullptr;
   std::vector<std::pair<std::string, unsigned char>> entries;

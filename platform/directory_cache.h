@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,12 +71,19 @@ class DirectoryCache {
   // Reads the table again (a name was not found in it).
   const DirectoryTable* Reload(const std::string& path);
   // Drops the table of path: this process created or deleted an entry in it.
-  void Forget(const std::string& path) { tables_.erase(path); }
+  void Forget(const std::string& path) {
+    tables_.erase(path);
+    ++generation_;
+  }
+  // Changes whenever a table is read (or fails to be) or dropped: as long as
+  // it stays the same, every table gives the answers it gave before.
+  std::uint64_t generation() const { return generation_; }
 
  private:
   const DirectoryTable* Read(const std::string& path);
 
   std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace tavlorix

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/error.h"
@@ -216,6 +217,8 @@ ShortName PosixFileSystem::DosNameOf(const std::string& dir, const std::string& 
 std::string PosixFileSystem::Walk(const FullName& name, std::size_t depth, const Errors& errors) {
   if (name.drive != 'C') Raise(errors.no_path);
   const Working& work = WorkingDirectory();
+  if (IsWalked(name, depth)) return walked_->host;
+  std::uint64_t generation = cache_.generation();
   std::size_t i = 0;
   while (i < depth && i < work.dos.size() && name.components[i] == work.dos[i]) ++i;
   std::string host = work.hosts[i];
@@ -224,7 +227,18 @@ std::string PosixFileSystem::Walk(const FullName& name, std::size_t depth, const
     if (!entry) Raise(errors.no_path);
     host = JoinPath(host, *entry);
   }
+  if (cache_.generation() == generation) {
+    auto first = name.components.begin();
+    walked_ = Walked{{first, first + static_cast<std::ptrdiff_t>(depth)}, host, generation};
+  }
   return host;
+}
+
+bool PosixFileSystem::IsWalked(const FullName& name, std::size_t depth) const {
+  if (!walked_ || walked_->generation != cache_.generation()) return false;
+  auto first = name.components.begin();
+  return std::equal(first, first + static_cast<std::ptrdiff_t>(depth), walked_->dos.begin(),
+                    walked_->dos.end());
 }
 
 const DirectoryTable& PosixFileSystem::Table(const std::string& dir, const Errors& errors) {

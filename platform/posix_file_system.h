@@ -12,6 +12,7 @@
 #ifndef TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,9 +83,20 @@ class PosixFileSystem : public FileSystem {
   int OpenEntry(const std::string& dir, const ShortName& name, int flags, const Errors& errors);
   int Create(const std::string& dir, const ShortName& name);
 
+  // The directory that the last Walk reached by the tables alone, without
+  // reading one: while no table is read or dropped since, the same components
+  // reach it again. A run opens thousands of files in one directory.
+  struct Walked {
+    std::vector<ShortName> dos;
+    std::string host;
+    std::uint64_t generation;
+  };
+  bool IsWalked(const FullName& name, std::size_t depth) const;
+
   DirectoryCache cache_;
   Working working_;
   bool working_known_ = false;
+  std::optional<Walked> walked_;
 };
 
 }  // namespace tavlorix

@@ -55,7 +55,6 @@ class PosixFileSystemTest : public testing::Test {
     return std::string(buffer, n);
   }
 
-
   static int ErrorOf(const std::function<void()>& action) {
     try {
       action();
@@ -289,6 +288,20 @@ TEST_F(PosixFileSystemTest, NamesKeepTheirMeaningUntilANameIsMissing) {
   EXPECT_EQ(ReadAll("IN\\NEW.TIC"), "new");
   EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "a");
   EXPECT_EQ(ReadAll("IN\\LONGNA~2.TXT"), "b");
+}
+
+TEST_F(PosixFileSystemTest, DirectoryPutInThePlaceOfAnotherIsReachedOnceItsParentIsReadAgain) {
+  fs::create_directories(root_ / "in" / "sub");
+  Put("in/sub/a.tic", "a");
+  EXPECT_EQ(ReadAll("IN\\SUB\\A.TIC"), "a");
+  // Another process moves it away and makes a new one with the same DOS name.
+  fs::rename(root_ / "in" / "sub", root_ / "in" / "old");
+  fs::create_directory(root_ / "in" / "Sub");
+  Put("in/Sub/b.tic", "b");
+  // A directory name not found in IN reads IN again; from then on IN\SUB is
+  // the new directory.
+  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("IN\\NONE\\X.TIC")); }), kPathNotFound);
+  EXPECT_EQ(ReadAll("IN\\SUB\\B.TIC"), "b");
 }
 
 }  // namespace
