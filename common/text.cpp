@@ -8,8 +8,9 @@ namespace tavlorix {
 
 std::string Upper(std::string_view text) {
   std::string result(text);
+  // Without a branch, so that the compiler can change many bytes at once.
   for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = static_cast<char>(c - (c >= 'a' && c <= 'z' ? 'a' - 'A' : 0));
   }
   return result;
 }
