@@ -93,7 +93,28 @@ void TerminalDisplay::Update(const Screen& screen) {
   if (screen.version() == sent_version_) return;
   std::chrono::steady_clock::time_point now = clock_();
   if (sent_once_ && now - last_send_ < kMinimumInterval) return;
+  if (sent_once_ && ShowsAlready(screen)) {
+    // The screen came back to what the terminal shows (a message cleared and
+    // shown again): the update stays due, so the next change goes out at the
+    // next call and a screen that flips between two messages shows both.
+    sent_version_ = screen.version();
+    return;
+  }
   Send(screen, false, now);
+}
+
+bool TerminalDisplay::ShowsAlready(const Screen& screen) const {
+  if (screen.cursor_row() != sent_cursor_row_ || screen.cursor_column() != sent_cursor_column_) {
+    return false;
+  }
+  for (int row = 1; row <= kShownRows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      if (!(sent_[(row - 1) * Screen::kColumns + (column - 1)] == screen.at(row, column))) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void TerminalDisplay::Flush(const Screen& screen) {
@@ -118,6 +139,8 @@ void TerminalDisplay::Send(const Screen& screen, bool final,
   sink_(out);
   sent_once_ = true;
   sent_version_ = screen.version();
+  sent_cursor_row_ = screen.cursor_row();
+  sent_cursor_column_ = screen.cursor_column();
   last_send_ = now;
 }
 

@@ -34,7 +34,8 @@ class TerminalDisplay : public Display {
   // Sends the cells changed since the last update, unless nothing changed or
   // an update went out less than a fiftieth of a second ago; then the change
   // is held back, and the first call once that fiftieth has passed sends the
-  // screen as it stands then, whatever changed last.
+  // screen as it stands then, whatever changed last. A screen that has come
+  // back to what the terminal shows sends nothing and leaves the update due.
   void Update(const Screen& screen) override;
   // Sends every changed cell, puts the terminal's cursor at the screen's
   // cursor and, when colours were set, resets them (SGR 0).
@@ -47,6 +48,8 @@ class TerminalDisplay : public Display {
 
  private:
   void Send(const Screen& screen, bool final, std::chrono::steady_clock::time_point now);
+  // Whether the terminal shows the screen's cells and cursor already.
+  bool ShowsAlready(const Screen& screen) const;
   void AppendCells(const Screen& screen, std::string& out);
   void AppendCell(int row, int column, Cell cell, std::string& out);
 
@@ -55,6 +58,8 @@ class TerminalDisplay : public Display {
   std::chrono::steady_clock::time_point last_send_{};
   bool sent_once_ = false;
   std::uint64_t sent_version_ = 0;
+  int sent_cursor_row_ = 0;
+  int sent_cursor_column_ = 0;
   std::array<Cell, kShownRows * Screen::kColumns> sent_{};
   // Where the terminal stands within one update; 0 when not known.
   int terminal_row_ = 0;

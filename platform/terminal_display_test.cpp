@@ -192,7 +192,30 @@ TEST_F(TerminalDisplayTest, ChangesWithinAFiftiethOfASecondAreHeldBack) {
   for (const Case& c : cases) {
     now_ = TimePoint{} + milliseconds(c.at_ms);
     std::size_t before = updates_.size();
-    if (c.change) Place(6, 1 + c.at_ms, {'*', 0x07});
+    if (c.change) Place(6, 1 + c.at_ms % 80, {'*', 0x07});
+    display_.Update(screen_);
+    EXPECT_EQ(updates_.size() - before, c.sent ? 1u : 0u) << c.at_ms;
+    if (c.sent) ExpectTerminalShowsScreen();
+  }
+}
+
+// A screen that flips between two messages while the terminal shows one of
+// them: the update that finds the shown message again waits for the next
+// change and sends it at once, so each message reaches the terminal in turn.
+TEST_F(TerminalDisplayTest, ScreenBackToWhatTheTerminalShowsLeavesTheUpdateDue) {
+  struct Case {
+    int at_ms;
+    std::uint8_t shown;  // what the screen shows at that update
+    bool sent;
+  };
+  const Case cases[] = {
+      {0, 'A', true},  {5, 'B', false},  {10, 'A', false}, {25, 'A', false},
+      {26, 'B', true}, {30, 'A', false}, {47, 'A', true},  {50, 'B', false},
+  };
+  for (const Case& c : cases) {
+    now_ = TimePoint{} + milliseconds(c.at_ms);
+    std::size_t before = updates_.size();
+    Place(12, 30, {c.shown, 0x6F});
     display_.Update(screen_);
     EXPECT_EQ(updates_.size() - before, c.sent ? 1u : 0u) << c.at_ms;
     if (c.sent) ExpectTerminalShowsScreen();
