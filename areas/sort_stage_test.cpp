@@ -228,6 +228,9 @@ TEST_F(RecoveryTest, AnErrorAfterTheReadPointRebuildsBothListsAndTheOutput) {
   EXPECT_TRUE(run_.recovered);
   EXPECT_EQ(dir_.Read("TICAREA.DAT"), Lines({"X", "X", "Y"}));
   EXPECT_EQ(dir_.Read("TICAREA.TXT"), Lines({"X", "Y"}));
+  // The rebuilt output waits beside the old one for the end of the run.
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "old content of the output file\r\n");
+  run_.files.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), Lines({"HEAD", "X FILES", "X BLOCK", "Y FILES", "Y BLOCK"}));
 }
 
@@ -259,6 +262,8 @@ TEST_P(SecondErrorTest, EndsTheRunWithTheAreaListRebuiltInFull) {
   EXPECT_TRUE(run_.recovered);
   EXPECT_EQ(header_passes, 2);
   EXPECT_EQ(dir_.Read("TICAREA.TXT"), Lines({"X"}));
+  EXPECT_FALSE(dir_.Exists("NEWS.TXT"));
+  run_.files.CommitReplacements();  // what the second pass wrote
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "");
 }
 
@@ -278,6 +283,9 @@ TEST_F(RecoveryTest, AMissingBlockFileFailsTwiceThroughTheMatchingStage) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->number(), kFileNotFound);
   EXPECT_TRUE(run_.recovered);
+  EXPECT_FALSE(dir_.Exists("NEWS.TXT"));
+  // The second pass wrote its output from the start, not behind the first one's.
+  run_.files.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), Lines({"HEAD", "X FILES", "X BLOCK", "Y FILES"}));
 }
 

@@ -1,6 +1,7 @@
 #include "common/error.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace tavlorix {
 
@@ -55,8 +56,24 @@ const char* ErrorMessage(int number) {
   }
 }
 
+void Error::set_dos_name(std::string_view name) {
+  if (detail_.dos_name.empty()) detail_.dos_name = name;
+}
+
+void Error::set_host(std::string_view path, int host_errno) {
+  if (!detail_.host_path.empty()) return;
+  detail_.host_path = path;
+  if (host_errno != 0) detail_.reason = std::strerror(host_errno);
+}
+
 void Raise(int number) {
   throw Error(number);
+}
+
+void RaiseHost(int number, std::string_view path, int host_errno) {
+  Error error(number);
+  error.set_host(path, host_errno);
+  throw error;
 }
 
 }  // namespace tavlorix

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace tavlorix {
 
@@ -45,6 +46,14 @@ std::string FormatPlace(Place place);
 // The fixed message of an error number; "Unprintable error" for a number without one.
 const char* ErrorMessage(int number);
 
+// What a failure concerns, for the line that names it to the sysop: each part
+// is empty when the layers that raised and passed on the error did not know it.
+struct ErrorDetail {
+  std::string dos_name;   // the file's name as the run gave it
+  std::string host_path;  // where that name led on the host
+  std::string reason;     // the host's own words (strerror)
+};
+
 // A numbered error. It is raised where the failure occurs; the place is that of
 // the step being made and is filled in by the run driver when the raising layer
 // does not know it.
@@ -56,12 +65,22 @@ class Error : public std::exception {
   void set_place(Place place) { place_ = place; }
   const char* what() const noexcept override { return ErrorMessage(number_); }
 
+  const ErrorDetail& detail() const { return detail_; }
+  // Each sets its part only when it is still empty: the layer nearest to the
+  // failure knows best.
+  void set_dos_name(std::string_view name);
+  void set_host(std::string_view path, int host_errno);
+
  private:
   int number_;
   Place place_;
+  ErrorDetail detail_;
 };
 
 [[noreturn]] void Raise(int number);
+// Raises number for a host request on path that failed with host_errno (0
+// when the host gave no reason).
+[[noreturn]] void RaiseHost(int number, std::string_view path, int host_errno);
 
 }  // namespace tavlorix
 

@@ -17,7 +17,22 @@ enum ConfigurationStep : std::uint16_t {
   kBuildCommand,
   kCheckCommand,
   kRunInterpreter,
+  kFindInbound,  // made before kRunInterpreter; numbered last, the others keep theirs
 };
+
+// A wrong line 1 (a typo, a long host name written as it is, another drive)
+// would list nothing and pass for a quiet week: it must name an existing
+// directory. The name's own errors (52, 64, 68) come as they are.
+void FindInbound(Run& run) {
+  FileSystem& fs = run.host.files();
+  try {
+    FullName name = ResolveName(run.inbound, fs.CurrentDirectory());
+    if (!fs.IsDirectory(name)) Raise(kPathNotFound);
+  } catch (Error& error) {
+    error.set_dos_name(run.inbound);
+    throw;
+  }
+}
 
 // Without COMSPEC the interpreter is the program's own; with it, the host
 // program it names, used as it stands.
@@ -53,6 +68,8 @@ Stage Configuration(Run& run) {
   std::string command = ListingCommand(run.inbound);
   Step(run, {kUnit, kCheckCommand});
   if (command.size() > kMaxListingCommand) Raise(kIllegalFunctionCall);
+  Step(run, {kUnit, kFindInbound});
+  FindInbound(run);
   Step(run, {kUnit, kRunInterpreter});
   run.console.Flush();  // the run waits for the listing
   RunListing(run, command);

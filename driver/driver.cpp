@@ -7,6 +7,7 @@
 #include "areas/listing_scan.h"
 #include "areas/sort_stage.h"
 #include "driver/configuration.h"
+#include "driver/failure_line.h"
 #include "driver/shutdown.h"
 #include "driver/startup.h"
 #include "output/header_stage.h"
@@ -14,6 +15,10 @@
 
 namespace tavlorix {
 namespace {
+
+// The driver's own failure place: putting the finished bulletin in place.
+constexpr std::uint16_t kDriverUnit = 0x0008;
+constexpr std::uint16_t kCommitOutput = 1;
 
 Stage RunStage(Run& run, Stage stage) {
   switch (stage) {
@@ -69,9 +74,11 @@ bool Recover(Run& run, Stage& stage) {
 }
 
 // Stops the run where it stands (no further step, the temporary files stay),
-// closes every channel and, on the console, asks for a key.
+// closes every channel, leaves the output file as it was before the run and,
+// on the console, asks for a key.
 int EndEarly(Run& run, int status) {
   run.files.CloseAll();
+  run.files.DiscardReplacements();
   if (run.host.Interactive()) {
     run.console.WriteStdout("\r\nHit any key to return to system");
     for (volatile int countdown = 200 * 1000; countdown > 0;) countdown = countdown - 1;
@@ -84,15 +91,34 @@ int EndEarly(Run& run, int status) {
   return status;
 }
 
+// The line that names what failed goes to standard error once the screen is
+// done with, the prompt's key included, so that it never lands among the
+// screen's rows.
 int FatalReport(Run& run, const Error& error) {
   run.console.WriteStdout("\r\n" + ReportLine(error) + "\r\n");
-  return EndEarly(run, kExitFailure);
+  int status = EndEarly(run, kExitFailure);
+  run.host.WriteStderr(FailureLine(error, run.item));
+  return status;
 }
 
+// A stop is the sysop's own doing: nothing goes to standard error.
 int Break(Run& run, int signal) {
   run.host.keyboard().DiscardWaiting();
   run.console.WriteStdout("*Break*\r\n");
   return EndEarly(run, kExitSignalBase + signal);
+}
+
+// The bulletin written by a run that ends normally replaces the previous one
+// in one step; a failure to do so is reported like any other.
+std::optional<Error> Commit(Run& run) {
+  run.place = {kDriverUnit, kCommitOutput};
+  try {
+    run.files.CommitReplacements();
+  } catch (Error& error) {
+    error.set_place(run.place);
+    return error;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -125,6 +151,7 @@ int RunProgram(Run& run) {
     return Break(run, stop.signal);
   }
   run.files.CloseAll();
+  if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
   return kExitNormal;
 }

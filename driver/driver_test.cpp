@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <filesystem>
 #include <set>
 
 #include "driver/configuration.h"
@@ -153,13 +154,18 @@ TEST_F(DriverTest, StopInTheClosingPauseBreaksAfterTheDeletions) {
 
 TEST_F(DriverTest, StopIsNeverRecovered) {
   WriteWorkingSetup();
+  dir_.Write("NEWS.TXT", "last week\r\n");
   keyboard().stop = [&] { return run_.place.unit == 6 ? SIGTERM : 0; };
   EXPECT_EQ(RunProgram(run_), 128 + SIGTERM);
   EXPECT_FALSE(run_.recovered);
   EXPECT_EQ(out(), "*Break*\r\n");
+  EXPECT_EQ(host_.stderr_bytes, "");
   EXPECT_TRUE(dir_.Exists("TICAREA.TXT"));
-  // Every channel was closed: the output holds what was written before the stop.
-  EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\n");
+  // A stopped run leaves the bulletin as it was and nothing beside it.
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "last week\r\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  }
 }
 
 // The display is updated at every stop check of the matching stage; from its
@@ -292,6 +298,7 @@ struct ConfigCase {
   std::uint16_t step;  // where the error arises
   std::string inbound;
   std::string command;
+  std::string host_entry = "";  // made below the working directory first ("/" ends a directory)
 };
 
 class ConfigurationTest : public DriverTest, public ::testing::WithParamInterface<ConfigCase> {};
@@ -299,6 +306,8 @@ class ConfigurationTest : public DriverTest, public ::testing::WithParamInterfac
 TEST_P(ConfigurationTest, ReadsTwoLinesAndBuildsTheCommand) {
   const ConfigCase& c = GetParam();
   dir_.Write("TAVLORIX.CFG", c.file);
+  if (c.host_entry.ends_with("/")) std::filesystem::create_directories(dir_.path() / c.host_entry);
+  if (!c.host_entry.empty() && !c.host_entry.ends_with("/")) dir_.Write(c.host_entry, "");
   std::string command;
   host_.comspec = "/bin/interpreter";
   host_.run_program = [&](const std::string&, const std::string& line) { command = line; };
@@ -309,11 +318,13 @@ TEST_P(ConfigurationTest, ReadsTwoLinesAndBuildsTheCommand) {
   } catch (const Error& error) {
     EXPECT_EQ(error.number(), c.error);
     EXPECT_EQ(run_.place, (Place{2, c.step}));
+    EXPECT_EQ(command, "") << "the listing ran";
   }
   EXPECT_EQ(run_.inbound, c.inbound);
 }
 
 const std::string k106(106, 'D');
+const std::string kBom = "\xEF\xBB\xBF";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigurationTest,
@@ -321,11 +332,23 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"Empty", "", 62, 2, "", ""},
         ConfigCase{"OneLineWithoutEnd", "C:\\IN", 62, 3, "C:\\IN", ""},
         ConfigCase{"LfOnlyIsOneLine", "IN\nOUT\n", 62, 3, "IN\nOUT\n", ""},
-        ConfigCase{"EmptyFirstLine", "\r\nOUT.TXT\r\n", 0, 0, "", "DIR  > TICINFO.DAT"},
-        ConfigCase{"KeptAsRead", "c:\\In  \\\r\nout\r\nthird\r\n\x1A", 0, 0, "c:\\In  \\",
-                   "DIR c:\\In  \\ > TICINFO.DAT"},
-        ConfigCase{"Inbound106", k106 + "\r\nO\r\n", 0, 0, k106, "DIR " + k106 + " > TICINFO.DAT"},
-        ConfigCase{"Inbound107", k106 + "D\r\nO\r\n", 5, 7, k106 + "D", ""}),
+        ConfigCase{"KeptAsRead", "In  \\\r\nout\r\nthird\r\n\x1A", 0, 0, "In  \\",
+                   "DIR In  \\ > TICINFO.DAT", "in/"},
+        ConfigCase{"Inbound106", k106 + "\r\nO\r\n", 0, 0, k106, "DIR " + k106 + " > TICINFO.DAT",
+                   "DDDDDDDD.DDD/"},
+        ConfigCase{"Inbound107", k106 + "D\r\nO\r\n", 5, 7, k106 + "D", ""},
+        ConfigCase{"AliasOfALongName", "FIDONE~1\r\nO\r\n", 0, 0, "FIDONE~1",
+                   "DIR FIDONE~1 > TICINFO.DAT", "fidonet-inbound/"},
+        // A wrong line 1 is an error, never a run that finds nothing.
+        ConfigCase{"EmptyFirstLine", "\r\nOUT.TXT\r\n", 52, 9, "", ""},
+        ConfigCase{"MissingDirectory", "INBOUNDX\r\nO\r\n", 76, 9, "INBOUNDX", "", "inbound/"},
+        ConfigCase{"LongNameAsItIs", "fidonet-inbound\r\nO\r\n", 76, 9, "fidonet-inbound", "",
+                   "fidonet-inbound/"},
+        ConfigCase{"ByteOrderMark", kBom + "IN\r\nO\r\n", 76, 9, kBom + "IN", "", "in/"},
+        ConfigCase{"AFileNotADirectory", "IN\r\nO\r\n", 76, 9, "IN", "", "in"},
+        ConfigCase{"AbsoluteOnAnotherDrive", "D:\\IN\r\nO\r\n", 76, 9, "D:\\IN", ""},
+        ConfigCase{"RelativeOnAnotherDrive", "D:IN\r\nO\r\n", 68, 9, "D:IN", ""},
+        ConfigCase{"BadName", "IN;1\r\nO\r\n", 64, 9, "IN;1", ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DriverTest, ConfigurationAsADirectoryIsAnAccessError) {

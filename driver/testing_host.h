@@ -84,6 +84,7 @@ class TestingHost : public Host {
     run_program(path, command);
   }
   bool Interactive() override { return interactive; }
+  void WriteStderr(std::string_view bytes) override { stderr_bytes.append(bytes); }
 
   MemoryDisplay& memory_display() { return display_; }
   ScriptedKeyboard& scripted_keyboard() { return keyboard_; }
@@ -92,6 +93,7 @@ class TestingHost : public Host {
   std::optional<std::string> comspec;
   std::function<void(const std::string&, const std::string&)> run_program;
   bool interactive = false;
+  std::string stderr_bytes;
 
  private:
   FileSystem& fs_;

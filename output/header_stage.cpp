@@ -38,7 +38,7 @@ Stage HeaderStage(Run& run) {
   Step(run, {kUnit, kCloseAreaText});
   run.files.Close(2);
   Step(run, {kUnit, kOpenOutputFile});
-  run.files.Open(run.output_name, 1, Mode::kOutput);
+  run.files.OpenReplacement(run.output_name, 1);
   Step(run, {kUnit, kOpenTemplate});
   run.files.Open("QLEPHEAD.DAT", 2, Mode::kInput);
   CopyTemplate(run);

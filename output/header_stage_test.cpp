@@ -60,6 +60,8 @@ TEST_P(TemplateTest, CopiesEveryLineUpperCased) {
   EXPECT_EQ(run_.files.ReadLine(2), "ALPHA");
   EXPECT_TRUE(run_.files.AtEnd(2));
   run_.files.CloseAll();
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), std::string(2000, '#')) << "replaced before the end of the run";
+  run_.files.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), GetParam().header_part);
 }
 
@@ -109,10 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NoOutputDirectory", "NOWHERE\\NEWS.TXT", true, kPathNotFound}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
-TEST_F(HeaderStageTest, AMissingTemplateLeavesTheOutputFileEmpty) {
+// The output file opened before the failure is kept aside: dropped, it leaves
+// the earlier bulletin; put in place, it is the empty header part.
+TEST_F(HeaderStageTest, AMissingTemplateLeavesTheEarlierOutputFileUntilTheEnd) {
   dir_.Write("NEWS.TXT", "from an earlier run\r\n");
   EXPECT_EQ(HeaderError(), kFileNotFound);
   run_.files.CloseAll();
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "from an earlier run\r\n");
+  run_.files.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "");
 }
 

@@ -30,6 +30,9 @@ class FailingHostFile : public HostFile {
     inner_->Truncate();
   }
 
+  std::string HostPath() const override { return inner_->HostPath(); }
+  void Commit() override { inner_->Commit(); }
+
  private:
   FailingFileSystem& owner_;
   std::unique_ptr<HostFile> inner_;
@@ -62,6 +65,12 @@ std::unique_ptr<HostFile> FailingFileSystem::OpenOutput(const FullName& name) {
   ++counts_.open_output;
   RaiseIfOpenRefused();
   return std::make_unique<FailingHostFile>(*this, inner_.OpenOutput(name));
+}
+
+std::unique_ptr<HostFile> FailingFileSystem::OpenReplacement(const FullName& name) {
+  ++counts_.open_output;
+  RaiseIfOpenRefused();
+  return std::make_unique<FailingHostFile>(*this, inner_.OpenReplacement(name));
 }
 
 std::vector<FullName> FailingFileSystem::Match(const FullName& pattern) {

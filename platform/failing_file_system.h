@@ -52,6 +52,8 @@ class FailingFileSystem : public FileSystem {
   std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
+  // Counted and refused as an open for output.
+  std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   std::vector<FullName> Match(const FullName& pattern) override;
   void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }

@@ -25,6 +25,15 @@ class HostFile {
   virtual std::size_t Write(const char* buffer, std::size_t n) = 0;
   // Cuts the file to zero length. Raises 70 or 75 when the host refuses.
   virtual void Truncate() = 0;
+  // Where the file lies on the host, for the line that names a failure; empty
+  // when unknown.
+  virtual std::string HostPath() const { return {}; }
+  // A file opened by OpenReplacement: puts what was written in place of the
+  // file it replaces, in one step. Until then readers of the name see the
+  // previous file; destroyed without it, the file is discarded and the name
+  // stays as it was. Nothing for any other file. Raises 75 when the host
+  // refuses.
+  virtual void Commit() {}
 };
 
 // One entry of a directory as DOS sees it.
@@ -53,6 +62,14 @@ class FileSystem {
   // content. Raises 76, 70, 75 (read-only, a directory or other non-regular
   // file, access refused), 67 (cannot be created, and every other failure).
   virtual std::unique_ptr<HostFile> OpenOutput(const FullName& name) = 0;
+
+  // Opens a file to replace name whole: checks name as OpenOutput does (and
+  // locks an existing file the same way), but the bytes go to a file beside
+  // it that HostFile::Commit puts in its place. A file system that cannot
+  // write beside it opens name as OpenOutput does.
+  virtual std::unique_ptr<HostFile> OpenReplacement(const FullName& name) {
+    return OpenOutput(name);
+  }
 
   // The full names of the normal files (no directories, nothing hidden) that
   // match the pattern in its directory, in byte order of their DOS names.

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/file_system.h"
@@ -30,6 +31,8 @@ class Host {
   virtual void RunProgram(const std::string& path, const std::string& command) = 0;
   // Whether standard input and standard output are both terminals.
   virtual bool Interactive() = 0;
+  // Writes bytes to the process's standard error as they are.
+  virtual void WriteStderr(std::string_view bytes) = 0;
 };
 
 }  // namespace tavlorix

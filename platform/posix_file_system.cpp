@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 #include "common/error.h"
 
@@ -31,6 +33,13 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return path += name;
 }
 
+// Where a name leads on the host when its component i is missing in dir: the
+// rest as the DOS components.
+std::string MissingPath(std::string host, const FullName& name, std::size_t i) {
+  for (; i < name.components.size(); ++i) host = JoinPath(host, name.components[i].ToString());
+  return host;
+}
+
 std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -38,10 +47,13 @@ std::string Lower(std::string text) {
   return text;
 }
 
-[[noreturn]] void RaiseFor(int error, const PosixFileSystem::Errors& errors) {
-  if (error == ENOENT || error == ENOTDIR || error == ELOOP) Raise(errors.no_path);
-  if (error == EACCES || error == EPERM) Raise(errors.refused);
-  Raise(errors.other);
+// dir is the directory that could not be read.
+[[noreturn]] void RaiseFor(int error, const PosixFileSystem::Errors& errors,
+                           const std::string& dir) {
+  int number = errors.other;
+  if (error == ENOENT || error == ENOTDIR || error == ELOOP) number = errors.no_path;
+  if (error == EACCES || error == EPERM) number = errors.refused;
+  RaiseHost(number, dir, error);
 }
 
 bool IsRefusal(int error) {
@@ -92,7 +104,7 @@ std::optional<std::string> HostWorkingDirectory() {
 
 class PosixHostFile : public HostFile {
  public:
-  explicit PosixHostFile(int fd) : fd_(fd) {}
+  PosixHostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixHostFile() override { ::close(fd_); }
   PosixHostFile(const PosixHostFile&) = delete;
   PosixHostFile& operator=(const PosixHostFile&) = delete;
@@ -100,21 +112,26 @@ class PosixHostFile : public HostFile {
   std::size_t Read(char* buffer, std::size_t n) override;
   std::size_t Write(const char* buffer, std::size_t n) override;
   void Truncate() override;
+  std::string HostPath() const override { return path_; }
 
   // Refuses anything but a regular file (and a read-only one for output) and
   // takes the lock. The open file itself is asked, not its directory's
   // listing: the entry may have been replaced since (by a FIFO, a directory).
   void Prepare(bool output);
 
+ protected:
+  int fd() const { return fd_; }
+
  private:
   int fd_;
+  std::string path_;
 };
 
 std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
   for (;;) {
     ssize_t got = ::read(fd_, buffer, n);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) Raise(kDeviceIoError);
+    if (errno != EINTR) RaiseHost(kDeviceIoError, path_, errno);
   }
 }
 
@@ -130,7 +147,8 @@ std::size_t PosixHostFile::Write(const char* buffer, std::size_t n) {
     }
     if (put < 0 && errno == EINTR) continue;
     if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-    Raise(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError);
+    RaiseHost(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError, path_,
+              errno);
   }
   return done;
 }
@@ -140,15 +158,19 @@ void PosixHostFile::Truncate() {
   do {
     rc = ::ftruncate(fd_, 0);
   } while (rc < 0 && errno == EINTR);
-  if (rc < 0) Raise(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError);
+  if (rc < 0) {
+    RaiseHost(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError, path_,
+              errno);
+  }
   ::lseek(fd_, 0, SEEK_SET);
 }
 
 void PosixHostFile::Prepare(bool output) {
   struct stat st;
-  if (::fstat(fd_, &st) < 0) Raise(output ? kTooManyFiles : kFileNotFound);
-  if (!S_ISREG(st.st_mode)) Raise(kPathFileAccessError);
-  if (output && (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
+  if (::fstat(fd_, &st) < 0) RaiseHost(output ? kTooManyFiles : kFileNotFound, path_, errno);
+  if (!S_ISREG(st.st_mode))
+    RaiseHost(kPathFileAccessError, path_, S_ISDIR(st.st_mode) ? EISDIR : 0);
+  if (output && (st.st_mode & S_IWUSR) == 0) RaiseHost(kPathFileAccessError, path_, EACCES);
   // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing to a
   // regular file, so it stays set.
   struct flock lock = {};
@@ -159,7 +181,95 @@ void PosixHostFile::Prepare(bool output) {
     rc = ::fcntl(fd_, F_SETLK, &lock);
   } while (rc < 0 && errno == EINTR);
   // A host without record locks (ENOLCK, EINVAL) leaves the file unlocked.
-  if (rc < 0 && (errno == EAGAIN || errno == EACCES)) Raise(kPermissionDenied);
+  if (rc < 0 && (errno == EAGAIN || errno == EACCES)) RaiseHost(kPermissionDenied, path_, errno);
+}
+
+// Whether another process holds a lock on the file at path: a run that is
+// still writing its replacement there.
+bool LockedElsewhere(const std::string& path) {
+  int fd = OpenRetrying(path, O_WRONLY | O_NOFOLLOW | kOpenFlags, 0);
+  if (fd < 0) return false;
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  bool locked = ::fcntl(fd, F_SETLK, &lock) < 0 && (errno == EAGAIN || errno == EACCES);
+  ::close(fd);
+  return locked;
+}
+
+// The bytes meant to replace the file at target, written beside it under a
+// fixed name that begins with a dot, so that DOS never sees it and a run
+// killed outright leaves only this one file, which the next run replaces.
+// existing, when the target exists, holds its lock until the commit.
+class ReplacementFile : public PosixHostFile {
+ public:
+  ReplacementFile(int fd, std::string target, std::string temporary,
+                  std::unique_ptr<PosixHostFile> existing, mode_t mode)
+      : PosixHostFile(fd, target),
+        target_(std::move(target)),
+        temporary_(std::move(temporary)),
+        existing_(std::move(existing)),
+        mode_(mode) {}
+  ~ReplacementFile() override {
+    if (!committed_) ::unlink(temporary_.c_str());
+  }
+
+  // Opens the temporary file for target; none when the directory refuses it.
+  static std::unique_ptr<ReplacementFile> Make(const std::string& target,
+                                               std::unique_ptr<PosixHostFile> existing);
+  void Commit() override;
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  std::unique_ptr<PosixHostFile> existing_;
+  mode_t mode_;  // the permission bits the replaced file had
+  bool committed_ = false;
+};
+
+std::string TemporaryPath(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return dir + "." + base + ".tavlorix";
+}
+
+std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target,
+                                                       std::unique_ptr<PosixHostFile> existing) {
+  std::string temporary = TemporaryPath(target);
+  if (LockedElsewhere(temporary)) RaiseHost(kPermissionDenied, target, EAGAIN);
+  ::unlink(temporary.c_str());  // left by a run that was killed
+  int fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+  if (fd < 0) return nullptr;
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ::fcntl(fd, F_SETLK, &lock);
+  struct stat st = {};
+  if (existing != nullptr && ::stat(target.c_str(), &st) < 0) st.st_mode = 0;
+  return std::make_unique<ReplacementFile>(fd, target, std::move(temporary), std::move(existing),
+                                           st.st_mode & 07777);
+}
+
+void ReplacementFile::Commit() {
+  ::fsync(fd());
+  if (existing_ != nullptr && mode_ != 0) ::fchmod(fd(), mode_);
+  if (::rename(temporary_.c_str(), target_.c_str()) < 0) {
+    RaiseHost(kPathFileAccessError, target_, errno);
+  }
+  committed_ = true;
+}
+
+// The file a name's entry leads to: a link is followed, so that the
+// replacement lands where the link points and the link stays.
+std::string FollowLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) < 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string resolved = real;
+  std::free(real);
+  return resolved;
 }
 
 }  // namespace
@@ -224,7 +334,7 @@ std::string PosixFileSystem::Walk(const FullName& name, std::size_t depth, const
   std::string host = work.hosts[i];
   for (; i < depth; ++i) {
     std::optional<std::string> entry = Lookup(host, name.components[i], true, errors);
-    if (!entry) Raise(errors.no_path);
+    if (!entry) RaiseHost(errors.no_path, MissingPath(host, name, i), ENOENT);
     host = JoinPath(host, *entry);
   }
   if (cache_.generation() == generation) {
@@ -243,7 +353,7 @@ bool PosixFileSystem::IsWalked(const FullName& name, std::size_t depth) const {
 
 const DirectoryTable& PosixFileSystem::Table(const std::string& dir, const Errors& errors) {
   const DirectoryTable* table = cache_.Get(dir);
-  if (table == nullptr) RaiseFor(errno, errors);
+  if (table == nullptr) RaiseFor(errno, errors, dir);
   return *table;
 }
 
@@ -281,11 +391,11 @@ std::optional<PosixFileSystem::Located> PosixFileSystem::Locate(const std::strin
 std::optional<std::string> PosixFileSystem::Probe(const std::string& dir, const ShortName& name,
                                                   const Errors& errors) {
   int error = errno;
-  if (error != EACCES) RaiseFor(error, errors);
+  if (error != EACCES) RaiseFor(error, errors, dir);
   for (const std::string& candidate : {name.ToString(), Lower(name.ToString())}) {
     struct stat st;
     if (::lstat(JoinPath(dir, candidate).c_str(), &st) == 0) return candidate;
-    if (errno == EACCES) Raise(errors.refused);
+    if (errno == EACCES) RaiseHost(errors.refused, JoinPath(dir, candidate), EACCES);
   }
   return std::nullopt;
 }
@@ -304,6 +414,17 @@ int PosixFileSystem::OpenEntry(const std::string& dir, const ShortName& name, in
   }
   errno = ENOENT;
   return -1;
+}
+
+// The host path of name's entry in dir; the name in capitals, as a file made
+// there would be called, when there is none.
+std::string PosixFileSystem::EntryPath(const std::string& dir, const ShortName& name) {
+  try {
+    std::optional<std::string> host = Lookup(dir, name, false, kOutputErrors);
+    return JoinPath(dir, host.value_or(name.ToString()));
+  } catch (const Error&) {
+    return JoinPath(dir, name.ToString());
+  }
 }
 
 int PosixFileSystem::Create(const std::string& dir, const ShortName& name) {
@@ -325,9 +446,10 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenInput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, kInputErrors);
+  std::string path = EntryPath(dir, name.components.back());
   int fd = OpenEntry(dir, name.components.back(), O_RDONLY, kInputErrors);
-  if (fd < 0) Raise(InputOpenError(errno));
-  auto file = std::make_unique<PosixHostFile>(fd);
+  if (fd < 0) RaiseHost(InputOpenError(errno), path, errno);
+  auto file = std::make_unique<PosixHostFile>(fd, path);
   file->Prepare(false);
   return file;
 }
@@ -336,12 +458,34 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, kOutputErrors);
+  std::string path = EntryPath(dir, name.components.back());
   int fd = OpenEntry(dir, name.components.back(), O_WRONLY, kOutputErrors);
   if (fd < 0 && errno == ENOENT) fd = Create(dir, name.components.back());
-  if (fd < 0) Raise(OutputOpenError(errno));
-  auto file = std::make_unique<PosixHostFile>(fd);
+  if (fd < 0) RaiseHost(OutputOpenError(errno), path, errno);
+  auto file = std::make_unique<PosixHostFile>(fd, path);
   file->Prepare(true);
   return file;
+}
+
+// The existing file is checked and locked as for output but left as it is;
+// where no file can be made beside it, the run writes in place.
+std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name) {
+  if (name.pattern) Raise(kBadFileName);
+  if (name.components.empty()) Raise(kPathFileAccessError);
+  std::string dir = Walk(name, name.components.size() - 1, kOutputErrors);
+  std::string path = EntryPath(dir, name.components.back());
+  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, kOutputErrors);
+  if (fd < 0 && errno != ENOENT) RaiseHost(OutputOpenError(errno), path, errno);
+  std::unique_ptr<PosixHostFile> existing;
+  if (fd >= 0) {
+    existing = std::make_unique<PosixHostFile>(fd, path);
+    existing->Prepare(true);
+  }
+  std::unique_ptr<ReplacementFile> replacement =
+      ReplacementFile::Make(existing ? FollowLink(path) : path, std::move(existing));
+  cache_.Forget(dir);
+  if (replacement != nullptr) return replacement;
+  return OpenOutput(name);
 }
 
 std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
@@ -373,15 +517,20 @@ void PosixFileSystem::Delete(const FullName& name) {
   if (!host) Raise(kFileNotFound);
   std::string path = JoinPath(dir, *host);
   struct stat st;
-  if (!StatEntry(path, &st)) Raise(kFileNotFound);
-  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) Raise(kPathFileAccessError);
+  if (!StatEntry(path, &st)) RaiseHost(kFileNotFound, path, errno);
+  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+    RaiseHost(kPathFileAccessError, path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+  }
   int rc;
   do {
     rc = ::unlink(path.c_str());
   } while (rc < 0 && errno == EINTR);
   int error = errno;
   cache_.Forget(dir);
-  if (rc < 0) Raise(IsRefusal(error) || error == EBUSY ? kPathFileAccessError : kFileNotFound);
+  if (rc < 0) {
+    RaiseHost(IsRefusal(error) || error == EBUSY ? kPathFileAccessError : kFileNotFound, path,
+              error);
+  }
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {

@@ -29,6 +29,7 @@ class PosixFileSystem : public FileSystem {
   std::string CurrentDirectory() override;
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
+  std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   std::vector<FullName> Match(const FullName& pattern) override;
   void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;
@@ -82,6 +83,7 @@ class PosixFileSystem : public FileSystem {
   // there is no entry).
   int OpenEntry(const std::string& dir, const ShortName& name, int flags, const Errors& errors);
   int Create(const std::string& dir, const ShortName& name);
+  std::string EntryPath(const std::string& dir, const ShortName& name);
 
   // The directory that the last Walk reached by the tables alone, without
   // reading one: while no table is read or dropped since, the same components

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/host_program.h"
@@ -49,6 +50,15 @@ void PosixHost::RunProgram(const std::string& path, const std::string& command) 
 
 bool PosixHost::Interactive() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+void PosixHost::WriteStderr(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // nowhere to say it
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
 }
 
 }  // namespace tavlorix

@@ -33,6 +33,7 @@ class PosixHost : public Host {
   std::optional<std::string> ComSpec() override;
   void RunProgram(const std::string& path, const std::string& command) override;
   bool Interactive() override;
+  void WriteStderr(std::string_view bytes) override;
 
  private:
   PosixFileSystem files_;

@@ -61,15 +61,30 @@ std::vector<std::string> Scratch::Names(const std::string& relative) const {
   return names;
 }
 
+namespace {
+
+std::string ReadAndRemove(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  fs::remove(file);
+  return bytes.str();
+}
+
+}  // namespace
+
 Result Scratch::Run(std::optional<std::string> comspec) const {
   std::string out_file = path_ + ".out";
+  std::string err_file = path_ + ".err";
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(path_.c_str()) != 0) _exit(120);
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
+    dup2(err, 2);
     if (comspec) {
       setenv("COMSPEC", comspec->c_str(), 1);
     } else {
@@ -82,11 +97,8 @@ Result Scratch::Run(std::optional<std::string> comspec) const {
   waitpid(pid, &wstatus, 0);
   Result result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  std::ifstream in(out_file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  result.out = bytes.str();
-  fs::remove(out_file);
+  result.out = ReadAndRemove(out_file);
+  result.err = ReadAndRemove(err_file);
   return result;
 }
 

@@ -13,7 +13,7 @@ namespace tavlorix::testing {
 struct Result {
   int status = -1;  // exit status, or 128 + signal when killed
   std::string out;  // standard output, byte for byte
-  std::string err;  // standard error, by RunWith only
+  std::string err;  // standard error, byte for byte
 };
 
 class Scratch {
@@ -33,12 +33,11 @@ class Scratch {
   std::vector<std::string> Names(const std::string& relative = ".") const;
 
   // Runs the binary with this directory as working directory, standard input
-  // from /dev/null and standard output into a file. comspec, when given, is put
-  // into the environment as COMSPEC; COMSPEC is removed otherwise.
+  // from /dev/null and standard output and error into files. comspec, when
+  // given, is put into the environment as COMSPEC; COMSPEC is removed otherwise.
   Result Run(std::optional<std::string> comspec = std::nullopt) const;
   // Runs the binary as Run does, with args after the program name, from the
-  // working directory from (this directory when empty), and collects standard
-  // error as well.
+  // working directory from (this directory when empty).
   Result RunWith(const std::vector<std::string>& args, const std::string& from = "") const;
 
  private:

@@ -96,6 +96,7 @@ struct OddEntryCase {
   const char* name;
   Maker make;
   const char* message;
+  const char* reason;  // what standard error says of it
 };
 
 // Names the case in test listings.
@@ -115,7 +116,8 @@ TEST_P(OddTicEntryTest, IsRefusedAtItsOpenWithoutWaiting) {
   ASSERT_FALSE(run.timed_out) << "the run waited on the entry";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Report(GetParam().message, "0003:0006"));
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "tavlorix: opening a TIC file: IN\\X.TIC (" + s.In("X.TIC") +
+                         "): " + GetParam().reason + "\n");
   EXPECT_EQ(s.dir.Read("TICAREA.DAT"), "AREA ONE\r\n");
   EXPECT_TRUE(s.dir.Exists("TICINFO.DAT"));
   EXPECT_FALSE(s.dir.Exists("NEWS.TXT"));
@@ -124,16 +126,20 @@ TEST_P(OddTicEntryTest, IsRefusedAtItsOpenWithoutWaiting) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, OddTicEntryTest,
     ::testing::Values(
-        OddEntryCase{"Fifo", MakeFifo, "Path/File access error"},
-        OddEntryCase{"SymlinkToDevZero", SymlinkTo("/dev/zero"), "Path/File access error"},
-        OddEntryCase{"CharDevice", MakeCharDevice, "Path/File access error"},
-        OddEntryCase{"Socket", MakeSocket, "Path/File access error"},
-        OddEntryCase{"SymlinkToDirectory", SymlinkTo("ELSEWHERE"), "Path/File access error"},
+        OddEntryCase{"Fifo", MakeFifo, "Path/File access error", "Path/File access error"},
+        OddEntryCase{"SymlinkToDevZero", SymlinkTo("/dev/zero"), "Path/File access error",
+                     "Path/File access error"},
+        OddEntryCase{"CharDevice", MakeCharDevice, "Path/File access error",
+                     "Path/File access error"},
+        OddEntryCase{"Socket", MakeSocket, "Path/File access error", "No such device or address"},
+        OddEntryCase{"SymlinkToDirectory", SymlinkTo("ELSEWHERE"), "Path/File access error",
+                     "Is a directory"},
         OddEntryCase{
             "Directory",
             [](const std::string& path, const Scratch&) { return mkdir(path.c_str(), 0755) == 0; },
-            "Path/File access error"},
-        OddEntryCase{"DanglingSymlink", SymlinkTo("GONE.TIC"), "File not found"}),
+            "Path/File access error", "Is a directory"},
+        OddEntryCase{"DanglingSymlink", SymlinkTo("GONE.TIC"), "File not found",
+                     "No such file or directory"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct HugeCase {
@@ -143,6 +149,7 @@ struct HugeCase {
   int status;
   std::string out;
   std::string bulletin;  // "" when none is written
+  std::string err = "";  // standard error, with {H} for the host path of H.TIC
 };
 
 // Names the case in test listings.
@@ -162,7 +169,9 @@ TEST_P(HugeTicTest, FirstLineIsBoundedInTimeAndMemory) {
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, "");
+  std::string err = c.err;
+  if (std::size_t at = err.find("{H}"); at != std::string::npos) err.replace(at, 3, s.In("H.TIC"));
+  EXPECT_EQ(run.err, err);
   EXPECT_EQ(s.dir.Exists("NEWS.TXT") ? s.dir.Read("NEWS.TXT") : "", c.bulletin);
   EXPECT_GT(run.peak_kib, 0) << "the run was never measured";
   EXPECT_LT(run.peak_kib, 64 * 1024) << "peak memory of the run";
@@ -175,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 100 MB without a CR: the read gives up at the longest line a text holds.
         HugeCase{"HundredMegabytesWithoutCr", std::string(kMiB, 'a'), 100 * kMiB, 1,
-                 Report("Illegal function call", "0003:0007"), ""},
+                 Report("Illegal function call", "0003:0007"), "",
+                 "tavlorix: reading the area line of a TIC file: IN\\H.TIC ({H}): Illegal function "
+                 "call\n"},
         // NUL bytes are dropped, so the line never grows; it ends empty at the
         // end of the file and the empty area is dropped from the list.
         HugeCase{"TwoMegabytesOfNul", "", 2 * kMiB, 0, "", kBulletinWithOne},
@@ -216,14 +227,15 @@ TEST_P(GarbageTest, RunEndsNormallyOrWithANumberedError) {
   Finished run = RunChild(s.dir);
   ASSERT_FALSE(run.timed_out);
   ASSERT_FALSE(run.killed) << "signal " << run.status - 128;
-  EXPECT_EQ(run.err, "");
   if (run.status == 0) {
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "");
     std::string bulletin = s.dir.Read("NEWS.TXT");
     EXPECT_TRUE(bulletin == kBulletinWithOne || bulletin == "HEAD\r\n") << bulletin;
   } else {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(IsAnyReport(run.out)) << run.out;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("tavlorix: [^\n]+\n"))) << run.err;
   }
   if (!c.any_byte) {
     // Without LF and Ctrl-Z every area line comes back whole, and A.TIC's is found.
@@ -327,8 +339,9 @@ class TinyDisk {
 };
 
 // A bulletin of about 150 KB on a disk of 64 KiB: the first "Disk full" is
-// retried from the sort (the output file is cut to zero and written again),
-// and the second one is reported.
+// retried from the sort (the copy being written is dropped, which gives the
+// space back, and written again), and the second one is reported. Last
+// week's bulletin stays as it was, and nothing is left beside it.
 TEST(FullDiskTest, OutputThatFillsARealDiskIsReportedAsDiskFull) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   Bbs s;
@@ -339,16 +352,15 @@ TEST(FullDiskTest, OutputThatFillsARealDiskIsReportedAsDiskFull) {
   s.dir.Write("QLEPHEAD.DAT", header);
   TinyDisk disk(s.dir.path() + "/DISK");
   if (!disk.mounted()) GTEST_SKIP() << "the host refuses to mount a tmpfs";
+  s.dir.Write("DISK/NEWS.TXT", "last week\r\n");
   Finished run = RunChild(s.dir);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Report("Disk full", "0005:0007"));
-  std::string upper = header;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::string stored = s.dir.Read("DISK/NEWS.TXT");
-  EXPECT_GT(stored.size(), 32u * 1024) << "the retry did not get the space back";
-  EXPECT_LE(stored.size(), 64u * 1024);
-  EXPECT_EQ(stored, upper.substr(0, stored.size())) << "the output is not what was written";
+  EXPECT_EQ(run.err, "tavlorix: copying the header template: DISK\\NEWS.TXT (" + s.dir.path() +
+                         "/DISK/NEWS.TXT): Disk full\n");
+  EXPECT_EQ(s.dir.Read("DISK/NEWS.TXT"), "last week\r\n");
+  EXPECT_EQ(s.dir.Names("DISK"), std::vector<std::string>{"NEWS.TXT"});
   EXPECT_TRUE(s.dir.Exists("TICAREA.TXT"));
 }
 

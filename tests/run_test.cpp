@@ -45,6 +45,7 @@ TEST(RunTest, OneTicFileTravelsToTheBulletin) {
   Result result = s.dir.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(s.dir.Read("NEWS.TXT"),
             Lines({"NEW FILES THIS WEEK", "ALPHA FILES", "ARRIVED IN ALPHA:"}));
   EXPECT_FALSE(AnyTemporaryFile(s.dir));
@@ -129,7 +130,9 @@ TEST(RunTest, ExtraEmptyLineInTableFailsAtFirstUnmatchedItem) {
   Result result = s.dir.Run();
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(IsReport(result.out, "Input past end of file")) << result.out;
-  EXPECT_EQ(s.dir.Read("NEWS.TXT"), Lines({"HEAD", "ALPHA", "A"}));
+  EXPECT_EQ(result.err, "tavlorix: searching the area table for BETA: TAVLORIX.DAT (" +
+                            s.dir.path() + "/TAVLORIX.DAT): Input past end of file\n");
+  EXPECT_FALSE(s.dir.Exists("NEWS.TXT")) << "a failed run left a bulletin";
   EXPECT_TRUE(s.dir.Exists("TICINFO.DAT"));
   EXPECT_TRUE(s.dir.Exists("TICAREA.TXT"));
 }
@@ -142,7 +145,9 @@ TEST(RunTest, MissingBlockFileIsRetriedOnceThenReported) {
   Result result = s.dir.Run();
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(IsReport(result.out, "File not found")) << result.out;
-  EXPECT_EQ(s.dir.Read("NEWS.TXT"), Lines({"HEAD", "ALPHA"}));
+  EXPECT_EQ(result.err, "tavlorix: copying the block file of ALPHA: GONE.BLK (" + s.dir.path() +
+                            "/GONE.BLK): No such file or directory\n");
+  EXPECT_FALSE(s.dir.Exists("NEWS.TXT")) << "a failed run left a bulletin";
   EXPECT_TRUE(s.dir.Exists("TICAREA.DAT"));
 }
 
@@ -153,6 +158,7 @@ TEST(RunTest, EmptyRunLeavesTheOutputFileAlone) {
   Result result = s.dir.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(s.dir.Read("NEWS.TXT"), "last week's bulletin\r\n");
   EXPECT_FALSE(AnyTemporaryFile(s.dir));
 }
@@ -177,6 +183,7 @@ TEST(RunTest, MissingConfigurationIsReported) {
 
 TEST(RunTest, MissingInterpreterIsReported) {
   Bbs s;
+  s.dir.MakeDirectory("IN");
   Result result = s.dir.Run("/nonexistent/command.com");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "\r\nIllegal function call in module TAVLORIX at address 0002:0008\r\n");

@@ -1,6 +1,7 @@
 // Stops at any moment of a run and two runs at once in one working directory:
-// whatever happens, every file the run writes holds whole lines that a
-// complete run writes first, never a half-flushed buffer.
+// whatever happens, every temporary file the run writes holds whole lines
+// that a complete run writes first, never a half-flushed buffer, and the
+// bulletin is last week's or the complete new one, never a part.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -71,18 +72,21 @@ struct Medium {
     full_bulletin = Upper(Lines(bulletin));
   }
 
-  // Removes what an earlier run left, so that every file seen is this run's.
+  // Removes what an earlier run left, so that every file seen is this run's,
+  // and puts last week's bulletin in place.
   void Clean() const {
-    for (const char* name : {"NEWS.TXT", "TICINFO.DAT", "TICAREA.DAT", "TICAREA.TXT"}) {
+    for (const char* name : {"TICINFO.DAT", "TICAREA.DAT", "TICAREA.TXT"}) {
       std::remove((dir.path() + "/" + name).c_str());
     }
+    dir.Write("NEWS.TXT", kLastWeek);
   }
   bool AnyTrace() const {
-    for (const char* name : {"NEWS.TXT", "TICINFO.DAT", "TICAREA.DAT", "TICAREA.TXT"}) {
+    for (const char* name : {"TICINFO.DAT", "TICAREA.DAT", "TICAREA.TXT"}) {
       if (dir.Exists(name)) return true;
     }
-    return false;
+    return dir.Read("NEWS.TXT") != kLastWeek;
   }
+  static constexpr const char* kLastWeek = "LAST WEEK'S BULLETIN\r\n";
   bool Complete() const {
     return dir.Exists("NEWS.TXT") && dir.Read("NEWS.TXT") == full_bulletin &&
            !dir.Exists("TICINFO.DAT") && !dir.Exists("TICAREA.DAT") && !dir.Exists("TICAREA.TXT");
@@ -109,9 +113,9 @@ struct Medium {
 // Every file of a run that ended early is a beginning of what a complete run
 // writes into it; TICAREA.DAT is either the area list or the sorted list.
 void ExpectPrefixConsistent(const Medium& m) {
-  if (m.dir.Exists("NEWS.TXT")) {
-    EXPECT_TRUE(IsLinePrefix(m.dir.Read("NEWS.TXT"), m.full_bulletin)) << "NEWS.TXT";
-  }
+  std::string bulletin = m.dir.Read("NEWS.TXT");
+  EXPECT_TRUE(bulletin == Medium::kLastWeek || bulletin == m.full_bulletin)
+      << "NEWS.TXT of " << bulletin.size() << " bytes";
   if (m.dir.Exists("TICAREA.DAT")) {
     std::string list = m.dir.Read("TICAREA.DAT");
     EXPECT_TRUE(IsLinePrefix(list, m.area_list) || IsLinePrefix(list, m.sorted_list))
@@ -125,15 +129,15 @@ void ExpectPrefixConsistent(const Medium& m) {
 // The furthest file of a run's stages that exists, for the summary.
 std::string Reached(const Medium& m) {
   if (m.Complete()) return "complete";
-  if (m.dir.Exists("NEWS.TXT")) return "output";
   if (m.dir.Exists("TICAREA.TXT")) return "de-duplication";
   if (m.dir.Exists("TICAREA.DAT")) return "area list";
   if (m.dir.Exists("TICINFO.DAT")) return "listing";
   return "nothing";
 }
 
-TEST(SignalsTest, StopAtAnyMomentLeavesWholeLines) {
+TEST(SignalsTest, StopAtAnyMomentLeavesWholeLinesAndLastWeeksBulletin) {
   Medium m;
+  m.Clean();
   auto started = Clock::now();
   Finished clean = RunChild(m.dir);
   auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
@@ -171,6 +175,8 @@ TEST(SignalsTest, StopAtAnyMomentLeavesWholeLines) {
       EXPECT_EQ(run.status, 128 + signal);
       EXPECT_EQ(run.out, "*Break*\r\n");
       ExpectPrefixConsistent(m);
+      EXPECT_EQ(m.dir.Read("NEWS.TXT"), Medium::kLastWeek);
+      EXPECT_FALSE(m.dir.Exists(".NEWS.TXT.tavlorix")) << "the copy being written was left";
     }
   }
   std::string summary;
@@ -211,19 +217,20 @@ TEST(SignalsTest, TwoRunsAtOnceNeverCorruptTheBulletin) {
     for (const Finished& run : runs) {
       ASSERT_FALSE(run.timed_out);
       ASSERT_FALSE(run.killed);
-      EXPECT_EQ(run.err, "");
       // The built-in interpreter says so, as DOS's does, when the other run
       // holds the listing file; the run goes on with the listing that is there.
       std::string out = run.out;
       if (out.starts_with(kCreationError)) out.erase(0, kCreationError.size());
       if (run.status == 0) {
         EXPECT_EQ(out, "");
+        EXPECT_EQ(run.err, "");
         outcomes["normal"]++;
         continue;
       }
       all_normal = false;
       EXPECT_EQ(run.status, 1);
       ASSERT_TRUE(IsReport(out)) << run.out;
+      EXPECT_TRUE(std::regex_match(run.err, std::regex("tavlorix: [^\n]+\n"))) << run.err;
       std::string message = out.substr(2, out.find(" in module") - 2);
       EXPECT_TRUE(expected_messages.count(message)) << run.out;
       outcomes[message]++;
@@ -237,6 +244,32 @@ TEST(SignalsTest, TwoRunsAtOnceNeverCorruptTheBulletin) {
   for (const auto& [outcome, count] : outcomes)
     summary += outcome + "=" + std::to_string(count) + " ";
   RecordProperty("outcomes", summary);
+}
+
+// Killed while it writes the bulletin, a run leaves last week's and one
+// stray copy beside it; the next run replaces both.
+TEST(SignalsTest, KillWhileWritingLeavesLastWeeksBulletinUntilTheNextRun) {
+  Medium m;
+  m.Clean();
+  const std::string stray = ".NEWS.TXT.tavlorix";
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    m.Clean();
+    Child child(m.dir, "kill");
+    auto give_up = Clock::now() + std::chrono::seconds(5);
+    while (!m.dir.Exists(stray) && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    child.Signal(SIGKILL);
+    Finished run = child.Wait();
+    caught = run.killed && m.dir.Exists(stray);
+  }
+  ASSERT_TRUE(caught) << "never killed while the bulletin was being written";
+  EXPECT_EQ(m.dir.Read("NEWS.TXT"), Medium::kLastWeek);
+  Finished next = RunChild(m.dir);
+  EXPECT_EQ(next.status, 0) << next.out;
+  EXPECT_TRUE(m.Complete());
+  EXPECT_FALSE(m.dir.Exists(stray));
 }
 
 }  // namespace

@@ -482,8 +482,17 @@ TEST_F(TerminalTest, MissingConfigurationIsReportedAndTheRunWaitsForAKey) {
   EXPECT_FALSE(Eventually([&] { return terminal.Status().has_value(); }, milliseconds(400)));
   terminal.Keys("-l x");
   EXPECT_EQ(terminal.WaitStatus(), 1);
-  // The key was taken by the prompt, not left for the shell.
-  EXPECT_TRUE(terminal.WaitText(15, "TTSH>"));
+  // After the key, the line that names the file comes on standard error,
+  // below the screen's rows; the key was taken by the prompt, not left for
+  // the shell.
+  const std::string line = "tavlorix: opening the configuration file: TAVLORIX.CFG (" + dir.path() +
+                           "/TAVLORIX.CFG): No such file or directory";
+  const int line_rows = static_cast<int>((line.size() + 79) / 80);
+  EXPECT_TRUE(terminal.WaitText(15 + line_rows, "TTSH>"));
+  Pane after = terminal.Screen();
+  std::string shown;
+  for (int row = 15; row < 15 + line_rows; ++row) shown += after.Text(row);
+  EXPECT_EQ(shown, line);
   EXPECT_FALSE(dir.Exists("TICINFO.DAT"));
   EXPECT_FALSE(dir.Exists("TICAREA.DAT"));
 }
@@ -538,6 +547,7 @@ struct NarrowCase {
   bool configured;
   std::vector<std::string> rows;  // rows 1 on, after the run
   int status;
+  const char* stderr_pattern;
 };
 
 class NarrowTerminalTest : public TerminalTest, public ::testing::WithParamInterface<NarrowCase> {};
@@ -546,7 +556,7 @@ TEST_P(NarrowTerminalTest, ShowsNothingButTheReport) {
   if (GetParam().configured) WriteBbs();
   Terminal terminal(dir, 79, 25);
   ASSERT_TRUE(terminal.started());
-  terminal.TypeLine("printf '\\033[H\\033[2J'; \"$T\"; echo $? > STATUS");
+  terminal.TypeLine("printf '\\033[H\\033[2J'; \"$T\" 2> STDERR; echo $? > STATUS");
   if (!GetParam().configured) {
     ASSERT_TRUE(terminal.WaitText(4, "Hit any key to return to system"));
     terminal.Keys("-l x");
@@ -562,17 +572,20 @@ TEST_P(NarrowTerminalTest, ShowsNothingButTheReport) {
   for (int row = static_cast<int>(rows.size()) + 1; row <= 25; ++row) {
     EXPECT_EQ(pane.Text(row), "") << "row " << row;
   }
+  EXPECT_TRUE(std::regex_match(dir.Read("STDERR"), std::regex(GetParam().stderr_pattern)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NarrowTerminalTest,
     ::testing::Values(
-        NarrowCase{"NormalRun", true, {"TTSH>"}, 0},
+        NarrowCase{"NormalRun", true, {"TTSH>"}, 0, ""},
         NarrowCase{"MissingConfiguration",
                    false,
                    {"", "File not found in module TAVLORIX at address [0-9A-F]{4}:[0-9A-F]{4}", "",
                     "Hit any key to return to system", "TTSH>"},
-                   1}),
+                   1,
+                   "tavlorix: opening the configuration file: TAVLORIX.CFG \\(.*/TAVLORIX.CFG\\): "
+                   "No such file or directory\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Sampled while the matching stage runs, the terminal shows the message of

@@ -38,7 +38,9 @@ struct Channel {
   std::size_t Put(std::string_view bytes);
 
   Mode mode;
-  std::string full_name;  // FullName::ToString(), to recognise the file on another channel
+  std::string full_name;     // FullName::ToString(), to recognise the file on another channel
+  std::string name;          // as the run gave it, to name the file when it fails
+  bool replacement = false;  // opened by Files::OpenReplacement
   std::unique_ptr<HostFile> file;
   std::array<char, Files::kBufferSize> buffer{};
   std::size_t count = 0;     // input: the bytes the last refill delivered

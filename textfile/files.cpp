@@ -1,5 +1,6 @@
 #include "textfile/files.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
@@ -140,6 +141,11 @@ std::string ReadFieldFrom(Channel& channel) {
   return TrimUnquoted(ReadUnquoted(channel, c));
 }
 
+void NameFile(Error& error, const Channel& record) {
+  error.set_dos_name(record.name);
+  error.set_host(record.file->HostPath(), 0);
+}
+
 }  // namespace
 
 Files::Files(FileSystem& fs) : fs_(fs) {}
@@ -147,28 +153,60 @@ Files::Files(FileSystem& fs) : fs_(fs) {}
 Files::~Files() = default;
 
 void Files::Open(std::string_view name, int channel, Mode mode) {
-  FullName full = ResolveName(name, fs_.CurrentDirectory());
-  if (full.pattern) Raise(kBadFileName);
-  if (!InRange(channel)) Raise(kBadFileNameOrNumber);
-  if (channels_[channel]) Raise(kFileAlreadyOpen);
-  std::string full_name = full.ToString();
-  std::unique_ptr<HostFile> file;
-  if (mode == Mode::kInput) {
-    file = fs_.OpenInput(full);
-  } else {
-    if (OpenElsewhere(full_name, channel)) Raise(kFileAlreadyOpen);
-    file = fs_.OpenOutput(full);
-  }
+  OpenChannel(name, channel, mode, false);
+}
+
+void Files::OpenReplacement(std::string_view name, int channel) {
+  OpenChannel(name, channel, Mode::kOutput, true);
+}
+
+void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool replacement) {
   try {
+    FullName full = ResolveName(name, fs_.CurrentDirectory());
+    if (full.pattern) Raise(kBadFileName);
+    if (!InRange(channel)) Raise(kBadFileNameOrNumber);
+    if (channels_[channel]) Raise(kFileAlreadyOpen);
+    std::string full_name = full.ToString();
+    std::unique_ptr<HostFile> file;
+    if (mode == Mode::kInput) {
+      file = fs_.OpenInput(full);
+    } else {
+      if (OpenElsewhere(full_name, channel)) Raise(kFileAlreadyOpen);
+      // The one kept aside would remove the new one's file when dropped later.
+      std::erase_if(replaced_, [&](const Replaced& r) { return r.full_name == full_name; });
+      file = replacement ? fs_.OpenReplacement(full) : fs_.OpenOutput(full);
+    }
     channels_[channel] = std::make_unique<Channel>(mode, std::move(full_name), std::move(file));
+    channels_[channel]->name = name;
+    channels_[channel]->replacement = replacement;
   } catch (const std::bad_alloc&) {
     Raise(kOutOfMemory);
+  } catch (Error& error) {
+    error.set_dos_name(name);
+    throw;
   }
+}
+
+void Files::CommitReplacements() {
+  for (Replaced& replaced : replaced_) {
+    try {
+      replaced.file->Commit();
+    } catch (Error& error) {
+      error.set_dos_name(replaced.full_name);
+      throw;
+    }
+  }
+  replaced_.clear();
 }
 
 void Files::Close(int channel) {
   if (!IsOpen(channel)) return;
   if (channels_[channel]->mode == Mode::kOutput) Flush(channel);
+  if (channels_[channel]->replacement) {
+    Channel& record = *channels_[channel];
+    replaced_.push_back(
+        {ResolveName(record.full_name, "\\"), record.full_name, std::move(record.file)});
+  }
   channels_[channel].reset();
 }
 
@@ -189,15 +227,26 @@ bool Files::IsOpen(int channel) const {
 
 bool Files::AtEnd(int channel) {
   Channel& record = Selected(channel);
-  if (record.mode == Mode::kOutput) Raise(kBadFileMode);
-  char c;
-  if (!record.Get(&c)) return true;
-  record.PutBack();
-  return false;
+  try {
+    if (record.mode == Mode::kOutput) Raise(kBadFileMode);
+    char c;
+    if (!record.Get(&c)) return true;
+    record.PutBack();
+    return false;
+  } catch (Error& error) {
+    NameFile(error, record);
+    throw;
+  }
 }
 
 std::string Files::ReadLine(int channel) {
-  return ReadLineFrom(Readable(channel));
+  Channel& record = Readable(channel);
+  try {
+    return ReadLineFrom(record);
+  } catch (Error& error) {
+    NameFile(error, record);
+    throw;
+  }
 }
 
 std::string Files::ReadAnyLine(int channel) {
@@ -210,23 +259,57 @@ std::uint64_t Files::Offset(int channel) {
 }
 
 std::string Files::ReadField(int channel) {
-  return ReadFieldFrom(Readable(channel));
+  Channel& record = Readable(channel);
+  try {
+    return ReadFieldFrom(record);
+  } catch (Error& error) {
+    NameFile(error, record);
+    throw;
+  }
 }
 
 void Files::WriteLine(int channel, std::string_view text) {
-  if (Selected(channel).mode == Mode::kInput) Raise(kBadFileMode);
+  Channel& record = Selected(channel);
+  if (record.mode == Mode::kInput) {
+    Error error(kBadFileMode);
+    NameFile(error, record);
+    throw error;
+  }
   Store(channel, text);
   Store(channel, "\r\n");
 }
 
 void Files::DeletePattern(std::string_view pattern) {
   FullName full = ResolveName(pattern, fs_.CurrentDirectory());
-  std::vector<FullName> matches = fs_.Match(full);
-  if (matches.empty()) Raise(kFileNotFound);
-  for (const FullName& match : matches) {
-    if (OpenElsewhere(match.ToString(), 0)) Raise(kFileAlreadyOpen);
-    fs_.Delete(match);
+  std::vector<FullName> matches;
+  try {
+    bool dropped = DropReplacements(full);
+    matches = fs_.Match(full);
+    if (matches.empty() && !dropped) Raise(kFileNotFound);
+  } catch (Error& error) {
+    error.set_dos_name(pattern);
+    throw;
   }
+  for (const FullName& match : matches) {
+    try {
+      if (OpenElsewhere(match.ToString(), 0)) Raise(kFileAlreadyOpen);
+      fs_.Delete(match);
+    } catch (Error& error) {
+      error.set_dos_name(match.ToString());
+      throw;
+    }
+  }
+}
+
+bool Files::DropReplacements(const FullName& pattern) {
+  return std::erase_if(replaced_, [&](const Replaced& replaced) {
+           const FullName& name = replaced.name;
+           return !pattern.components.empty() && name.drive == pattern.drive &&
+                  name.components.size() == pattern.components.size() &&
+                  std::equal(name.components.begin(), name.components.end() - 1,
+                             pattern.components.begin()) &&
+                  MatchesPattern(pattern.components.back(), name.components.back());
+         }) > 0;
 }
 
 Channel& Files::Selected(int channel) {
@@ -260,15 +343,23 @@ void Files::Store(int channel, std::string_view bytes) {
 
 void Files::Flush(int channel) {
   Channel& record = *channels_[channel];
-  if (record.truncation_pending) {
-    record.file->Truncate();
-    record.truncation_pending = false;
+  std::size_t stored = 0;
+  try {
+    if (record.truncation_pending) {
+      record.file->Truncate();
+      record.truncation_pending = false;
+    }
+    if (record.pos == 0) return;
+    stored = record.file->Write(record.buffer.data(), record.pos);
+  } catch (Error& error) {
+    NameFile(error, record);
+    throw;
   }
-  if (record.pos == 0) return;
-  std::size_t stored = record.file->Write(record.buffer.data(), record.pos);
   if (stored < record.pos) {
+    Error error(kDiskFull);
+    NameFile(error, record);
     channels_[channel].reset();  // closes the host file
-    Raise(kDiskFull);
+    throw error;
   }
   record.pos = 0;
 }

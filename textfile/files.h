@@ -1,5 +1,7 @@
 // The channel table and the seven file operations through which every file of
 // a run is opened, tested for its end, read, written, closed and deleted.
+// Every error they raise about a file carries its name as the run gave it
+// (Error::detail), and its host path where the host layer knows it.
 #ifndef TAVLORIX_TEXTFILE_FILES_H_
 #define TAVLORIX_TEXTFILE_FILES_H_
 
@@ -8,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -32,6 +35,19 @@ class Files {
   // Opens name on channel (1 to 255). For output, the file keeps its old
   // content until the first flush, which cuts it to zero length first.
   void Open(std::string_view name, int channel, Mode mode);
+  // Opens name for output on channel to replace the file whole: its checks
+  // and errors are those of an open for output, but the file under that name
+  // stays as it was, for every reader, until CommitReplacements. Closing the
+  // channel keeps the written file aside for that. Opening the same name again
+  // drops what an earlier replacement of it kept aside.
+  void OpenReplacement(std::string_view name, int channel);
+  // Puts every replacement closed so far in place of its file. Raises 75
+  // when the host refuses.
+  void CommitReplacements();
+  // Drops every replacement closed so far: their files stay as they were.
+  // Also done by the destruction of the table.
+  void DiscardReplacements() { replaced_.clear(); }
+
   // Flushes an output channel and frees the channel; a free channel is passed over.
   void Close(int channel);
   // Closes every open channel as Close does; a failing flush does not stop the
@@ -52,7 +68,9 @@ class Files {
   std::string ReadField(int channel);
   // The bytes of text, then CR LF.
   void WriteLine(int channel, std::string_view text);
-  // Deletes every normal file that matches pattern, in directory order.
+  // Deletes every normal file that matches pattern, in directory order. A
+  // replacement kept aside under a matching name is dropped too, as the file
+  // it stands for would have been deleted.
   void DeletePattern(std::string_view pattern);
 
   FileSystem& file_system() { return fs_; }
@@ -67,6 +85,7 @@ class Files {
   Channel& Readable(int channel);
   // Whether a file of that full name is open on a channel other than except.
   bool OpenElsewhere(const std::string& full_name, int except) const;
+  void OpenChannel(std::string_view name, int channel, Mode mode, bool replacement);
   // Stores bytes of an output channel, flushing a full buffer before the
   // next byte.
   void Store(int channel, std::string_view bytes);
@@ -76,6 +95,15 @@ class Files {
 
   FileSystem& fs_;
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
+  // Replacements whose channel was closed, waiting to be put in place.
+  struct Replaced {
+    FullName name;
+    std::string full_name;
+    std::unique_ptr<HostFile> file;
+  };
+  // Drops the replacements kept aside whose names match pattern; whether any did.
+  bool DropReplacements(const FullName& pattern);
+  std::vector<Replaced> replaced_;
 };
 
 }  // namespace tavlorix

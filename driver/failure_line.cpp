@@ -1,0 +1,102 @@
+#include "driver/failure_line.h"
+
+#include <cstdint>
+
+namespace tavlorix {
+namespace {
+
+// The steps first to last of a unit, and what they do. with_item: the steps
+// of one area item of the matching stage, which name the item.
+struct Activity {
+  std::uint16_t unit;
+  std::uint16_t first;
+  std::uint16_t last;
+  const char* text;
+  bool with_item;
+};
+
+constexpr Activity kActivities[] = {
+    {0x0001, 1, 0xFFFF, "drawing the title banner", false},
+    {0x0002, 1, 1, "opening the configuration file", false},
+    {0x0002, 2, 2, "reading the inbound directory from the configuration file", false},
+    {0x0002, 3, 3, "reading the output file name from the configuration file", false},
+    {0x0002, 4, 4, "closing the configuration file", false},
+    {0x0002, 5, 5, "clearing the screen", false},
+    {0x0002, 6, 7, "building the listing command", false},
+    {0x0002, 8, 8, "listing the inbound directory", false},
+    {0x0002, 9, 9, "looking for the inbound directory", false},
+    {0x0003, 1, 1, "opening the listing", false},
+    {0x0003, 2, 2, "creating the area list", false},
+    {0x0003, 3, 5, "reading the listing", false},
+    {0x0003, 6, 6, "opening a TIC file", false},
+    {0x0003, 7, 7, "reading the area line of a TIC file", false},
+    {0x0003, 8, 8, "writing the area list", false},
+    {0x0003, 9, 9, "closing a TIC file", false},
+    {0x0003, 10, 12, "closing the listing and the area list", false},
+    {0x0003, 13, 16, "reading the listing again", false},
+    {0x0003, 17, 17, "showing that there is nothing to process", false},
+    {0x0004, 1, 8, "counting the area lines", false},
+    {0x0004, 9, 14, "reading the area lines", false},
+    {0x0004, 15, 15, "sorting the area lines", false},
+    {0x0004, 16, 19, "writing the sorted area lines", false},
+    {0x0004, 20, 0xFFFF, "removing repeated area lines", false},
+    {0x0005, 1, 2, "closing the area lists", false},
+    {0x0005, 3, 3, "opening the output file", false},
+    {0x0005, 4, 4, "opening the header template", false},
+    {0x0005, 5, 7, "copying the header template", false},
+    {0x0005, 8, 8, "closing the header template", false},
+    {0x0005, 9, 9, "opening the area list", false},
+    {0x0006, 1, 2, "reading the area list", false},
+    {0x0006, 3, 10, "searching the area table for", true},
+    {0x0006, 11, 11, "showing the match of", true},
+    {0x0006, 12, 12, "writing the heading of", true},
+    {0x0006, 13, 17, "copying the block file of", true},
+    {0x0007, 1, 5, "closing the files", false},
+    {0x0007, 6, 7, "deleting the temporary files", false},
+    {0x0007, 8, 0xFFFF, "ending the run", false},
+};
+
+// A name as the listing columns build it ("IN\\X       .TIC") without the
+// blanks that fill up its parts, which do not belong to the name.
+std::string WithoutFilling(std::string_view name) {
+  std::string tidy;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == ' ') {
+      std::size_t next = name.find_first_not_of(' ', i);
+      if (next == std::string_view::npos || name[next] == '.' || name[next] == '\\' ||
+          name[next] == '/') {
+        i = (next == std::string_view::npos ? name.size() : next) - 1;
+        continue;
+      }
+    }
+    tidy.push_back(name[i]);
+  }
+  return tidy;
+}
+
+}  // namespace
+
+std::string Doing(Place place, std::string_view item) {
+  for (const Activity& activity : kActivities) {
+    if (activity.unit != place.unit || place.step < activity.first || place.step > activity.last) {
+      continue;
+    }
+    std::string text = activity.text;
+    if (activity.with_item) text.append(" ").append(item.empty() ? "an empty area item" : item);
+    return text;
+  }
+  return "running";
+}
+
+std::string FailureLine(const Error& error, std::string_view item) {
+  const ErrorDetail& detail = error.detail();
+  std::string line = "tavlorix: " + Doing(error.place(), item);
+  std::string name = WithoutFilling(detail.dos_name);
+  if (!name.empty()) line += ": " + name;
+  if (!detail.host_path.empty()) line += " (" + detail.host_path + ")";
+  line += ": ";
+  line += detail.reason.empty() ? error.what() : detail.reason;
+  return line + "\n";
+}
+
+}  // namespace tavlorix
