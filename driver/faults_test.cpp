@@ -62,6 +62,7 @@ class FillingDisk : public FileSystem {
     return inner_.OpenInput(name);
   }
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
+  std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
   void Delete(const FullName& name) override { inner_.Delete(name); }
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
@@ -87,6 +88,8 @@ class FillingFile : public HostFile {
     return admitted == 0 ? 0 : inner_->Write(buffer, admitted);
   }
   void Truncate() override { inner_->Truncate(); }
+  std::string HostPath() const override { return inner_->HostPath(); }
+  void Commit() override { inner_->Commit(); }
 
  private:
   FillingDisk& disk_;
@@ -96,6 +99,10 @@ class FillingFile : public HostFile {
 
 std::unique_ptr<HostFile> FillingDisk::OpenOutput(const FullName& name) {
   return std::make_unique<FillingFile>(*this, name.ToString(), inner_.OpenOutput(name));
+}
+
+std::unique_ptr<HostFile> FillingDisk::OpenReplacement(const FullName& name) {
+  return std::make_unique<FillingFile>(*this, name.ToString(), inner_.OpenReplacement(name));
 }
 
 // The file systems and the state of one in-process run in the working
@@ -158,9 +165,7 @@ void WriteSmallRun(const ScratchDirectory& dir) {
   dir.Write("GAMMA.BLK", Lines(Numbered("gamma block", 25)));
 }
 
-std::string SmallHeader() {
-  return Upper(Lines(Numbered("New files of the week, header", 14)));
-}
+const std::string kLastWeek = "last week\r\n";
 
 std::string SmallBulletin() {
   std::vector<std::string> lines = Numbered("New files of the week, header", 14);
@@ -218,20 +223,19 @@ class DiskFullTest : public ::testing::TestWithParam<DiskFault> {};
 
 // The disk has no room left from flush n on. An error before the sort stage is
 // reported where it arises; a later one is retried from the sort, whose
-// rewrite of TICAREA.DAT meets the full disk again. Either way the output file
-// holds exactly the bytes the disk stored before, never more.
+// rewrite of TICAREA.DAT meets the full disk again. Either way last week's
+// bulletin stays as it was, byte for byte, and nothing is left beside it.
 TEST_P(DiskFullTest, DiskFullFromAnyFlushOn) {
   const DiskFault& fault = GetParam();
   const std::vector<WriteRecord>& trace = CleanTrace();
-  const std::string bulletin = SmallBulletin();
   std::size_t room = 0;
-  std::size_t output_bytes = 0;
   for (std::size_t n = 1; n < trace.size(); ++n) {
     SCOPED_TRACE("flush " + std::to_string(n) + " of " + trace[n].file);
     room += trace[n - 1].size;
     std::size_t partial = fault.refusal == 0 ? trace[n].size / 2 : 0;
     ScratchDirectory dir;
     WriteSmallRun(dir);
+    dir.Write("NEWS.TXT", kLastWeek);
     Runner runner;
     runner.disk.Limit(room + partial, fault.refusal);
     EXPECT_EQ(runner.Go(), kExitFailure);
@@ -244,11 +248,10 @@ TEST_P(DiskFullTest, DiskFullFromAnyFlushOn) {
       EXPECT_TRUE(runner.out().starts_with("\r\n" + std::string(ErrorMessage(fault.number))));
       EXPECT_EQ(runner.run.place.unit, 4) << "the second failure is met in the sort stage";
     }
-    std::size_t expected = output_bytes + (IsOutput(trace[n]) ? partial : 0);
-    EXPECT_EQ(dir.Exists("NEWS.TXT") ? dir.Read("NEWS.TXT") : "", bulletin.substr(0, expected));
+    EXPECT_EQ(dir.Read("NEWS.TXT"), kLastWeek);
+    EXPECT_FALSE(dir.Exists(".NEWS.TXT.tavlorix"));
     EXPECT_TRUE(dir.Exists("TICINFO.DAT"));
     EXPECT_TRUE(dir.Exists("TICAREA.DAT"));
-    if (IsOutput(trace[n])) output_bytes += trace[n].size;
   }
 }
 
@@ -286,11 +289,11 @@ TEST_P(OneFaultyWriteTest, OneFaultyFlushIsReportedOrRecovered) {
     } else if (trace[n].place == kWriteBlockLine) {
       // Nothing is undone by the retry: channel 4 still holds the block file
       // being copied, so the first block file of the second pass cannot be
-      // opened on it.
+      // opened on it. The bulletin was never there.
       EXPECT_EQ(status, kExitFailure);
       EXPECT_TRUE(runner.run.recovered);
       EXPECT_EQ(runner.out(), Report(kFileAlreadyOpen, kOpenBlockFile));
-      EXPECT_EQ(dir.Read("NEWS.TXT"), SmallHeader() + "ALPHA FILES\r\n");
+      EXPECT_FALSE(dir.Exists("NEWS.TXT"));
     } else {
       EXPECT_EQ(status, kExitNormal) << runner.out();
       EXPECT_TRUE(runner.run.recovered);
@@ -434,7 +437,6 @@ struct LockCase {
   std::string file;
   short type;
   Place place;
-  bool header_written;  // the output holds the header when the run fails
 };
 
 // Names the case in test listings.
@@ -450,14 +452,14 @@ TEST_P(ForeignLockTest, LockOfAnotherProcessIsPermissionDenied) {
   const LockCase& c = GetParam();
   ScratchDirectory dir;
   WriteSmallRun(dir);
-  dir.Write("NEWS.TXT", "last week\r\n");
+  dir.Write("NEWS.TXT", kLastWeek);
   {
     LockHolder holder(dir.path() / c.file, c.type);
     ASSERT_TRUE(holder.locked());
     Runner runner;
     EXPECT_EQ(runner.Go(), kExitFailure);
     EXPECT_EQ(runner.out(), Report(kPermissionDenied, c.place));
-    EXPECT_EQ(dir.Read("NEWS.TXT"), c.header_written ? SmallHeader() : "last week\r\n");
+    EXPECT_EQ(dir.Read("NEWS.TXT"), kLastWeek);
   }
   Runner again;
   EXPECT_EQ(again.Go(), kExitNormal) << again.out();
@@ -467,10 +469,10 @@ TEST_P(ForeignLockTest, LockOfAnotherProcessIsPermissionDenied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locks, ForeignLockTest,
-    ::testing::Values(LockCase{"OutputWriteLocked", "NEWS.TXT", F_WRLCK, {5, 3}, false},
-                      LockCase{"OutputReadLocked", "NEWS.TXT", F_RDLCK, {5, 3}, false},
-                      LockCase{"TicWriteLocked", "IN/D.TIC", F_WRLCK, {3, 6}, false},
-                      LockCase{"AreaTableWriteLocked", "TAVLORIX.DAT", F_WRLCK, {6, 4}, true}),
+    ::testing::Values(LockCase{"OutputWriteLocked", "NEWS.TXT", F_WRLCK, {5, 3}},
+                      LockCase{"OutputReadLocked", "NEWS.TXT", F_RDLCK, {5, 3}},
+                      LockCase{"TicWriteLocked", "IN/D.TIC", F_WRLCK, {3, 6}},
+                      LockCase{"AreaTableWriteLocked", "TAVLORIX.DAT", F_WRLCK, {6, 4}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 volatile std::sig_atomic_t alarms = 0;

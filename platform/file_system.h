@@ -31,8 +31,8 @@ class HostFile {
   // A file opened by OpenReplacement: puts what was written in place of the
   // file it replaces, in one step. Until then readers of the name see the
   // previous file; destroyed without it, the file is discarded and the name
-  // stays as it was. Nothing for any other file. Raises 75 when the host
-  // refuses.
+  // stays as it was. Nothing for any other file; a file that wraps another
+  // must pass it on. Raises 75 when the host refuses.
   virtual void Commit() {}
 };
 
@@ -65,11 +65,10 @@ class FileSystem {
 
   // Opens a file to replace name whole: checks name as OpenOutput does (and
   // locks an existing file the same way), but the bytes go to a file beside
-  // it that HostFile::Commit puts in its place. A file system that cannot
-  // write beside it opens name as OpenOutput does.
-  virtual std::unique_ptr<HostFile> OpenReplacement(const FullName& name) {
-    return OpenOutput(name);
-  }
+  // it that HostFile::Commit puts in its place. Where no file can be made
+  // beside it, opens name as OpenOutput does. A file system that passes
+  // requests on to another must pass this one on as it is.
+  virtual std::unique_ptr<HostFile> OpenReplacement(const FullName& name) = 0;
 
   // The full names of the normal files (no directories, nothing hidden) that
   // match the pattern in its directory, in byte order of their DOS names.

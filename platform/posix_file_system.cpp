@@ -481,8 +481,9 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
     existing = std::make_unique<PosixHostFile>(fd, path);
     existing->Prepare(true);
   }
+  std::string target = existing ? FollowLink(path) : path;
   std::unique_ptr<ReplacementFile> replacement =
-      ReplacementFile::Make(existing ? FollowLink(path) : path, std::move(existing));
+      ReplacementFile::Make(target, std::move(existing));
   cache_.Forget(dir);
   if (replacement != nullptr) return replacement;
   return OpenOutput(name);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include "common/error.h"
 
@@ -164,6 +165,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefused) {
   Put("ro.dat", "keep");
   ::chmod((root_ / "ro.dat").c_str(), 0444);
   EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("RO.DAT")); }), kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("RO.DAT")); }), kPathFileAccessError);
   EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("RO.DAT")); }), kPathFileAccessError);
   EXPECT_EQ(Get("ro.dat"), "keep");
   EXPECT_EQ(ReadAll("RO.DAT"), "keep");
@@ -177,6 +179,8 @@ TEST_F(PosixFileSystemTest, NonRegularFilesAreRefusedWithoutWaiting) {
   for (const char* name : {"PIPE", "SUB", "LINK", "C:\\", "\\TMP"}) {
     EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name(name)); }), kPathFileAccessError) << name;
     EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name(name)); }), kPathFileAccessError) << name;
+    EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name(name)); }), kPathFileAccessError)
+        << name;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
@@ -186,6 +190,7 @@ TEST_F(PosixFileSystemTest, MissingDirectoryIsPathNotFound) {
   for (const char* name : {"NODIR\\X.DAT", "FILE.DAT\\X.DAT", "D:\\X.DAT"}) {
     EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name(name)); }), kPathNotFound) << name;
     EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name(name)); }), kPathNotFound) << name;
+    EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name(name)); }), kPathNotFound) << name;
     EXPECT_EQ(ErrorOf([&] { files_->Match(Name(name)); }), kPathNotFound) << name;
   }
   EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("MISSING.DAT")); }), kFileNotFound);
@@ -195,8 +200,10 @@ TEST_F(PosixFileSystemTest, MissingDirectoryIsPathNotFound) {
   EXPECT_TRUE(files_->IsDirectory(Name("C:\\")));
 }
 
+// Also the copy another run is writing to replace a file that is not there yet.
 TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
   Put("locked.dat", "x");
+  Put(".GONE.DAT.tavlorix", "another run's copy");
   int ready[2];
   int done[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -204,11 +211,14 @@ TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    int fd = ::open((root_ / "locked.dat").c_str(), O_RDWR);
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    char byte = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+    char byte = 'y';
+    for (const char* name : {"locked.dat", ".GONE.DAT.tavlorix"}) {
+      int fd = ::open((root_ / name).c_str(), O_RDWR);
+      if (::fcntl(fd, F_SETLK, &lock) != 0) byte = 'n';
+    }
     if (::write(ready[1], &byte, 1) != 1 || ::read(done[0], &byte, 1) < 0) ::_exit(1);
     ::_exit(0);
   }
@@ -217,11 +227,85 @@ TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
   EXPECT_EQ(byte, 'y');
   EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("LOCKED.DAT")); }), kPermissionDenied);
   EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("LOCKED.DAT")); }), kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("LOCKED.DAT")); }), kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("GONE.DAT")); }), kPermissionDenied);
+  EXPECT_EQ(Get(".GONE.DAT.tavlorix"), "another run's copy");
   ASSERT_EQ(::write(done[1], "x", 1), 1);
   int status = 0;
   ::waitpid(child, &status, 0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
   EXPECT_EQ(ReadAll("LOCKED.DAT"), "x");
+}
+
+// The names in the scratch directory, hidden ones included.
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+// While it is written the replacement is no entry DOS sees, and readers of
+// the name get the previous file; the commit puts it in place with the
+// previous file's permission bits.
+TEST_F(PosixFileSystemTest, ReplacementIsSeenOnlyOnceCommitted) {
+  Put("news.txt", "last week");
+  ::chmod((root_ / "news.txt").c_str(), 0640);
+  auto file = files_->OpenReplacement(Name("NEWS.TXT"));
+  EXPECT_EQ(file->HostPath(), (root_ / "news.txt").string());
+  file->Truncate();
+  EXPECT_EQ(file->Write("this week", 9), 9u);
+  EXPECT_EQ(ReadAll("NEWS.TXT"), "last week");
+  EXPECT_EQ(files_->Match(Name("*.*")).size(), 1u);
+  EXPECT_EQ(files_->List(Name(".")).size(), 1u);
+  file->Commit();
+  EXPECT_EQ(Get("news.txt"), "this week");
+  EXPECT_EQ(fs::status(root_ / "news.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  file.reset();
+  EXPECT_EQ(Entries(root_), (std::set<std::string>{"news.txt"}));
+}
+
+TEST_F(PosixFileSystemTest, ReplacementDroppedLeavesTheNameAsItWas) {
+  Put("old.txt", "last week");
+  for (const char* name : {"OLD.TXT", "NEW.TXT"}) {
+    auto file = files_->OpenReplacement(Name(name));
+    EXPECT_EQ(file->Write("partial", 7), 7u);
+  }
+  EXPECT_EQ(Entries(root_), (std::set<std::string>{"old.txt"}));
+  EXPECT_EQ(Get("old.txt"), "last week");
+}
+
+// A copy left by a run that was killed is replaced; a link to the bulletin
+// stays a link, and the file it leads to is replaced.
+TEST_F(PosixFileSystemTest, ReplacementTakesOverAStrayCopyAndFollowsALink) {
+  fs::create_directory(root_ / "www");
+  Put("www/bulletin.txt", "last week");
+  Put("www/.bulletin.txt.tavlorix", "left by a killed run");
+  fs::create_symlink(root_ / "www/bulletin.txt", root_ / "NEWS.TXT");
+  auto file = files_->OpenReplacement(Name("NEWS.TXT"));
+  EXPECT_EQ(file->Write("this week", 9), 9u);
+  file->Commit();
+  file.reset();
+  EXPECT_TRUE(fs::is_symlink(root_ / "NEWS.TXT"));
+  EXPECT_EQ(Get("www/bulletin.txt"), "this week");
+  EXPECT_EQ(Entries(root_ / "www"), (std::set<std::string>{"bulletin.txt"}));
+}
+
+// Where the directory takes no new file but the bulletin may be written, it
+// is written in place.
+TEST_F(PosixFileSystemTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root makes files in any directory";
+  fs::create_directory(root_ / "pub");
+  Put("pub/news.txt", "last week");
+  ::chmod((root_ / "pub").c_str(), 0555);
+  auto file = files_->OpenReplacement(Name("PUB\\NEWS.TXT"));
+  file->Truncate();
+  EXPECT_EQ(file->Write("this week", 9), 9u);
+  EXPECT_EQ(Get("pub/news.txt"), "this week");
+  file->Commit();
+  EXPECT_EQ(Get("pub/news.txt"), "this week");
+  EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("PUB\\OTHER.TXT")); }),
+            kPathFileAccessError);
 }
 
 TEST_F(PosixFileSystemTest, ChannelsOfThisProcessShareAFile) {

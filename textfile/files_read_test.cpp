@@ -322,6 +322,9 @@ class EndlessFileSystem : public FileSystem {
   std::unique_ptr<HostFile> OpenOutput(const FullName&) override {
     return std::make_unique<EndlessFile>(&reads);
   }
+  std::unique_ptr<HostFile> OpenReplacement(const FullName&) override {
+    return std::make_unique<EndlessFile>(&reads);
+  }
   std::vector<FullName> Match(const FullName&) override { return {}; }
   void Delete(const FullName&) override {}
   std::vector<DirEntry> List(const FullName&) override { return {}; }
