@@ -95,8 +95,59 @@ TEST_F(DriverTest, NormalRunLeavesBannerAndBlankTextArea) {
   EXPECT_EQ(screen().cursor_row(), 11);
   EXPECT_EQ(screen().cursor_column(), 1);
   EXPECT_EQ(out(), "");
+  EXPECT_EQ(host_.stderr_bytes, "");
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\n");
   EXPECT_FALSE(AnyTemporaryFile());
+}
+
+// The bulletin is put in place only at the very end, after the closing pause.
+TEST_F(DriverTest, BulletinIsReplacedAfterTheClosingPause) {
+  WriteWorkingSetup();
+  dir_.Write("NEWS.TXT", "last week\r\n");
+  int last_week_seen_in_pause = 0;
+  keyboard().on_check = [&] {
+    if (run_.place == Place{7, 8})
+      last_week_seen_in_pause += dir_.Read("NEWS.TXT") == "last week\r\n";
+  };
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  EXPECT_EQ(last_week_seen_in_pause, 5000);
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\n");
+}
+
+// A failure after the header is written: the report line on standard output
+// as ever, then one line on standard error naming the file.
+TEST_F(DriverTest, FatalReportIsFollowedByOneLineOnStandardError) {
+  WriteWorkingSetup();
+  dir_.Write("NEWS.TXT", "last week\r\n");
+  std::filesystem::remove(dir_.path() / "ONE.BLK");
+  EXPECT_EQ(RunProgram(run_), kExitFailure);
+  EXPECT_EQ(out(), "\r\nFile not found in module TAVLORIX at address 0006:000D\r\n");
+  EXPECT_EQ(host_.stderr_bytes, "tavlorix: copying the block file of ONE: ONE.BLK (" +
+                                    dir_.path().string() +
+                                    "/ONE.BLK): No such file or directory\n");
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "last week\r\n");
+}
+
+// A wrong line 1 ends the run before the listing, with the built-in
+// interpreter as with COMSPEC.
+TEST_F(DriverTest, MissingInboundIsReportedBeforeTheListing) {
+  for (bool comspec : {false, true}) {
+    SCOPED_TRACE(comspec ? "COMSPEC" : "built-in");
+    dir_.Write("TAVLORIX.CFG", "INBOUNDX\r\nNEWS.TXT\r\n");
+    dir_.Write("IN/ONE.TIC", "One\r\n");
+    TestingHost host(fs_);
+    if (comspec) host.comspec = "/bin/true";
+    bool listed = false;
+    host.run_program = [&](const std::string&, const std::string&) { listed = true; };
+    tavlorix::Run run(host);
+    EXPECT_EQ(RunProgram(run), kExitFailure);
+    EXPECT_EQ(host.memory_display().stdout_bytes,
+              "\r\nPath not found in module TAVLORIX at address 0002:0009\r\n");
+    EXPECT_EQ(host.stderr_bytes,
+              "tavlorix: looking for the inbound directory: INBOUNDX: Path not found\n");
+    EXPECT_FALSE(listed);
+    EXPECT_FALSE(dir_.Exists("TICINFO.DAT"));
+  }
 }
 
 TEST_F(DriverTest, EmptyRunLeavesItsMessageShown) {
@@ -110,6 +161,7 @@ TEST_F(DriverTest, EmptyRunLeavesItsMessageShown) {
   }
   EXPECT_EQ(screen().cursor_row(), 13);
   EXPECT_EQ(screen().cursor_column(), 1);
+  EXPECT_EQ(host_.stderr_bytes, "");
   EXPECT_FALSE(dir_.Exists("NEWS.TXT"));
   EXPECT_FALSE(AnyTemporaryFile());
 }
@@ -118,6 +170,9 @@ TEST_F(DriverTest, FatalReportBytesWithoutConsole) {
   EXPECT_EQ(RunProgram(run_), kExitFailure);
   EXPECT_EQ(out(), "\r\nFile not found in module TAVLORIX at address 0002:0001\r\n");
   EXPECT_EQ(keyboard().keys_waited, 0);
+  EXPECT_EQ(host_.stderr_bytes, "tavlorix: opening the configuration file: TAVLORIX.CFG (" +
+                                    dir_.path().string() +
+                                    "/TAVLORIX.CFG): No such file or directory\n");
 }
 
 TEST_F(DriverTest, FatalReportAsksForAKeyOnTheConsole) {

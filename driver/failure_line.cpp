@@ -54,6 +54,7 @@ constexpr Activity kActivities[] = {
     {0x0007, 1, 5, "closing the files", false},
     {0x0007, 6, 7, "deleting the temporary files", false},
     {0x0007, 8, 0xFFFF, "ending the run", false},
+    {0x0008, 1, 1, "putting the bulletin in place", false},
 };
 
 // A name as the listing columns build it ("IN\\X       .TIC") without the

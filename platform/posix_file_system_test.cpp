@@ -179,8 +179,7 @@ TEST_F(PosixFileSystemTest, NonRegularFilesAreRefusedWithoutWaiting) {
   for (const char* name : {"PIPE", "SUB", "LINK", "C:\\", "\\TMP"}) {
     EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name(name)); }), kPathFileAccessError) << name;
     EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name(name)); }), kPathFileAccessError) << name;
-    EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name(name)); }), kPathFileAccessError)
-        << name;
+    EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name(name)); }), kPathFileAccessError) << name;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

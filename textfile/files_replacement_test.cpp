@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kFileAlreadyOpen, "out.dat", "", ""},
         DetailCase{"BadName", [](Files& f) { f.Open("A;B.DAT", 1, Mode::kInput); }, kBadFileName,
                    "A;B.DAT", "", ""},
-        DetailCase{"NothingToDelete", [](Files& f) { f.DeletePattern("TICAREA.*"); },
-                   kFileNotFound, "TICAREA.*", "", ""}),
+        DetailCase{"NothingToDelete", [](Files& f) { f.DeletePattern("TICAREA.*"); }, kFileNotFound,
+                   "TICAREA.*", "", ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

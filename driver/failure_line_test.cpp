@@ -1,0 +1,102 @@
+#include "driver/failure_line.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace tavlorix {
+namespace {
+
+struct LineCase {
+  const char* name;
+  Place place;
+  std::string item;
+  std::string dos_name;
+  std::string host_path;
+  int host_errno;
+  int number;
+  std::string line;
+};
+
+class FailureLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(FailureLineTest, SaysWhatFailedInTheSysopsWords) {
+  const LineCase& c = GetParam();
+  Error error(c.number, c.place);
+  error.set_dos_name(c.dos_name);
+  if (!c.host_path.empty()) error.set_host(c.host_path, c.host_errno);
+  EXPECT_EQ(FailureLine(error, c.item), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FailureLineTest,
+    ::testing::Values(
+        LineCase{"BlockFileOfAnArea",
+                 {6, 13},
+                 "AREA SNOOPY",
+                 "BLOCKS\\SNOOPY.BLK",
+                 "/bbs/BLOCKS/SNOOPY.BLK",
+                 ENOENT,
+                 kFileNotFound,
+                 "tavlorix: copying the block file of AREA SNOOPY: BLOCKS\\SNOOPY.BLK "
+                 "(/bbs/BLOCKS/SNOOPY.BLK): No such file or directory\n"},
+        // Without a reason from the host, the error's own message.
+        LineCase{"ReadWithoutHostReason",
+                 {3, 7},
+                 "",
+                 "C:\\IN\\ABC     .TIC",
+                 "/in/abc.tic",
+                 0,
+                 kIllegalFunctionCall,
+                 "tavlorix: reading the area line of a TIC file: C:\\IN\\ABC.TIC (/in/abc.tic): "
+                 "Illegal function call\n"},
+        LineCase{"NameOnly",
+                 {2, 9},
+                 "",
+                 "INBOUNDX",
+                 "",
+                 0,
+                 kPathNotFound,
+                 "tavlorix: looking for the inbound directory: INBOUNDX: Path not found\n"},
+        LineCase{"NoFile",
+                 {4, 7},
+                 "",
+                 "",
+                 "",
+                 0,
+                 kOverflow,
+                 "tavlorix: counting the area lines: Overflow\n"},
+        LineCase{"EmptyAreaItem",
+                 {6, 4},
+                 "",
+                 "TAVLORIX.DAT",
+                 "",
+                 0,
+                 kFileNotFound,
+                 "tavlorix: searching the area table for an empty area item: TAVLORIX.DAT: File "
+                 "not found\n"},
+        LineCase{"PutInPlace",
+                 {8, 1},
+                 "X",
+                 "C:\\PUB\\NEWS.TXT",
+                 "/pub/NEWS.TXT",
+                 EACCES,
+                 kPathFileAccessError,
+                 "tavlorix: putting the bulletin in place: C:\\PUB\\NEWS.TXT (/pub/NEWS.TXT): "
+                 "Permission denied\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Every place that the stages and the driver report has words of its own.
+TEST(DoingTest, EveryReportedPlaceHasItsWords) {
+  const std::pair<std::uint16_t, std::uint16_t> units[] = {{1, 16}, {2, 9},  {3, 17}, {4, 27},
+                                                           {5, 9},  {6, 17}, {7, 9},  {8, 1}};
+  for (auto [unit, steps] : units) {
+    for (std::uint16_t step = 1; step <= steps; ++step) {
+      EXPECT_NE(Doing({unit, step}, "X"), "running") << unit << ":" << step;
+    }
+  }
+  EXPECT_EQ(Doing({}, "X"), "running");
+}
+
+}  // namespace
+}  // namespace tavlorix
