@@ -3,7 +3,8 @@
 // bytes, run through RunProgram with a testing host over the POSIX file
 // system and the built-in command interpreter. A run must end normally, as an
 // empty run or with the fatal error report (status 0 or 1), never with a
-// crash, a hang or a sanitizer report, and never write outside its directory.
+// crash, a hang or a sanitizer report, never write outside its directory and
+// never leave a hidden file in it.
 //
 // Input: byte 0 picks the configuration (bits 0-2) and how many TIC files the
 // inbound directory holds (bits 3-5); then, each as a length byte and that
@@ -123,6 +124,12 @@ void RunIn(const fs::path& root, const Layout& layout) {
   }
   if (status == kExitFailure && out.find(" in module TAVLORIX at address ") == std::string::npos) {
     Finding("status 1 without the error report: " + Printable(out));
+  }
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    // The copy of the bulletin being written is put in place or removed.
+    if (entry.path().filename().string().starts_with(".")) {
+      Finding("status " + std::to_string(status) + " left " + entry.path().filename().string());
+    }
   }
   if (status == kExitNormal) {
     for (const auto& entry : fs::directory_iterator(dir)) {
