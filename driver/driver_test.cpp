@@ -356,6 +356,10 @@ struct ConfigCase {
   std::string host_entry = "";  // made below the working directory first ("/" ends a directory)
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ConfigurationTest : public DriverTest, public ::testing::WithParamInterface<ConfigCase> {};
 
 TEST_P(ConfigurationTest, ReadsTwoLinesAndBuildsTheCommand) {

@@ -1,5 +1,6 @@
 #include "driver/failure_line.h"
 
+#include <ostream>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -17,6 +18,10 @@ struct LineCase {
   int number;
   std::string line;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FailureLineTest : public ::testing::TestWithParam<LineCase> {};
 

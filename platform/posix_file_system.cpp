@@ -482,8 +482,7 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
     existing->Prepare(true);
   }
   std::string target = existing ? FollowLink(path) : path;
-  std::unique_ptr<ReplacementFile> replacement =
-      ReplacementFile::Make(target, std::move(existing));
+  std::unique_ptr<ReplacementFile> replacement = ReplacementFile::Make(target, std::move(existing));
   cache_.Forget(dir);
   if (replacement != nullptr) return replacement;
   return OpenOutput(name);

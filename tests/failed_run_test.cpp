@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -114,6 +115,10 @@ struct InboundCase {
   std::string line1;
   std::string report;
 };
+
+void PrintTo(const InboundCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WrongInboundTest : public ::testing::TestWithParam<InboundCase> {};
 
