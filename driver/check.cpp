@@ -115,19 +115,17 @@ class Checker {
            "one relative to the working directory");
       return;
     }
-    // An empty line lists the working directory, which always exists.
-    if (inbound.find_first_not_of(' ') == std::string::npos) return;
-    std::string plain = inbound;
-    plain.erase(plain.find_last_not_of(' ') + 1);
     try {
-      FullName full = ResolveName(plain, fs_.CurrentDirectory());
-      if (fs_.IsDirectory(full)) return;
-      Note("TAVLORIX.CFG", 1,
-           "the inbound directory " + plain + " does not exist: create it or correct line 1");
+      CheckInboundDirectory(fs_, inbound);
     } catch (const Error& error) {
-      Note("TAVLORIX.CFG", 1,
-           "the inbound directory " + plain + " is not a usable name (" + error.what() +
-               "): correct line 1");
+      if (error.number() == kPathNotFound) {
+        Note("TAVLORIX.CFG", 1,
+             "the inbound directory " + inbound + " does not exist: create it or correct line 1");
+      } else {
+        Note("TAVLORIX.CFG", 1,
+             "the inbound directory " + inbound + " is not a usable name (" + error.what() +
+                 "): correct line 1");
+      }
     }
   }
 

@@ -20,14 +20,9 @@ enum ConfigurationStep : std::uint16_t {
   kFindInbound,  // made before kRunInterpreter; numbered last, the others keep theirs
 };
 
-// A wrong line 1 (a typo, a long host name written as it is, another drive)
-// would list nothing and pass for a quiet week: it must name an existing
-// directory. The name's own errors (52, 64, 68) come as they are.
 void FindInbound(Run& run) {
-  FileSystem& fs = run.host.files();
   try {
-    FullName name = ResolveName(run.inbound, fs.CurrentDirectory());
-    if (!fs.IsDirectory(name)) Raise(kPathNotFound);
+    CheckInboundDirectory(run.host.files(), run.inbound);
   } catch (Error& error) {
     error.set_dos_name(run.inbound);
     throw;
@@ -48,6 +43,14 @@ void RunListing(Run& run, const std::string& command) {
 }
 
 }  // namespace
+
+// A wrong line 1 (a typo, a long host name written as it is, another drive)
+// would list nothing and pass for a quiet week: it must name an existing
+// directory. The name's own errors (52, 64, 68) come as they are.
+void CheckInboundDirectory(FileSystem& fs, const std::string& inbound) {
+  FullName name = ResolveName(inbound, fs.CurrentDirectory());
+  if (!fs.IsDirectory(name)) Raise(kPathNotFound);
+}
 
 std::string ListingCommand(std::string_view inbound) {
   return Join(Join("DIR ", inbound), " > TICINFO.DAT");

@@ -110,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"InboundMissing",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "NOWHERE\r\nNEWFILES.TXT\r\n"); },
                    {"TAVLORIX.CFG:1"}},
+        BrokenCase{"InboundEmpty",
+                   [](auto& s) { s.dir.Write("TAVLORIX.CFG", "\r\nNEWFILES.TXT\r\n"); },
+                   {"TAVLORIX.CFG:1"}},
+        BrokenCase{"InboundOnAnotherDrive",
+                   [](auto& s) { s.dir.Write("TAVLORIX.CFG", "D:INBOUND\r\nNEWFILES.TXT\r\n"); },
+                   {"TAVLORIX.CFG:1"}},
         BrokenCase{"InboundTooLong",
                    [](auto& s) {
                      s.dir.Write("TAVLORIX.CFG", std::string(107, 'A') + "\r\nNEWFILES.TXT\r\n");
