@@ -87,6 +87,24 @@ void CopyAreaLine(Run& run, std::string_view entry) {
   run.files.Close(3);
 }
 
+// The TIC files that the listing names, in its order, read on a channel
+// table of its own before the run opens the listing (so that closing it does
+// not drop the run's lock on it); what cannot be read names nothing more.
+std::vector<std::string> ListedTicFiles(Run& run) {
+  std::vector<std::string> names;
+  Files listing(run.files.file_system());
+  try {
+    listing.Open("TICINFO.DAT", 1, Mode::kInput);
+    while (!listing.AtEnd(1)) {
+      std::string line = listing.ReadLine(1);
+      if (IsTicEntry(line)) names.push_back(TicFileName(run, line));
+    }
+  } catch (const Error&) {
+  }
+  listing.CloseAll();
+  return names;
+}
+
 void FirstPass(Run& run) {
   for (;;) {
     Step(run, {kUnit, kTestListingEnd});
@@ -121,6 +139,8 @@ bool IsTicEntry(std::string_view line) {
 
 Stage ListingScan(Run& run) {
   Step(run, {kUnit, kOpenListing});
+  // Of each TIC file the run reads the first line, which its first block holds.
+  run.files.ExpectInput(ListedTicFiles(run), Files::kBufferSize, false);
   run.files.Open("TICINFO.DAT", 1, Mode::kInput);
   Step(run, {kUnit, kOpenAreaList});
   run.files.Open("TICAREA.DAT", 2, Mode::kOutput);

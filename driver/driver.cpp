@@ -79,6 +79,7 @@ bool Recover(Run& run, Stage& stage) {
 int EndEarly(Run& run, int status) {
   run.files.CloseAll();
   run.files.DiscardReplacements();
+  run.files.ExpectInput({}, 0, false);  // nothing opened ahead stays open
   if (run.host.Interactive()) {
     run.console.WriteStdout("\r\nHit any key to return to system");
     for (volatile int countdown = 200 * 1000; countdown > 0;) countdown = countdown - 1;
@@ -151,6 +152,7 @@ int RunProgram(Run& run) {
     return Break(run, stop.signal);
   }
   run.files.CloseAll();
+  run.files.ExpectInput({}, 0, false);
   if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
   return kExitNormal;

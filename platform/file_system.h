@@ -87,6 +87,18 @@ class FileSystem {
 
   // The free bytes of the disk, for listings.
   virtual std::uint64_t FreeBytes() = 0;
+
+  // A hint: these names are opened for input next, in this order, and of
+  // each the first `bytes` bytes are read (with whole, the file to its end
+  // when it is no longer). A layer may make the host calls of these opens
+  // ahead of time; every open still answers, raises and locks as it would
+  // without the hint. A new hint replaces the last one; an empty list only
+  // drops what was expected. Raises nothing.
+  virtual void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) {
+    (void)names;
+    (void)bytes;
+    (void)whole;
+  }
 };
 
 }  // namespace tavlorix

@@ -274,6 +274,10 @@ std::string FollowLink(const std::string& path) {
 
 }  // namespace
 
+std::unique_ptr<HostFile> HostFileOf(int fd) {
+  return std::make_unique<PosixHostFile>(fd);
+}
+
 std::string PosixFileSystem::CurrentDirectory() {
   return WorkingDirectory().text;
 }
@@ -534,19 +538,40 @@ void PosixFileSystem::Delete(const FullName& name) {
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
+  return List(directory, [](std::size_t count, const std::function<void(std::size_t)>& job) {
+    for (std::size_t i = 0; i < count; ++i) job(i);
+  });
+}
+
+std::vector<DirEntry> PosixFileSystem::List(const FullName& directory, const ForEach& for_each) {
   std::string dir = Walk(directory, directory.components.size(), kListErrors);
   const DirectoryTable& table = Table(dir, kListErrors);
+  std::vector<struct stat> stats(table.visible_count());
+  for_each(stats.size(), [&table, &stats](std::size_t i) {
+    stats[i] = {};
+    StatEntryAt(table.fd(), table.entries()[i].named.host, &stats[i]);
+  });
   std::vector<DirEntry> entries;
-  for (std::size_t i = 0; i < table.visible_count(); ++i) {
-    const DirectoryTable::Entry& entry = table.entries()[i];
-    struct stat st = {};
-    StatEntryAt(table.fd(), entry.named.host, &st);
+  for (std::size_t i = 0; i < stats.size(); ++i) {
+    const struct stat& st = stats[i];
     bool is_directory = S_ISDIR(st.st_mode);
-    entries.push_back(DirEntry{entry.named.name, is_directory,
+    entries.push_back(DirEntry{table.entries()[i].named.name, is_directory,
                                is_directory ? 0 : static_cast<std::uint64_t>(st.st_size),
                                st.st_mtim.tv_sec});
   }
   return entries;
+}
+
+std::optional<PosixFileSystem::InputEntry> PosixFileSystem::FindInput(const FullName& name) {
+  if (name.pattern || name.components.empty()) return std::nullopt;
+  try {
+    std::string dir = Walk(name, name.components.size() - 1, kInputErrors);
+    std::optional<Located> located = Locate(dir, name.components.back(), false, kInputErrors);
+    if (!located) return std::nullopt;
+    return InputEntry{std::move(dir), located->dir_fd, std::move(located->path)};
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 bool PosixFileSystem::IsDirectory(const FullName& name) {

@@ -13,6 +13,7 @@
 #define TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@
 #include "platform/file_system.h"
 
 namespace tavlorix {
+
+// A host file over an open descriptor, closed with it.
+std::unique_ptr<HostFile> HostFileOf(int fd);
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -39,6 +43,24 @@ class PosixFileSystem : public FileSystem {
   // The host path of the existing entry that a full name means. Raises 76
   // when an entry on the way, or the entry itself, is missing.
   std::string HostPath(const FullName& name);
+
+  // Where the existing entry that OpenInput(name) would open lies: the host
+  // path of its directory, a descriptor of that directory (valid until the
+  // next call) and the path that reaches the entry from it. None whenever
+  // anything stands in the way (a pattern, no such directory or entry, a
+  // failure). Raises nothing.
+  struct InputEntry {
+    std::string dir;
+    int dir_fd;
+    std::string path;
+  };
+  std::optional<InputEntry> FindInput(const FullName& name);
+
+  // Runs job(i) for every i below count, in any order and on any thread.
+  using ForEach =
+      std::function<void(std::size_t count, const std::function<void(std::size_t)>& job)>;
+  // List, with the host asked for the entries' sizes and dates through for_each.
+  std::vector<DirEntry> List(const FullName& directory, const ForEach& for_each);
 
   // The error numbers an operation raises for a missing path, a refusal and
   // any other failure of the host.

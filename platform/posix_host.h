@@ -1,4 +1,5 @@
-// The host of a real run: drive C: on the POSIX file system, the terminal or
+// The host of a real run: drive C: on the POSIX file system (with its
+// read-ahead on the machine's cores), the terminal or
 // standard output as the display, the keyboard's signals, the `lp` printer and
 // the command interpreter that COMSPEC names. While the run owns the terminal
 // (the screen is mirrored on it and standard input is a terminal too), typed
@@ -15,6 +16,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/posix_keyboard.h"
 #include "platform/terminal_echo.h"
+#include "platform/read_ahead.h"
 
 namespace tavlorix {
 
@@ -26,7 +28,7 @@ class PosixHost : public Host {
  public:
   PosixHost();
 
-  FileSystem& files() override { return files_; }
+  FileSystem& files() override { return read_ahead_; }
   Display& display() override { return *display_; }
   Keyboard& keyboard() override { return keyboard_; }
   Printer& printer() override { return printer_; }
@@ -37,6 +39,7 @@ class PosixHost : public Host {
 
  private:
   PosixFileSystem files_;
+  ReadAhead read_ahead_{files_, ReadAhead::ThreadsForThisMachine()};
   std::unique_ptr<Display> display_;
   PosixKeyboard keyboard_;
   LpPrinter printer_;

@@ -312,6 +312,23 @@ bool Files::DropReplacements(const FullName& pattern) {
          }) > 0;
 }
 
+void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole) {
+  std::vector<FullName> full_names;
+  try {
+    std::string current = fs_.CurrentDirectory();
+    full_names.reserve(names.size());
+    for (const std::string& name : names) {
+      try {
+        full_names.push_back(ResolveName(name, current));
+      } catch (const Error&) {
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  fs_.ExpectInput(full_names, bytes, whole);
+}
+
 Channel& Files::Selected(int channel) {
   if (!IsOpen(channel)) Raise(kBadFileNameOrNumber);
   return *channels_[channel];

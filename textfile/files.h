@@ -72,6 +72,10 @@ class Files {
   // replacement kept aside under a matching name is dropped too, as the file
   // it stands for would have been deleted.
   void DeletePattern(std::string_view pattern);
+  // Tells the file system that these names are opened for input next, in
+  // this order (see FileSystem::ExpectInput); a name that does not resolve is
+  // left out. Raises nothing and changes nothing any operation shows.
+  void ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole);
 
   FileSystem& file_system() { return fs_; }
 

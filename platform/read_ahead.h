@@ -1,0 +1,121 @@
+// A file layer over the POSIX one that makes the slow host calls of the
+// inputs to come on a few threads of its own while the run goes on, and hands
+// each result to the run when its own open asks for it.
+//
+// What comes next is told by ExpectInput. For every name expected, in order,
+// a worker opens the entry, asks the open file for its type, takes the shared
+// lock and reads its first bytes; the run's OpenInput of that name then takes
+// the open file over, those bytes first, the rest read as usual. Whenever a
+// worker met anything unusual (no entry, a FIFO, a lock held elsewhere, a
+// failed read), the run's open opens the name itself, so every error arises
+// at the open that meets it, as without the layer. A List asks for the
+// entries' sizes and dates on the workers at once.
+//
+// At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
+// any time. The pool is stopped and joined, and whatever it holds closed, by
+// an empty ExpectInput and by destruction. With no threads the layer passes
+// everything straight on.
+#ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
+#define TAVLORIX_PLATFORM_READ_AHEAD_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix_file_system.h"
+
+namespace tavlorix {
+
+class ReadAhead : public FileSystem {
+ public:
+  static constexpr std::size_t kMaxFiles = 256;
+  static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
+  static constexpr unsigned kMaxThreads = 8;
+
+  // *inner must outlive the layer and is used on the caller's thread only.
+  ReadAhead(PosixFileSystem& inner, unsigned threads);
+  ~ReadAhead() override;
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // As many threads as the machine has cores, at most kMaxThreads; none on
+  // a machine of one core.
+  static unsigned ThreadsForThisMachine();
+
+  std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
+  std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
+  std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
+  std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
+  void Delete(const FullName& name) override { inner_.Delete(name); }
+  std::vector<DirEntry> List(const FullName& directory) override;
+  bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
+  std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
+  void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override;
+
+  // What is held ahead of the run now: files opened or being opened, and the
+  // bytes set aside for them.
+  struct Load {
+    std::size_t files = 0;
+    std::size_t bytes = 0;
+  };
+  Load load();
+
+ private:
+  enum class State { kWaiting, kFetching, kDone, kTaken };
+  struct Slot {
+    FullName name;
+    int dir_fd = -1;  // -1: not found when expected; the run opens it itself
+    std::string path;
+    State state = State::kWaiting;
+    int fd = -1;  // -1 when done: anything unusual
+    std::string bytes;
+    bool at_end = false;
+  };
+
+  void Work();
+  bool CanStart() const;
+  void Fetch(std::unique_lock<std::mutex>& lock);
+  void RunBatch(std::size_t count, const std::function<void(std::size_t)>& job);
+  bool TakeBatchJob(std::unique_lock<std::mutex>& lock);
+  // Waits until no worker is fetching, then closes all that is held.
+  void DropAll(std::unique_lock<std::mutex>& lock);
+  void Release(Slot& slot);
+  void Pass(Slot& slot);
+  // The slot of name among those not yet taken and held or started; none
+  // when it is not there.
+  Slot* Claim(const FullName& name, std::unique_lock<std::mutex>& lock);
+
+  PosixFileSystem& inner_;
+  std::vector<std::thread> threads_;
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // for the workers: something to do or stop
+  std::condition_variable done_;  // for the run: a fetch or batch job ended
+  bool stopping_ = false;
+
+  std::vector<Slot> slots_;
+  std::map<std::string, int> dir_fds_;  // duplicates of the expected names' directories
+  std::size_t bytes_ = 0;               // read ahead per slot
+  bool whole_ = false;
+  std::size_t next_ = 0;        // the next slot to fetch
+  std::size_t cursor_ = 0;      // the first slot not yet taken or passed
+  std::size_t fetching_ = 0;    // slots being fetched
+  std::size_t held_files_ = 0;  // slots fetching or done, not taken
+  std::size_t held_bytes_ = 0;
+
+  // The batch of List: job(i) for i below batch_count_.
+  const std::function<void(std::size_t)>* batch_ = nullptr;
+  std::size_t batch_count_ = 0;
+  std::size_t batch_next_ = 0;
+  std::size_t batch_running_ = 0;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_PLATFORM_READ_AHEAD_H_
