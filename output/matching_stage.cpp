@@ -4,6 +4,8 @@ namespace tavlorix {
 namespace {
 
 constexpr std::uint16_t kUnit = 0x0006;
+// Block files are read ahead whole up to this size.
+constexpr std::size_t kBlockBytes = 64 * 1024;
 enum MatchingStep : std::uint16_t {
   kTestAreaTextEnd = 1,
   kReadAreaItem,
@@ -95,17 +97,45 @@ void WriteMatch(Run& run) {
   run.files.Close(4);
 }
 
+// Whether a line of the area list is read back as exactly one item, itself.
+bool IsPlainItem(const std::string& line) {
+  return !line.empty() && line.find_first_of(",\"") == std::string::npos && line.front() != ' ' &&
+         line.front() != '\t' && line.back() != ' ';
+}
+
+// The block files of the items to come, from the first one on, for the file
+// layer to read ahead: the area list holds the area array's lines without
+// repeats. Answered from the area table, which the first search has opened.
+void ExpectBlocks(Run& run) {
+  std::vector<std::string> blocks;
+  const std::string* previous = nullptr;
+  for (const std::string& area : run.areas) {
+    if (previous != nullptr && *previous == area) continue;
+    previous = &area;
+    std::string item = Upper(area);
+    if (!IsPlainItem(item)) continue;
+    AreaTable::Search found = run.area_table->Find(item);
+    if (found.match != nullptr) blocks.push_back(found.match->block);
+  }
+  run.files.ExpectInput(blocks, kBlockBytes, true);
+}
+
 }  // namespace
 
 Stage MatchingStage(Run& run) {
   run.report.areas_written = 0;
   run.report.unmatched.clear();
+  bool expected = false;
   for (;;) {
     Step(run, {kUnit, kTestAreaTextEnd});
     if (run.files.AtEnd(2)) return Stage::kShutdown;
     Step(run, {kUnit, kReadAreaItem});
     run.item = Upper(run.files.ReadField(2));
     bool matched = Search(run);
+    if (!expected && run.area_table) {
+      ExpectBlocks(run);
+      expected = true;
+    }
     // Shown after every search, with or without a match ("Writting" as the
     // program has always shown it).
     Step(run, {kUnit, kShowWriting});

@@ -274,10 +274,6 @@ std::string FollowLink(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<HostFile> HostFileOf(int fd) {
-  return std::make_unique<PosixHostFile>(fd);
-}
-
 std::string PosixFileSystem::CurrentDirectory() {
   return WorkingDirectory().text;
 }

@@ -23,9 +23,6 @@
 
 namespace tavlorix {
 
-// A host file over an open descriptor, closed with it.
-std::unique_ptr<HostFile> HostFileOf(int fd);
-
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem() = default;

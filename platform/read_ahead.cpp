@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/error.h"
+
 namespace tavlorix {
 
 namespace {
@@ -85,11 +87,17 @@ Fetched FetchEntry(int dir_fd, const std::string& path, std::size_t bytes, bool 
   return got;
 }
 
-// A file opened ahead: the bytes read ahead first, then the file itself.
-class ReadAheadFile : public HostFile {
+}  // namespace
+
+// A file opened ahead: the bytes read ahead first, then the file itself. Its
+// descriptor is closed by the workers.
+class ReadAhead::File : public HostFile {
  public:
-  ReadAheadFile(int fd, std::string bytes, bool at_end)
-      : file_(HostFileOf(fd)), bytes_(std::move(bytes)), at_end_(at_end) {}
+  File(ReadAhead& owner, int fd, std::string bytes, bool at_end)
+      : owner_(owner), fd_(fd), bytes_(std::move(bytes)), at_end_(at_end) {}
+  ~File() override { owner_.CloseLater(fd_); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
 
   std::size_t Read(char* buffer, std::size_t n) override {
     if (pos_ < bytes_.size()) {
@@ -98,19 +106,24 @@ class ReadAheadFile : public HostFile {
       pos_ += count;
       return count;
     }
-    return at_end_ ? 0 : file_->Read(buffer, n);
+    if (at_end_) return 0;
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) Raise(kDeviceIoError);
+    }
   }
-  std::size_t Write(const char* buffer, std::size_t n) override { return file_->Write(buffer, n); }
-  void Truncate() override { file_->Truncate(); }
+  // The file is open for reading only, which the host refuses to change.
+  std::size_t Write(const char*, std::size_t) override { Raise(kPathFileAccessError); }
+  void Truncate() override { Raise(kPathFileAccessError); }
 
  private:
-  std::unique_ptr<HostFile> file_;
+  ReadAhead& owner_;
+  int fd_;
   std::string bytes_;
   std::size_t pos_ = 0;
   bool at_end_;
 };
-
-}  // namespace
 
 // The workers start with every signal blocked, so that a key's signal still
 // reaches the run's thread (and interrupts only its calls).
@@ -178,7 +191,7 @@ std::unique_ptr<HostFile> ReadAhead::OpenInput(const FullName& name) {
     Slot* slot = Claim(name, lock);
     std::unique_ptr<HostFile> file;
     if (slot != nullptr && slot->fd >= 0) {
-      file = std::make_unique<ReadAheadFile>(slot->fd, std::move(slot->bytes), slot->at_end);
+      file = std::make_unique<File>(*this, slot->fd, std::move(slot->bytes), slot->at_end);
       slot->fd = -1;
     }
     if (slot != nullptr && cursor_ == slots_.size()) DropAll(lock);  // all expected were opened
@@ -204,11 +217,14 @@ std::vector<DirEntry> ReadAhead::List(const FullName& directory) {
 void ReadAhead::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++idle_;
     work_.wait(lock, [this] {
-      return stopping_ || (batch_ != nullptr && batch_next_ < batch_count_) || CanStart();
+      return stopping_ || !closing_.empty() || (batch_ != nullptr && batch_next_ < batch_count_) ||
+             CanStart();
     });
+    --idle_;
     if (stopping_) return;
-    if (TakeBatchJob(lock)) continue;
+    if (CloseSome(lock) || TakeBatchJob(lock)) continue;
     Fetch(lock);
   }
 }
@@ -242,7 +258,7 @@ void ReadAhead::Fetch(std::unique_lock<std::mutex>& lock) {
     --held_files_;
     held_bytes_ -= bytes;
   }
-  done_.notify_all();
+  if (run_waits_) done_.notify_all();
 }
 
 ReadAhead::Slot* ReadAhead::Claim(const FullName& name, std::unique_lock<std::mutex>& lock) {
@@ -257,13 +273,26 @@ ReadAhead::Slot* ReadAhead::Claim(const FullName& name, std::unique_lock<std::mu
     // Not begun yet: the run opens it itself, at once.
     for (std::size_t i = next_; i <= found; ++i) slots_[i].state = State::kTaken;
     next_ = found + 1;
-    work_.notify_all();
     return nullptr;
   }
-  done_.wait(lock, [&slot] { return slot.state != State::kFetching; });
+  WaitFor([&slot] { return slot.state != State::kFetching; }, lock);
   Release(slot);
-  work_.notify_all();
+  WakeWorkers();
   return &slot;
+}
+
+void ReadAhead::WaitFor(const std::function<bool()>& ready, std::unique_lock<std::mutex>& lock) {
+  run_waits_ = true;
+  done_.wait(lock, ready);
+  run_waits_ = false;
+}
+
+// Idle workers are woken once half the room ahead is free again, not for
+// every file taken: each wake-up costs the run's thread a host call.
+void ReadAhead::WakeWorkers() {
+  if (idle_ == 0 || next_ >= slots_.size()) return;
+  std::size_t room = std::min(kMaxFiles, kMaxBytes / bytes_);
+  if (held_files_ * 2 <= room) work_.notify_all();
 }
 
 // Gives up the slot's share of the bounds; a file still held is left in it
@@ -284,9 +313,32 @@ void ReadAhead::Pass(Slot& slot) {
   slot.bytes = std::string();
 }
 
+// Closing a locked file costs the host more than most calls of the run; the
+// run goes on meanwhile. A worker is woken for it only once a few are due.
+void ReadAhead::CloseLater(int fd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closing_.push_back(fd);
+  if (closing_.size() >= kCloseRun && idle_ > 0) work_.notify_one();
+}
+
+bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {
+  if (closing_.empty()) return false;
+  std::vector<int> fds;
+  fds.swap(closing_);
+  ++closers_;
+  lock.unlock();
+  for (int fd : fds) ::close(fd);
+  lock.lock();
+  --closers_;
+  if (run_waits_) done_.notify_all();
+  return true;
+}
+
 void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock) {
   next_ = slots_.size();  // nothing more is begun
-  done_.wait(lock, [this] { return fetching_ == 0; });
+  WaitFor([this] { return fetching_ == 0 && closers_ == 0; }, lock);
+  for (int fd : closing_) ::close(fd);
+  closing_.clear();
   for (Slot& slot : slots_) {
     if (slot.fd >= 0) ::close(slot.fd);
   }
@@ -309,7 +361,7 @@ bool ReadAhead::TakeBatchJob(std::unique_lock<std::mutex>& lock) {
   for (std::size_t i = first; i < last; ++i) job(i);
   lock.lock();
   --batch_running_;
-  done_.notify_all();
+  if (run_waits_) done_.notify_all();
   return true;
 }
 
@@ -321,7 +373,7 @@ void ReadAhead::RunBatch(std::size_t count, const std::function<void(std::size_t
   work_.notify_all();
   while (TakeBatchJob(lock)) {
   }
-  done_.wait(lock, [this] { return batch_running_ == 0; });
+  WaitFor([this] { return batch_running_ == 0; }, lock);
   batch_ = nullptr;
 }
 

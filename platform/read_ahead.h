@@ -12,8 +12,10 @@
 // entries' sizes and dates on the workers at once.
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
-// any time. The pool is stopped and joined, and whatever it holds closed, by
-// an empty ExpectInput and by destruction. With no threads the layer passes
+// any time. A file handed over is closed by a worker soon after the run
+// closes it. The pool is stopped and joined, and whatever it holds closed, by
+// an empty ExpectInput and by destruction; every file handed over must be
+// closed before the layer is destroyed. With no threads the layer passes
 // everything straight on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
@@ -37,6 +39,7 @@ class ReadAhead : public FileSystem {
   static constexpr std::size_t kMaxFiles = 256;
   static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
   static constexpr unsigned kMaxThreads = 8;
+  static constexpr std::size_t kCloseRun = 16;
 
   // *inner must outlive the layer and is used on the caller's thread only.
   ReadAhead(PosixFileSystem& inner, unsigned threads);
@@ -78,7 +81,11 @@ class ReadAhead : public FileSystem {
     bool at_end = false;
   };
 
+  class File;
+
   void Work();
+  void CloseLater(int fd);
+  bool CloseSome(std::unique_lock<std::mutex>& lock);
   bool CanStart() const;
   void Fetch(std::unique_lock<std::mutex>& lock);
   void RunBatch(std::size_t count, const std::function<void(std::size_t)>& job);
@@ -86,6 +93,9 @@ class ReadAhead : public FileSystem {
   // Waits until no worker is fetching, then closes all that is held.
   void DropAll(std::unique_lock<std::mutex>& lock);
   void Release(Slot& slot);
+  // The run's thread waits until ready() holds.
+  void WaitFor(const std::function<bool()>& ready, std::unique_lock<std::mutex>& lock);
+  void WakeWorkers();
   void Pass(Slot& slot);
   // The slot of name among those not yet taken and held or started; none
   // when it is not there.
@@ -98,6 +108,8 @@ class ReadAhead : public FileSystem {
   std::condition_variable work_;  // for the workers: something to do or stop
   std::condition_variable done_;  // for the run: a fetch or batch job ended
   bool stopping_ = false;
+  bool run_waits_ = false;  // the run's thread waits on done_
+  std::size_t idle_ = 0;    // workers waiting on work_
 
   std::vector<Slot> slots_;
   std::map<std::string, int> dir_fds_;  // duplicates of the expected names' directories
@@ -108,6 +120,8 @@ class ReadAhead : public FileSystem {
   std::size_t fetching_ = 0;    // slots being fetched
   std::size_t held_files_ = 0;  // slots fetching or done, not taken
   std::size_t held_bytes_ = 0;
+  std::vector<int> closing_;  // files the run closed, for the workers to close
+  std::size_t closers_ = 0;   // workers closing some
 
   // The batch of List: job(i) for i below batch_count_.
   const std::function<void(std::size_t)>* batch_ = nullptr;

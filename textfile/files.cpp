@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -312,14 +313,19 @@ bool Files::DropReplacements(const FullName& pattern) {
          }) > 0;
 }
 
+// A name expected twice is expected at its first open only: two descriptors
+// of one file in this process would share its lock, and closing one would
+// drop it for the other.
 void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole) {
   std::vector<FullName> full_names;
   try {
     std::string current = fs_.CurrentDirectory();
+    std::unordered_set<std::string> seen;
     full_names.reserve(names.size());
     for (const std::string& name : names) {
       try {
-        full_names.push_back(ResolveName(name, current));
+        FullName full = ResolveName(name, current);
+        if (seen.insert(full.ToString()).second) full_names.push_back(std::move(full));
       } catch (const Error&) {
       }
     }
