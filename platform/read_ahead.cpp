@@ -160,9 +160,9 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
   std::unique_lock<std::mutex> lock(mutex_);
   DropAll(lock);
   if (names.empty() || bytes == 0 || bytes > kMaxBytes) return;
-  slots_.resize(names.size());
+  auto slots = std::make_unique<Slot[]>(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    Slot& slot = slots_[i];
+    Slot& slot = slots[i];
     slot.name = names[i];
     std::optional<PosixFileSystem::InputEntry> entry = inner_.FindInput(names[i]);
     if (!entry) continue;
@@ -175,29 +175,106 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
     slot.dir_fd = entry->dir_fd;
     slot.path = std::move(entry->path);
   }
+  slots_ = std::move(slots);
+  count_ = names.size();
   bytes_ = bytes;
   whole_ = whole;
+  room_ = std::min(kMaxFiles, kMaxBytes / bytes);
+  next_ = 0;
+  cursor_ = 0;
   work_.notify_all();
 }
 
 ReadAhead::Load ReadAhead::load() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return Load{held_files_, held_bytes_};
+  std::size_t files = next_ - cursor_;
+  return Load{files, files * bytes_};
 }
 
 std::unique_ptr<HostFile> ReadAhead::OpenInput(const FullName& name) {
-  if (!threads_.empty()) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    Slot* slot = Claim(name, lock);
-    std::unique_ptr<HostFile> file;
-    if (slot != nullptr && slot->fd >= 0) {
-      file = std::make_unique<File>(*this, slot->fd, std::move(slot->bytes), slot->at_end);
-      slot->fd = -1;
+  if (count_ > 0) {
+    std::optional<std::size_t> k;
+    std::size_t cursor = cursor_.load(std::memory_order_relaxed);
+    if (cursor < count_ && SameName(slots_[cursor].name, name)) {
+      k = cursor;
+    } else {
+      k = Skip(name);
     }
-    if (slot != nullptr && cursor_ == slots_.size()) DropAll(lock);  // all expected were opened
-    if (file) return file;
+    if (k) {
+      std::unique_ptr<HostFile> file = Take(*k);
+      if (cursor_ == count_) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        DropAll(lock);  // every name expected was opened
+      }
+      if (file) return file;
+    }
   }
   return inner_.OpenInput(name);
+}
+
+std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
+  Slot& slot = slots_[k];
+  if (slot.state.load(std::memory_order_acquire) == State::kWaiting) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (next_ <= k) {
+      // Not begun yet: the run opens it itself, at once.
+      next_ = k + 1;
+      cursor_ = k + 1;
+      return nullptr;
+    }
+  }
+  WaitDone(slot);
+  cursor_.store(k + 1);
+  WakeWorkers();
+  if (slot.fd < 0) return nullptr;
+  auto file = std::make_unique<File>(*this, slot.fd, std::move(slot.bytes), slot.at_end);
+  slot.fd = -1;
+  return file;
+}
+
+std::optional<std::size_t> ReadAhead::Skip(const FullName& name) {
+  std::size_t cursor = cursor_.load(std::memory_order_relaxed);
+  std::size_t end = std::min(count_, std::max(next_.load(), cursor) + kMaxFiles);
+  std::size_t found = cursor;
+  while (found < end && !SameName(slots_[found].name, name)) ++found;
+  if (found == end) return std::nullopt;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (next_ < found) next_ = found;  // those not begun never will be
+  }
+  for (std::size_t i = cursor; i < found; ++i) {
+    Slot& slot = slots_[i];
+    WaitDone(slot);
+    if (slot.fd >= 0) CloseLater(slot.fd);
+    slot.fd = -1;
+    slot.bytes = std::string();
+  }
+  cursor_.store(found);
+  return found;
+}
+
+// A slot begun is done soon: its worker makes a few host calls.
+void ReadAhead::WaitDone(Slot& slot) {
+  for (;;) {
+    State state = slot.state.load(std::memory_order_acquire);
+    if (state == State::kDone) return;
+    if (state == State::kWaiting) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (slot.state.load() == State::kWaiting) return;  // never begun
+    } else {
+      slot.state.wait(state, std::memory_order_acquire);
+    }
+  }
+}
+
+// Idle workers are woken once half the room ahead is free again, not for
+// every file taken: each wake-up costs the run's thread a host call.
+void ReadAhead::WakeWorkers() {
+  if (idle_.load() == 0) return;
+  std::size_t next = next_.load();
+  if (next >= count_ || (next - cursor_.load()) * 2 > room_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  work_.notify_all();
 }
 
 // The run's own output may lie in a directory of the names expected; the
@@ -225,100 +302,50 @@ void ReadAhead::Work() {
     --idle_;
     if (stopping_) return;
     if (CloseSome(lock) || TakeBatchJob(lock)) continue;
-    Fetch(lock);
+    FetchSome(lock);
   }
 }
 
 bool ReadAhead::CanStart() const {
-  return next_ < slots_.size() && held_files_ < kMaxFiles && held_bytes_ + bytes_ <= kMaxBytes;
+  std::size_t next = next_.load();
+  return next < count_ && next - cursor_.load() < room_;
 }
 
-void ReadAhead::Fetch(std::unique_lock<std::mutex>& lock) {
-  Slot& slot = slots_[next_++];
-  slot.state = State::kFetching;
+// A few slots at a time, so that the workers seldom meet at the lock.
+void ReadAhead::FetchSome(std::unique_lock<std::mutex>& lock) {
+  std::size_t first = next_.load();
+  std::size_t last = first;
+  while (last < first + kFetchRun && CanStart()) next_ = ++last;
+  for (std::size_t i = first; i < last; ++i) slots_[i].state.store(State::kFetching);
   ++fetching_;
-  ++held_files_;
-  held_bytes_ += bytes_;
-  const std::size_t bytes = bytes_;
-  const bool whole = whole_;
-  Fetched got;
-  if (slot.dir_fd != -1) {
-    lock.unlock();
-    got = FetchEntry(slot.dir_fd, slot.path, bytes, whole);
-    lock.lock();
-  }
+  Slot* slots = slots_.get();
+  lock.unlock();
+  for (std::size_t i = first; i < last; ++i) Fetch(slots[i]);
+  lock.lock();
   --fetching_;
-  if (slot.state == State::kFetching) {
-    slot.state = State::kDone;
-    slot.fd = got.fd;
-    slot.bytes = std::move(got.bytes);
-    slot.at_end = got.at_end;
-  } else {
-    if (got.fd >= 0) ::close(got.fd);  // passed by the run meanwhile
-    --held_files_;
-    held_bytes_ -= bytes;
-  }
   if (run_waits_) done_.notify_all();
 }
 
-ReadAhead::Slot* ReadAhead::Claim(const FullName& name, std::unique_lock<std::mutex>& lock) {
-  std::size_t end = std::min(slots_.size(), std::max(next_, cursor_) + kMaxFiles);
-  std::size_t found = cursor_;
-  while (found < end && !SameName(slots_[found].name, name)) ++found;
-  if (found == end) return nullptr;
-  for (std::size_t i = cursor_; i < found; ++i) Pass(slots_[i]);
-  Slot& slot = slots_[found];
-  cursor_ = found + 1;
-  if (next_ <= found) {
-    // Not begun yet: the run opens it itself, at once.
-    for (std::size_t i = next_; i <= found; ++i) slots_[i].state = State::kTaken;
-    next_ = found + 1;
-    return nullptr;
+void ReadAhead::Fetch(Slot& slot) {
+  if (slot.dir_fd != -1) {
+    Fetched got = FetchEntry(slot.dir_fd, slot.path, bytes_, whole_);
+    slot.fd = got.fd;
+    slot.bytes = std::move(got.bytes);
+    slot.at_end = got.at_end;
   }
-  WaitFor([&slot] { return slot.state != State::kFetching; }, lock);
-  Release(slot);
-  WakeWorkers();
-  return &slot;
-}
-
-void ReadAhead::WaitFor(const std::function<bool()>& ready, std::unique_lock<std::mutex>& lock) {
-  run_waits_ = true;
-  done_.wait(lock, ready);
-  run_waits_ = false;
-}
-
-// Idle workers are woken once half the room ahead is free again, not for
-// every file taken: each wake-up costs the run's thread a host call.
-void ReadAhead::WakeWorkers() {
-  if (idle_ == 0 || next_ >= slots_.size()) return;
-  std::size_t room = std::min(kMaxFiles, kMaxBytes / bytes_);
-  if (held_files_ * 2 <= room) work_.notify_all();
-}
-
-// Gives up the slot's share of the bounds; a file still held is left in it
-// for the caller to take or close.
-void ReadAhead::Release(Slot& slot) {
-  if (slot.state == State::kDone) {
-    --held_files_;
-    held_bytes_ -= bytes_;
-  }
-  slot.state = State::kTaken;
-}
-
-// A slot the run went past: what it holds is closed.
-void ReadAhead::Pass(Slot& slot) {
-  Release(slot);
-  if (slot.fd >= 0) ::close(slot.fd);
-  slot.fd = -1;
-  slot.bytes = std::string();
+  slot.state.store(State::kDone, std::memory_order_release);
+  slot.state.notify_one();
 }
 
 // Closing a locked file costs the host more than most calls of the run; the
-// run goes on meanwhile. A worker is woken for it only once a few are due.
+// run goes on meanwhile. The workers get the descriptors a few at a time.
 void ReadAhead::CloseLater(int fd) {
+  closed_.push_back(fd);
+  if (closed_.size() < kCloseRun) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  closing_.push_back(fd);
-  if (closing_.size() >= kCloseRun && idle_ > 0) work_.notify_one();
+  closing_.insert(closing_.end(), closed_.begin(), closed_.end());
+  closed_.clear();
+  if (idle_.load() > 0) work_.notify_one();
 }
 
 bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {
@@ -335,19 +362,25 @@ bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {
 }
 
 void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock) {
-  next_ = slots_.size();  // nothing more is begun
-  WaitFor([this] { return fetching_ == 0 && closers_ == 0; }, lock);
-  for (int fd : closing_) ::close(fd);
-  closing_.clear();
-  for (Slot& slot : slots_) {
-    if (slot.fd >= 0) ::close(slot.fd);
+  next_ = count_;  // nothing more is begun
+  run_waits_ = true;
+  done_.wait(lock, [this] { return fetching_ == 0 && closers_ == 0; });
+  run_waits_ = false;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (slots_[i].fd >= 0) ::close(slots_[i].fd);
   }
+  for (int fd : closing_) ::close(fd);
+  for (int fd : closed_) ::close(fd);
   for (const auto& [dir, fd] : dir_fds_) {
     if (fd >= 0) ::close(fd);
   }
-  slots_.clear();
+  closing_.clear();
+  closed_.clear();
   dir_fds_.clear();
-  next_ = cursor_ = held_files_ = held_bytes_ = 0;
+  slots_.reset();
+  count_ = 0;
+  next_ = 0;
+  cursor_ = 0;
 }
 
 bool ReadAhead::TakeBatchJob(std::unique_lock<std::mutex>& lock) {
@@ -373,7 +406,9 @@ void ReadAhead::RunBatch(std::size_t count, const std::function<void(std::size_t
   work_.notify_all();
   while (TakeBatchJob(lock)) {
   }
-  WaitFor([this] { return batch_running_ == 0; }, lock);
+  run_waits_ = true;
+  done_.wait(lock, [this] { return batch_running_ == 0; });
+  run_waits_ = false;
   batch_ = nullptr;
 }
 

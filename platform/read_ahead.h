@@ -13,19 +13,21 @@
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
 // any time. A file handed over is closed by a worker soon after the run
-// closes it. The pool is stopped and joined, and whatever it holds closed, by
-// an empty ExpectInput and by destruction; every file handed over must be
-// closed before the layer is destroyed. With no threads the layer passes
+// closes it. All but the workers' calls come from one thread, the run's. The pool is stopped and
+// joined, and whatever it holds closed, by an empty ExpectInput and by destruction; every file
+// handed over must be closed before the layer is destroyed. With no threads the layer passes
 // everything straight on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +42,7 @@ class ReadAhead : public FileSystem {
   static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
   static constexpr unsigned kMaxThreads = 8;
   static constexpr std::size_t kCloseRun = 16;
+  static constexpr std::size_t kFetchRun = 4;
 
   // *inner must outlive the layer and is used on the caller's thread only.
   ReadAhead(PosixFileSystem& inner, unsigned threads);
@@ -70,13 +73,15 @@ class ReadAhead : public FileSystem {
   Load load();
 
  private:
-  enum class State { kWaiting, kFetching, kDone, kTaken };
+  enum class State { kWaiting, kFetching, kDone };
+  // A name expected. A worker that began it owns its result until it stores
+  // kDone; from then on only the run's thread touches it.
   struct Slot {
     FullName name;
     int dir_fd = -1;  // -1: not found when expected; the run opens it itself
     std::string path;
-    State state = State::kWaiting;
-    int fd = -1;  // -1 when done: anything unusual
+    std::atomic<State> state{State::kWaiting};
+    int fd = -1;  // -1 when done: anything unusual, or taken
     std::string bytes;
     bool at_end = false;
   };
@@ -84,44 +89,46 @@ class ReadAhead : public FileSystem {
   class File;
 
   void Work();
+  bool CanStart() const;
+  void FetchSome(std::unique_lock<std::mutex>& lock);
+  void Fetch(Slot& slot);
+  // The file of slot k, which the run has reached; none when the run opens
+  // it itself.
+  std::unique_ptr<HostFile> Take(std::size_t k);
+  // The run asks for a name that is not the next one expected: the slots
+  // before it are given up. None when it is not among the slots ahead.
+  std::optional<std::size_t> Skip(const FullName& name);
+  void WaitDone(Slot& slot);
+  void WakeWorkers();
   void CloseLater(int fd);
   bool CloseSome(std::unique_lock<std::mutex>& lock);
-  bool CanStart() const;
-  void Fetch(std::unique_lock<std::mutex>& lock);
+  // Stops beginning slots, waits for those begun and closes all that is held.
+  void DropAll(std::unique_lock<std::mutex>& lock);
   void RunBatch(std::size_t count, const std::function<void(std::size_t)>& job);
   bool TakeBatchJob(std::unique_lock<std::mutex>& lock);
-  // Waits until no worker is fetching, then closes all that is held.
-  void DropAll(std::unique_lock<std::mutex>& lock);
-  void Release(Slot& slot);
-  // The run's thread waits until ready() holds.
-  void WaitFor(const std::function<bool()>& ready, std::unique_lock<std::mutex>& lock);
-  void WakeWorkers();
-  void Pass(Slot& slot);
-  // The slot of name among those not yet taken and held or started; none
-  // when it is not there.
-  Slot* Claim(const FullName& name, std::unique_lock<std::mutex>& lock);
 
   PosixFileSystem& inner_;
   std::vector<std::thread> threads_;
 
   std::mutex mutex_;
-  std::condition_variable work_;  // for the workers: something to do or stop
-  std::condition_variable done_;  // for the run: a fetch or batch job ended
+  std::condition_variable work_;  // for the workers: something to do, or stop
+  std::condition_variable done_;  // for the run: the workers' share of a drop or batch ended
   bool stopping_ = false;
-  bool run_waits_ = false;  // the run's thread waits on done_
-  std::size_t idle_ = 0;    // workers waiting on work_
+  bool run_waits_ = false;            // the run's thread waits on done_
+  std::atomic<std::size_t> idle_{0};  // workers waiting on work_
 
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t count_ = 0;
   std::map<std::string, int> dir_fds_;  // duplicates of the expected names' directories
   std::size_t bytes_ = 0;               // read ahead per slot
   bool whole_ = false;
-  std::size_t next_ = 0;        // the next slot to fetch
-  std::size_t cursor_ = 0;      // the first slot not yet taken or passed
-  std::size_t fetching_ = 0;    // slots being fetched
-  std::size_t held_files_ = 0;  // slots fetching or done, not taken
-  std::size_t held_bytes_ = 0;
-  std::vector<int> closing_;  // files the run closed, for the workers to close
-  std::size_t closers_ = 0;   // workers closing some
+  std::size_t room_ = 0;                // slots that may be held at once
+  std::atomic<std::size_t> next_{0};    // the first slot not begun; changed under mutex_
+  std::atomic<std::size_t> cursor_{0};  // the first slot the run has not reached
+  std::size_t fetching_ = 0;            // workers fetching
+  std::vector<int> closed_;             // closed by the run, not yet given to the workers
+  std::vector<int> closing_;            // for the workers to close
+  std::size_t closers_ = 0;             // workers closing some
 
   // The batch of List: job(i) for i below batch_count_.
   const std::function<void(std::size_t)>* batch_ = nullptr;
