@@ -1,0 +1,315 @@
+#include "platform/read_ahead.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/error.h"
+
+namespace tavlorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The descriptors this process has open.
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A child process that takes the write lock of path, until the test ends it.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& path) {
+    EXPECT_EQ(::pipe(ready_), 0);
+    EXPECT_EQ(::pipe(done_), 0);
+    child_ = ::fork();
+    if (child_ == 0) {
+      int fd = ::open(path.c_str(), O_RDWR);
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      char byte = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+      if (::write(ready_[1], &byte, 1) != 1 || ::read(done_[0], &byte, 1) < 0) ::_exit(1);
+      ::_exit(0);
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(ready_[0], &byte, 1), 1);
+    locked_ = byte == 'y';
+  }
+  ~LockHolder() {
+    EXPECT_EQ(::write(done_[1], "x", 1), 1);
+    ::waitpid(child_, nullptr, 0);
+    for (int fd : {ready_[0], ready_[1], done_[0], done_[1]}) ::close(fd);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  int ready_[2];
+  int done_[2];
+  pid_t child_;
+  bool locked_ = false;
+};
+
+// Whether another process can take the write lock of path now.
+bool OthersCanLock(const fs::path& path) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs in a fresh working directory under /tmp with the inbound IN.
+class ReadAheadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/TRXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    old_cwd_ = fs::current_path();
+    fs::current_path(root_);
+    fs::create_directory(root_ / "IN");
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(root_);
+  }
+
+  void Put(const std::string& path, const std::string& content) {
+    std::ofstream(root_ / path, std::ios::binary) << content;
+  }
+  FullName Name(const std::string& name) { return ResolveName(name, posix_.CurrentDirectory()); }
+  std::vector<FullName> Names(const std::vector<std::string>& names) {
+    std::vector<FullName> full;
+    for (const std::string& name : names) full.push_back(Name(name));
+    return full;
+  }
+  // Everything the file gives, read as a channel reads: 512 bytes at a time.
+  static std::string ReadAll(HostFile& file) {
+    std::string all;
+    char buffer[512];
+    while (std::size_t n = file.Read(buffer, sizeof buffer)) all.append(buffer, n);
+    return all;
+  }
+  static int ErrorOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Error& e) {
+      return e.number();
+    }
+    return 0;
+  }
+  // Waits until the layer holds files ahead, or a second has passed.
+  static void AwaitLoad(ReadAhead& ahead, std::size_t files) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (ahead.load().files < files && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  // The descriptors open once the POSIX layer has read the directories of
+  // the working directory's path and the inbound directory.
+  std::size_t DescriptorsOfThePosixLayer() {
+    posix_.List(Name("IN"));
+    return OpenDescriptors();
+  }
+
+  fs::path root_;
+  fs::path old_cwd_;
+  PosixFileSystem posix_;
+};
+
+TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
+  std::vector<std::string> names;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("IN\\F" + std::to_string(i) + ".TIC");
+    // Short files, and files longer than the bytes read ahead.
+    contents.push_back(
+        std::string(static_cast<std::size_t>(i * 97), static_cast<char>('a' + i % 26)) +
+        "\r\nend " + std::to_string(i));
+    Put("IN/F" + std::to_string(i) + ".TIC", contents.back());
+  }
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole" : "first block");
+    ReadAhead ahead(posix_, 4);
+    ahead.ExpectInput(Names(names), 512, whole);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      auto file = ahead.OpenInput(Name(names[i]));
+      EXPECT_EQ(ReadAll(*file), contents[i]) << names[i];
+    }
+  }
+}
+
+// Opens of names not expected, or out of the expected order, are served too.
+TEST_F(ReadAheadTest, OpensOutsideTheExpectedOrderAreServed) {
+  for (const char* name : {"A", "B", "C", "D"}) Put(std::string("IN/") + name + ".TIC", name);
+  Put("OTHER.DAT", "other");
+  ReadAhead ahead(posix_, 2);
+  ahead.ExpectInput(Names({"IN\\A.TIC", "IN\\B.TIC", "IN\\C.TIC", "IN\\D.TIC"}), 512, false);
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))), "A");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("OTHER.DAT"))), "other");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\C.TIC"))), "C");  // B passed over
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\B.TIC"))), "B");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\D.TIC"))), "D");
+}
+
+// The layer meets every one of these before the run's open does; the error
+// comes from that open all the same, and a good file after them is served.
+TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
+  Put("IN/LOCKED.TIC", "locked");
+  Put("IN/GOOD.TIC", "good");
+  ASSERT_EQ(::mkfifo((root_ / "IN/FIFO.TIC").c_str(), 0644), 0);
+  fs::create_directory(root_ / "IN/DIR.TIC");
+  LockHolder holder(root_ / "IN/LOCKED.TIC");
+  ASSERT_TRUE(holder.locked());
+  struct Case {
+    const char* name;
+    int error;
+  } cases[] = {
+      {"IN\\MISSING.TIC", kFileNotFound},    {"IN\\FIFO.TIC", kPathFileAccessError},
+      {"IN\\DIR.TIC", kPathFileAccessError}, {"IN\\LOCKED.TIC", kPermissionDenied},
+      {"NOWHERE\\X.TIC", kPathNotFound},
+  };
+  std::vector<std::string> names;
+  for (const Case& c : cases) names.push_back(c.name);
+  names.push_back("IN\\GOOD.TIC");
+  ReadAhead ahead(posix_, 4);
+  ahead.ExpectInput(Names(names), 512, false);
+  AwaitLoad(ahead, names.size());
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name(c.name)); }), c.error) << c.name;
+  }
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\GOOD.TIC"))), "good");
+}
+
+// A file that appears after the hint, or is put back in place of what the
+// layer met, is opened by the run as it is at its open.
+TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
+  ASSERT_EQ(::mkfifo((root_ / "IN/LATER.TIC").c_str(), 0644), 0);
+  ReadAhead ahead(posix_, 2);
+  ahead.ExpectInput(Names({"IN\\NEW.TIC", "IN\\LATER.TIC"}), 512, false);
+  AwaitLoad(ahead, 2);
+  Put("IN/NEW.TIC", "new");
+  fs::remove(root_ / "IN/LATER.TIC");
+  Put("IN/LATER.TIC", "later");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\NEW.TIC"))), "new");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\LATER.TIC"))), "later");
+}
+
+TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) {
+    names.push_back("IN\\F" + std::to_string(i) + ".TIC");
+    Put("IN/F" + std::to_string(i) + ".TIC", std::string(100, 'x'));
+  }
+  std::size_t before = DescriptorsOfThePosixLayer();
+  {
+    ReadAhead ahead(posix_, 8);
+    ahead.ExpectInput(Names(names), 512, false);
+    AwaitLoad(ahead, ReadAhead::kMaxFiles);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ahead.load().files, ReadAhead::kMaxFiles);
+    // A descriptor of the inbound directory comes on top.
+    EXPECT_LE(OpenDescriptors(), before + ReadAhead::kMaxFiles + 1);
+  }
+  {
+    ReadAhead ahead(posix_, 8);
+    ahead.ExpectInput(Names(names), std::size_t{1} << 20, true);  // 1 MiB each
+    AwaitLoad(ahead, 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_LE(ahead.load().bytes, ReadAhead::kMaxBytes);
+    EXPECT_EQ(ahead.load().files, ReadAhead::kMaxBytes >> 20);
+  }
+}
+
+// Destruction or an empty hint stops the pool: no descriptor and no lock
+// stays, and a file handed over and closed is closed on the host too.
+TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("IN\\F" + std::to_string(i) + ".TIC");
+    Put("IN/F" + std::to_string(i) + ".TIC", "x");
+  }
+  std::size_t before = DescriptorsOfThePosixLayer();
+  for (bool by_hint : {true, false}) {
+    SCOPED_TRACE(by_hint ? "empty hint" : "destruction");
+    {
+      ReadAhead ahead(posix_, 8);
+      ahead.ExpectInput(Names(names), 512, false);
+      AwaitLoad(ahead, 20);
+      EXPECT_FALSE(OthersCanLock(root_ / "IN/F0.TIC"));
+      ahead.OpenInput(Name("IN\\F0.TIC")).reset();
+      if (by_hint) {
+        ahead.ExpectInput({}, 0, false);
+        EXPECT_EQ(ahead.load().files, 0u);
+        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_TRUE(OthersCanLock(root_ / "IN/F0.TIC"));
+        EXPECT_TRUE(OthersCanLock(root_ / "IN/F1.TIC"));
+      }
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(OthersCanLock(root_ / "IN/F1.TIC"));
+  }
+}
+
+// A file handed over keeps the shared lock of an open as long as it is open.
+TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
+  Put("IN/A.TIC", "a");
+  ReadAhead ahead(posix_, 2);
+  ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, false);
+  auto file = ahead.OpenInput(Name("IN\\A.TIC"));
+  EXPECT_FALSE(OthersCanLock(root_ / "IN/A.TIC"));
+  EXPECT_EQ(ErrorOf([&] { file->Write("x", 1); }), kPathFileAccessError);
+}
+
+// The listing asks the host for every entry's size and date on the workers;
+// it is the listing the POSIX layer gives alone.
+TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
+  for (int i = 0; i < 500; ++i) Put("IN/F" + std::to_string(i) + ".TIC", std::string(i, 'x'));
+  fs::create_directory(root_ / "IN/SUB");
+  PosixFileSystem alone;
+  std::vector<DirEntry> expected = alone.List(Name("IN"));
+  ReadAhead ahead(posix_, 8);
+  std::vector<DirEntry> listed = ahead.List(Name("IN"));
+  ASSERT_EQ(listed.size(), expected.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i].name, expected[i].name);
+    EXPECT_EQ(listed[i].directory, expected[i].directory);
+    EXPECT_EQ(listed[i].size, expected[i].size);
+    EXPECT_EQ(listed[i].modified, expected[i].modified);
+  }
+}
+
+TEST_F(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
+  Put("IN/A.TIC", "a");
+  ReadAhead ahead(posix_, 0);
+  ahead.ExpectInput(Names({"IN\\A.TIC", "IN\\B.TIC"}), 512, false);
+  EXPECT_EQ(ahead.load().files, 0u);
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))), "a");
+  EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name("IN\\B.TIC")); }), kFileNotFound);
+  EXPECT_LE(ReadAhead::ThreadsForThisMachine(), ReadAhead::kMaxThreads);
+}
+
+}  // namespace
+}  // namespace tavlorix
