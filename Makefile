@@ -4,7 +4,7 @@ BUILD_RELEASE := build/release
 BUILD_TEST := build/test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release test demo install uninstall package deps clean format fuzz
+.PHONY: all release test tsan demo install uninstall package deps clean format fuzz
 
 all: release
 
@@ -20,6 +20,11 @@ test: deps
 	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLORIX_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) sh tools/tsan.sh optional
+
+# The read-ahead's tests and a few end-to-end runs under ThreadSanitizer (build/tsan).
+tsan: deps
+	@JOBS=$(JOBS) sh tools/tsan.sh
 
 demo: release
 	@sh examples/demo.sh $(BUILD_RELEASE)/tavlorix
