@@ -21,6 +21,7 @@
 #include "platform/failing_file_system.h"
 #include "platform/host_program.h"
 #include "platform/posix_file_system.h"
+#include "platform/read_ahead.h"
 
 namespace tavlorix {
 namespace {
@@ -68,6 +69,9 @@ class FillingDisk : public FileSystem {
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
+  void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
+    inner_.ExpectInput(names, bytes, whole);
+  }
 
   std::function<Place()> where;
   std::vector<WriteRecord> writes;
@@ -107,15 +111,16 @@ std::unique_ptr<HostFile> FillingDisk::OpenReplacement(const FullName& name) {
 
 // The file systems and the state of one in-process run in the working
 // directory: the run's host over a FailingFileSystem over a FillingDisk over
-// the real disk.
+// the real disk with its read-ahead.
 struct Runner {
-  Runner() : disk(posix), failing(disk), host(failing), run(host) {
+  Runner() : disk(ahead), failing(disk), host(failing), run(host) {
     disk.where = [this] { return run.place; };
   }
   int Go() { return RunProgram(run); }
   const std::string& out() { return host.memory_display().stdout_bytes; }
 
   PosixFileSystem posix;
+  ReadAhead ahead{posix, 4};
   FillingDisk disk;
   FailingFileSystem failing;
   TestingHost host;

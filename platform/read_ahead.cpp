@@ -34,13 +34,17 @@ struct Fetched {
   int fd = -1;
   std::string bytes;
   bool at_end = false;
+  dev_t dev = 0;  // the file opened
+  ino_t ino = 0;
 };
 
 // A regular file, under the shared lock (or none where the host has no
 // record locks), as OpenInput leaves it.
-bool TypeAndLock(int fd) {
+bool TypeAndLock(int fd, Fetched* got) {
   struct stat st;
   if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) return false;
+  got->dev = st.st_dev;
+  got->ino = st.st_ino;
   struct flock lock = {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
@@ -79,7 +83,7 @@ Fetched FetchEntry(int dir_fd, const std::string& path, std::size_t bytes, bool 
     fd = ::openat(dir_fd, path.c_str(), kOpenFlags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return got;
-  if (!TypeAndLock(fd) || !ReadFirst(fd, bytes, whole, &got)) {
+  if (!TypeAndLock(fd, &got) || !ReadFirst(fd, bytes, whole, &got)) {
     ::close(fd);
     return Fetched{};
   }
@@ -226,10 +230,23 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   WaitDone(slot);
   cursor_.store(k + 1);
   WakeWorkers();
+  if (slot.fd >= 0 && !StillThere(slot)) {
+    CloseLater(slot.fd);
+    slot.fd = -1;
+  }
   if (slot.fd < 0) return nullptr;
   auto file = std::make_unique<File>(*this, slot.fd, std::move(slot.bytes), slot.at_end);
   slot.fd = -1;
   return file;
+}
+
+// The entry may have been removed or replaced (by a FIFO, a directory,
+// another file) since the worker opened it; then the run opens what is there
+// now, as it would have without the read-ahead.
+bool ReadAhead::StillThere(const Slot& slot) {
+  struct stat st;
+  return ::fstatat(slot.dir_fd, slot.path.c_str(), &st, 0) == 0 && st.st_dev == slot.dev &&
+         st.st_ino == slot.ino;
 }
 
 std::optional<std::size_t> ReadAhead::Skip(const FullName& name) {
@@ -332,6 +349,8 @@ void ReadAhead::Fetch(Slot& slot) {
     slot.fd = got.fd;
     slot.bytes = std::move(got.bytes);
     slot.at_end = got.at_end;
+    slot.dev = got.dev;
+    slot.ino = got.ino;
   }
   slot.state.store(State::kDone, std::memory_order_release);
   slot.state.notify_one();

@@ -5,10 +5,11 @@
 // What comes next is told by ExpectInput. For every name expected, in order,
 // a worker opens the entry, asks the open file for its type, takes the shared
 // lock and reads its first bytes; the run's OpenInput of that name then takes
-// the open file over, those bytes first, the rest read as usual. Whenever a
-// worker met anything unusual (no entry, a FIFO, a lock held elsewhere, a
-// failed read), the run's open opens the name itself, so every error arises
-// at the open that meets it, as without the layer. A List asks for the
+// the open file over, those bytes first, the rest read as usual, once it has
+// seen that the name still leads to that file. Whenever a worker met anything
+// unusual (no entry, a FIFO, a lock held elsewhere, a failed read) or the
+// entry changed since, the run's open opens the name itself, so every error
+// arises at the open that meets it, as without the layer. A List asks for the
 // entries' sizes and dates on the workers at once.
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
@@ -19,6 +20,8 @@
 // everything straight on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -84,6 +87,8 @@ class ReadAhead : public FileSystem {
     int fd = -1;  // -1 when done: anything unusual, or taken
     std::string bytes;
     bool at_end = false;
+    dev_t dev = 0;  // the file opened
+    ino_t ino = 0;
   };
 
   class File;
@@ -98,6 +103,7 @@ class ReadAhead : public FileSystem {
   // The run asks for a name that is not the next one expected: the slots
   // before it are given up. None when it is not among the slots ahead.
   std::optional<std::size_t> Skip(const FullName& name);
+  static bool StillThere(const Slot& slot);
   void WaitDone(Slot& slot);
   void WakeWorkers();
   void CloseLater(int fd);

@@ -217,6 +217,50 @@ TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
   EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\LATER.TIC"))), "later");
 }
 
+// A file the layer has opened and read ahead, then changed before the run's
+// open: the open answers for what is there now.
+TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadIsOpenedAfresh) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    int error;
+    const char* content;
+  } cases[] = {
+      {"removed", [](const fs::path& p) { fs::remove(p); }, kFileNotFound, ""},
+      {"fifo",
+       [](const fs::path& p) {
+         fs::remove(p);
+         ::mkfifo(p.c_str(), 0644);
+       },
+       kPathFileAccessError, ""},
+      {"directory",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       kPathFileAccessError, ""},
+      {"another file",
+       [](const fs::path& p) {
+         fs::remove(p);
+         std::ofstream(p, std::ios::binary) << "new";
+       },
+       0, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "IN/A.TIC");
+    Put("IN/A.TIC", "old");
+    ReadAhead ahead(posix_, 2);
+    ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, false);
+    AwaitLoad(ahead, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    c.change(root_ / "IN/A.TIC");
+    std::string content;
+    EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), c.error);
+    EXPECT_EQ(content, c.content);
+  }
+}
+
 TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
   std::vector<std::string> names;
   for (int i = 0; i < 600; ++i) {
