@@ -39,7 +39,7 @@ class PosixHost : public Host {
 
  private:
   PosixFileSystem files_;
-  ReadAhead read_ahead_{files_, ReadAhead::ThreadsForThisMachine()};
+  ReadAhead read_ahead_{files_, ReadAhead::ThreadsForThisMachine(), ReadAhead::kWorkPerThread};
   std::unique_ptr<Display> display_;
   PosixKeyboard keyboard_;
   LpPrinter printer_;

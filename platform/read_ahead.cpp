@@ -129,15 +129,24 @@ class ReadAhead::File : public HostFile {
   bool at_end_;
 };
 
+ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_per_thread)
+    : inner_(inner),
+      max_threads_(threads),
+      work_per_thread_(std::max<std::size_t>(work_per_thread, 1)) {}
+
 // The workers start with every signal blocked, so that a key's signal still
-// reaches the run's thread (and interrupts only its calls).
-ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads) : inner_(inner) {
+// reaches the run's thread (and interrupts only its calls). They are started
+// as the work asks for them: for a small inbound,
+// starting and waking eight of them costs more than they save.
+void ReadAhead::StartFor(std::size_t work) {
+  std::size_t wanted = std::min<std::size_t>(max_threads_, work / work_per_thread_);
+  if (threads_.size() >= wanted) return;
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    while (threads_.size() < wanted) threads_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
     // Fewer threads than asked for still serve.
   }
@@ -160,10 +169,14 @@ unsigned ReadAhead::ThreadsForThisMachine() {
 }
 
 void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) {
-  if (threads_.empty()) return;
+  if (max_threads_ == 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
   DropAll(lock);
   if (names.empty() || bytes == 0 || bytes > kMaxBytes) return;
+  lock.unlock();
+  StartFor(names.size());
+  lock.lock();
+  if (threads_.empty()) return;
   auto slots = std::make_unique<Slot[]>(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     Slot& slot = slots[i];
@@ -301,10 +314,14 @@ std::unique_ptr<HostFile> ReadAhead::OpenOutput(const FullName& name) {
 }
 
 std::vector<DirEntry> ReadAhead::List(const FullName& directory) {
-  if (threads_.empty()) return inner_.List(directory);
   return inner_.List(directory,
                      [this](std::size_t count, const std::function<void(std::size_t)>& job) {
-                       RunBatch(count, job);
+                       StartFor(count);
+                       if (threads_.empty()) {
+                         for (std::size_t i = 0; i < count; ++i) job(i);
+                       } else {
+                         RunBatch(count, job);
+                       }
                      });
 }
 

@@ -44,11 +44,15 @@ class ReadAhead : public FileSystem {
   static constexpr std::size_t kMaxFiles = 256;
   static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
   static constexpr unsigned kMaxThreads = 8;
+  // The names or entries that make one more worker worth its start.
+  static constexpr std::size_t kWorkPerThread = 128;
   static constexpr std::size_t kCloseRun = 16;
   static constexpr std::size_t kFetchRun = 4;
 
   // *inner must outlive the layer and is used on the caller's thread only.
-  ReadAhead(PosixFileSystem& inner, unsigned threads);
+  // Up to threads workers are started, one for every work_per_thread names
+  // expected or entries listed at once.
+  ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_per_thread = 1);
   ~ReadAhead() override;
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -93,6 +97,7 @@ class ReadAhead : public FileSystem {
 
   class File;
 
+  void StartFor(std::size_t work);
   void Work();
   bool CanStart() const;
   void FetchSome(std::unique_lock<std::mutex>& lock);
@@ -114,6 +119,8 @@ class ReadAhead : public FileSystem {
   bool TakeBatchJob(std::unique_lock<std::mutex>& lock);
 
   PosixFileSystem& inner_;
+  const unsigned max_threads_;
+  const std::size_t work_per_thread_;
   std::vector<std::thread> threads_;
 
   std::mutex mutex_;
