@@ -18,12 +18,13 @@
 namespace tavlorix::testing {
 namespace {
 
-constexpr int kTicFiles = 300;
-constexpr int kChanged = 150;
+// Enough TIC files for the run to start its read-ahead workers.
+constexpr int kTicFiles = 1200;
+constexpr int kChanged = 600;
 
 std::string TicName(int i) {
   char name[16];
-  std::snprintf(name, sizeof name, "F%03d", i);
+  std::snprintf(name, sizeof name, "F%04d", i);
   return name;
 }
 
@@ -37,7 +38,7 @@ struct ChangedInbound {
     std::vector<std::string> listing = {" Volume in drive C has no label", ""};
     for (int i = 0; i < kTicFiles; ++i) {
       dir.Write("IN/" + TicName(i) + ".TIC", "Area a" + std::to_string(i) + "\r\nFile x\r\n");
-      listing.push_back(TicName(i) + "     TIC            20 12-22-26   6:52p");
+      listing.push_back(TicName(i) + "    TIC            20 12-22-26   6:52p");
       if (i < kChanged) scanned += "AREA A" + std::to_string(i) + "\r\n";
     }
     dir.Write("LISTING", Lines(listing));
@@ -85,9 +86,9 @@ TEST_P(ChangedAfterListingTest, EndsAtTheOpenOfTheChangedFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangedAfterListingTest,
     ::testing::Values(
-        ChangeCase{"Removed", "rm IN/F150.TIC", "File not found"},
-        ChangeCase{"Fifo", "rm IN/F150.TIC && mkfifo IN/F150.TIC", "Path/File access error"},
-        ChangeCase{"Directory", "rm IN/F150.TIC && mkdir IN/F150.TIC", "Path/File access error"}),
+        ChangeCase{"Removed", "rm IN/F0600.TIC", "File not found"},
+        ChangeCase{"Fifo", "rm IN/F0600.TIC && mkfifo IN/F0600.TIC", "Path/File access error"},
+        ChangeCase{"Directory", "rm IN/F0600.TIC && mkdir IN/F0600.TIC", "Path/File access error"}),
     CaseName);
 
 // Another process holds the write lock of the file while the run scans.
