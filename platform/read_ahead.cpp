@@ -168,7 +168,7 @@ unsigned ReadAhead::ThreadsForThisMachine() {
   return cores <= 1 ? 0 : std::min(cores, kMaxThreads);
 }
 
-void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) {
+void ReadAhead::ExpectInput(std::vector<FullName> names, std::size_t bytes, bool whole) {
   if (max_threads_ == 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
   DropAll(lock);
@@ -180,8 +180,8 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
   auto slots = std::make_unique<Slot[]>(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     Slot& slot = slots[i];
-    slot.name = names[i];
-    std::optional<PosixFileSystem::InputEntry> entry = inner_.FindInput(names[i]);
+    slot.name = std::move(names[i]);
+    std::optional<PosixFileSystem::InputEntry> entry = inner_.FindInput(slot.name);
     if (!entry) continue;
     if (entry->dir_fd != AT_FDCWD) {
       auto [known, fresh] = dir_fds_.try_emplace(entry->dir, -1);

@@ -69,7 +69,7 @@ class ReadAhead : public FileSystem {
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
-  void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override;
+  void ExpectInput(std::vector<FullName> names, std::size_t bytes, bool whole) override;
 
   // What is held ahead of the run now: files opened or being opened, and the
   // bytes set aside for them.

@@ -332,7 +332,7 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
   } catch (const std::bad_alloc&) {
     return;
   }
-  fs_.ExpectInput(full_names, bytes, whole);
+  fs_.ExpectInput(std::move(full_names), bytes, whole);
 }
 
 Channel& Files::Selected(int channel) {
