@@ -115,7 +115,7 @@ void ExpectBlocks(Run& run) {
     std::string item = Upper(area);
     if (!IsPlainItem(item)) continue;
     AreaTable::Search found = run.area_table->Find(item);
-    if (found.match != nullptr) blocks.push_back(found.match->block);
+    if (found.match) blocks.emplace_back(found.match->block);
   }
   run.files.ExpectInput(blocks, kBlockBytes, true);
 }

@@ -564,7 +564,9 @@ std::optional<PosixFileSystem::InputEntry> PosixFileSystem::FindInput(const Full
     std::string dir = Walk(name, name.components.size() - 1, kInputErrors);
     std::optional<Located> located = Locate(dir, name.components.back(), false, kInputErrors);
     if (!located) return std::nullopt;
-    return InputEntry{std::move(dir), located->dir_fd, std::move(located->path)};
+    std::string host_path = JoinPath(dir, located->host);
+    return InputEntry{std::move(dir), located->dir_fd, std::move(located->path),
+                      std::move(host_path)};
   } catch (const Error&) {
     return std::nullopt;
   }

@@ -43,13 +43,15 @@ class PosixFileSystem : public FileSystem {
 
   // Where the existing entry that OpenInput(name) would open lies: the host
   // path of its directory, a descriptor of that directory (valid until the
-  // next call) and the path that reaches the entry from it. None whenever
+  // next call), the path that reaches the entry from it and the host path
+  // that the open file names in a failure (HostFile::HostPath). None whenever
   // anything stands in the way (a pattern, no such directory or entry, a
   // failure). Raises nothing.
   struct InputEntry {
     std::string dir;
     int dir_fd;
     std::string path;
+    std::string host_path;
   };
   std::optional<InputEntry> FindInput(const FullName& name);
 

@@ -15,8 +15,8 @@
 #include "platform/lp_printer.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_keyboard.h"
-#include "platform/terminal_echo.h"
 #include "platform/read_ahead.h"
+#include "platform/terminal_echo.h"
 
 namespace tavlorix {
 

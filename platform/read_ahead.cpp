@@ -97,8 +97,12 @@ Fetched FetchEntry(int dir_fd, const std::string& path, std::size_t bytes, bool 
 // descriptor is closed by the workers.
 class ReadAhead::File : public HostFile {
  public:
-  File(ReadAhead& owner, int fd, std::string bytes, bool at_end)
-      : owner_(owner), fd_(fd), bytes_(std::move(bytes)), at_end_(at_end) {}
+  File(ReadAhead& owner, Slot& slot)
+      : owner_(owner),
+        fd_(slot.fd),
+        host_path_(slot.host_path),
+        bytes_(std::move(slot.bytes)),
+        at_end_(slot.at_end) {}
   ~File() override { owner_.CloseLater(fd_); }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -114,16 +118,31 @@ class ReadAhead::File : public HostFile {
     for (;;) {
       ssize_t got = ::read(fd_, buffer, n);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) Raise(kDeviceIoError);
+      if (errno != EINTR) RaiseHost(kDeviceIoError, host_path_, errno);
     }
   }
-  // The file is open for reading only, which the host refuses to change.
-  std::size_t Write(const char*, std::size_t) override { Raise(kPathFileAccessError); }
-  void Truncate() override { Raise(kPathFileAccessError); }
+  // Open for reading only: the host refuses both, as it does to the POSIX
+  // layer's own input files.
+  std::size_t Write(const char* buffer, std::size_t n) override {
+    ssize_t put;
+    do {
+      put = ::write(fd_, buffer, n);
+    } while (put < 0 && errno == EINTR);
+    if (put >= 0) return static_cast<std::size_t>(put);
+    RaiseHost(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError,
+              host_path_, errno);
+  }
+  void Truncate() override {
+    if (::ftruncate(fd_, 0) == 0) return;
+    RaiseHost(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError,
+              host_path_, errno);
+  }
+  std::string HostPath() const override { return host_path_; }
 
  private:
   ReadAhead& owner_;
   int fd_;
+  std::string host_path_;
   std::string bytes_;
   std::size_t pos_ = 0;
   bool at_end_;
@@ -136,8 +155,8 @@ ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_
 
 // The workers start with every signal blocked, so that a key's signal still
 // reaches the run's thread (and interrupts only its calls). They are started
-// as the work asks for them: for a small inbound,
-// starting and waking eight of them costs more than they save.
+// as the work asks for them: for a small inbound, starting and waking eight
+// of them costs more than they save.
 void ReadAhead::StartFor(std::size_t work) {
   std::size_t wanted = std::min<std::size_t>(max_threads_, work / work_per_thread_);
   if (threads_.size() >= wanted) return;
@@ -191,6 +210,7 @@ void ReadAhead::ExpectInput(std::vector<FullName> names, std::size_t bytes, bool
     if (entry->dir_fd == -1) continue;
     slot.dir_fd = entry->dir_fd;
     slot.path = std::move(entry->path);
+    slot.host_path = std::move(entry->host_path);
   }
   slots_ = std::move(slots);
   count_ = names.size();
@@ -248,7 +268,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
     slot.fd = -1;
   }
   if (slot.fd < 0) return nullptr;
-  auto file = std::make_unique<File>(*this, slot.fd, std::move(slot.bytes), slot.at_end);
+  auto file = std::make_unique<File>(*this, slot);
   slot.fd = -1;
   return file;
 }

@@ -64,6 +64,9 @@ class ReadAhead : public FileSystem {
   std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
+  std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override {
+    return inner_.OpenReplacement(name);
+  }
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
   void Delete(const FullName& name) override { inner_.Delete(name); }
   std::vector<DirEntry> List(const FullName& directory) override;
@@ -87,6 +90,7 @@ class ReadAhead : public FileSystem {
     FullName name;
     int dir_fd = -1;  // -1: not found when expected; the run opens it itself
     std::string path;
+    std::string host_path;  // for failures, as the POSIX layer names the file
     std::atomic<State> state{State::kWaiting};
     int fd = -1;  // -1 when done: anything unusual, or taken
     std::string bytes;

@@ -317,7 +317,8 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
   }
 }
 
-// A file handed over keeps the shared lock of an open as long as it is open.
+// A file handed over keeps the shared lock of an open as long as it is open,
+// and is named on the host as the POSIX layer names it.
 TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
   Put("IN/A.TIC", "a");
   ReadAhead ahead(posix_, 2);
@@ -325,6 +326,7 @@ TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
   auto file = ahead.OpenInput(Name("IN\\A.TIC"));
   EXPECT_FALSE(OthersCanLock(root_ / "IN/A.TIC"));
   EXPECT_EQ(ErrorOf([&] { file->Write("x", 1); }), kPathFileAccessError);
+  EXPECT_EQ(file->HostPath(), (root_ / "IN/A.TIC").string());  // for the failure line
 }
 
 // The listing asks the host for every entry's size and date on the workers;
