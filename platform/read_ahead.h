@@ -14,10 +14,10 @@
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
 // any time. A file handed over is closed by a worker soon after the run
-// closes it. All but the workers' calls come from one thread, the run's. The pool is stopped and
-// joined, and whatever it holds closed, by an empty ExpectInput and by destruction; every file
-// handed over must be closed before the layer is destroyed. With no threads the layer passes
-// everything straight on.
+// closes it. All but the workers' calls come from one thread, the run's.
+// Whatever is held is closed by an empty ExpectInput; destruction also stops
+// and joins the workers. Every file handed over must be closed before the
+// layer is destroyed. Without workers the layer passes everything on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
 
@@ -46,6 +46,7 @@ class ReadAhead : public FileSystem {
   static constexpr unsigned kMaxThreads = 8;
   // The names or entries that make one more worker worth its start.
   static constexpr std::size_t kWorkPerThread = 512;
+  // Closes handed to the workers at once, and slots a worker begins at once.
   static constexpr std::size_t kCloseRun = 16;
   static constexpr std::size_t kFetchRun = 4;
 
