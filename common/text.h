@@ -24,23 +24,25 @@ std::string Left(std::string_view text, long n);
 // beyond the last byte. Error 5 for a start below 1 or a negative n.
 std::string Mid(std::string_view text, long start, long n);
 
-// a followed by b; error 5 when the result would pass 32767 bytes.
+// a followed by b; raises kIllegalFunctionCall when the result would pass
+// 32767 bytes.
 std::string Join(std::string_view a, std::string_view b);
 
 // The order of texts: byte by byte as unsigned values; a beginning of a text is
 // smaller than the text. Negative, zero or positive, as memcmp.
 int CompareTexts(std::string_view a, std::string_view b);
 
-// The shared text storage behind error 14, "Out of string space". Values that
-// the run keeps in number (the area array) are charged to it; every other text
-// of a run is bounded by the text value length.
+// The shared text storage behind kOutOfStringSpace. Values that the run keeps
+// in number (the area array) are charged to it; every other text of a run is
+// bounded by the text value length.
 class TextStore {
  public:
   static constexpr std::size_t kDefaultCapacity = 16u << 20;  // 16 MiB
 
   explicit TextStore(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
 
-  // Takes n bytes from the storage; error 14 when fewer are left.
+  // Takes n bytes from the storage; raises kOutOfStringSpace when fewer are
+  // left.
   void Charge(std::size_t n);
   // Gives back n bytes charged before.
   void Release(std::size_t n);

@@ -13,8 +13,9 @@ namespace tavlorix {
 // The longest listing command the interpreter takes.
 constexpr std::size_t kMaxListingCommand = 124;
 
-// Raises 76 when line 1 of TAVLORIX.CFG names no existing directory, or the
-// error its name resolution raises (52 for an empty line, 64, 68).
+// Raises kPathNotFound when line 1 of TAVLORIX.CFG names no existing
+// directory, or the error its name resolution raises (kBadFileNameOrNumber for
+// an empty line, kBadFileName, kDeviceUnavailable).
 void CheckInboundDirectory(FileSystem& fs, const std::string& inbound);
 
 // "DIR " + inbound + " > TICINFO.DAT".

@@ -19,13 +19,14 @@ class Console {
   // *display and *printer must outlive the console.
   Console(Display& display, Printer& printer);
 
-  // Later output and clears use this pair. Error 5 for a foreground above 31
-  // or a background above 15.
+  // Later output and clears use this pair. Raises kIllegalFunctionCall for a
+  // foreground above 31 or a background above 15.
   void SetColours(int foreground, int background);
   // Blanks the rows of the text area in the current pair; the cursor goes to
   // the top row of the text area, column 1.
   void ClearTextArea();
-  // Error 5 unless row lies in the text area and column in 1 to 80.
+  // Raises kIllegalFunctionCall unless row lies in the text area and column
+  // in 1 to 80.
   void PlaceCursor(int row, int column);
   // Writes text at the cursor in the current pair, then a line end.
   void Show(std::string_view text);

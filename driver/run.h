@@ -95,7 +95,7 @@ struct StopRequest {
 // ends the hold and is taken at the same check.
 void Step(Run& run, Place place);
 
-// Adds 1 to a 16-bit count or loop counter; error 6, "Overflow", past 32767.
+// Adds 1 to a 16-bit count or loop counter; raises kOverflow past 32767.
 void Increment(std::int16_t& counter);
 
 }  // namespace tavlorix

@@ -29,14 +29,17 @@ struct FullName {
   std::string ToString() const;
 };
 
-// Resolves name into a full name by the name rules. current_directory is the
-// DOS form of the current directory of drive C: ("\" for the root, else
+// Resolves name into a full name as DOS does. current_directory is the DOS
+// form of the current directory of drive C: ("\" for the root, else
 // "\DIR\SUB"); C: is the only drive there is. An absolute name on another
 // drive resolves (the file system finds no path on it). Empty components (a
-// doubled or trailing backslash) are dropped like ".". Raises 52 (empty name),
-// 64 (a name that breaks the rules, a component of blanks only, * or ? before
-// the last component, ".." above the root, a full name over 129 bytes), 68 (a
-// device name, or a relative name on a drive that does not exist).
+// doubled or trailing backslash) are dropped like ".". Raises
+// kBadFileNameOrNumber (empty name), kBadFileName (a byte DOS refuses in a
+// name: one of " + , : ; < = > [ ] | or a control byte; a second dot, a ninth
+// base byte counting as one; a component that begins with a dot or holds only
+// blanks; * or ? before the last component; ".." above the root; a full name
+// over 129 bytes), kDeviceUnavailable (a device name, or a relative name on a
+// drive that does not exist).
 FullName ResolveName(std::string_view name, std::string_view current_directory);
 
 // Whether a component of a pattern (the last component of a pattern name)

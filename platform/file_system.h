@@ -21,9 +21,11 @@ class HostFile {
   // Reads up to n bytes in one request; returns how many, 0 at the end of the file.
   virtual std::size_t Read(char* buffer, std::size_t n) = 0;
   // Writes n bytes in one request; returns how many were stored, fewer when
-  // the disk is full. Raises 70 (lock violation) or 75 when the host refuses.
+  // the disk is full. Raises kPermissionDenied (a lock of another process) or
+  // kPathFileAccessError when the host refuses.
   virtual std::size_t Write(const char* buffer, std::size_t n) = 0;
-  // Cuts the file to zero length. Raises 70 or 75 when the host refuses.
+  // Cuts the file to zero length. Raises kPermissionDenied or
+  // kPathFileAccessError when the host refuses.
   virtual void Truncate() = 0;
   // Where the file lies on the host, for the line that names a failure; empty
   // when unknown.
@@ -32,7 +34,7 @@ class HostFile {
   // file it replaces, in one step. Until then readers of the name see the
   // previous file; destroyed without it, the file is discarded and the name
   // stays as it was. Nothing for any other file; a file that wraps another
-  // must pass it on. Raises 75 when the host refuses.
+  // must pass it on. Raises kPathFileAccessError when the host refuses.
   virtual void Commit() {}
 };
 
@@ -51,16 +53,17 @@ class FileSystem {
   // The DOS form of the working directory: "\" or "\DIR\SUB".
   virtual std::string CurrentDirectory() = 0;
 
-  // Opens an existing regular file for reading under a shared lock. Raises 76
-  // (a directory of the name missing), 70 (a lock held elsewhere), 75 (a
-  // directory or other non-regular file, access refused), 53 (missing, and
-  // every other failure).
+  // Opens an existing regular file for reading under a shared lock. Raises
+  // kPathNotFound (a directory of the name missing), kPermissionDenied (a lock
+  // held elsewhere), kPathFileAccessError (a directory or other non-regular
+  // file, access refused), kFileNotFound (missing, and every other failure).
   virtual std::unique_ptr<HostFile> OpenInput(const FullName& name) = 0;
 
   // Opens a file for writing under an exclusive lock, creating it (empty, its
   // host name in capitals) when it does not exist; an existing file keeps its
-  // content. Raises 76, 70, 75 (read-only, a directory or other non-regular
-  // file, access refused), 67 (cannot be created, and every other failure).
+  // content. Raises kPathNotFound, kPermissionDenied, kPathFileAccessError
+  // (read-only, a directory or other non-regular file, access refused),
+  // kTooManyFiles (cannot be created, and every other failure).
   virtual std::unique_ptr<HostFile> OpenOutput(const FullName& name) = 0;
 
   // Opens a file to replace name whole: checks name as OpenOutput does (and
@@ -72,14 +75,15 @@ class FileSystem {
 
   // The full names of the normal files (no directories, nothing hidden) that
   // match the pattern in its directory, in byte order of their DOS names.
-  // Raises 76 when the directory does not exist.
+  // Raises kPathNotFound when the directory does not exist.
   virtual std::vector<FullName> Match(const FullName& pattern) = 0;
 
-  // Deletes one file. Raises 75 (read-only, refused), 53 (any other failure).
+  // Deletes one file. Raises kPathFileAccessError (read-only, refused),
+  // kFileNotFound (any other failure).
   virtual void Delete(const FullName& name) = 0;
 
   // The visible entries of a directory, in byte order of their DOS names,
-  // without "." and "..". Raises 76 when it is not a directory.
+  // without "." and "..". Raises kPathNotFound when it is not a directory.
   virtual std::vector<DirEntry> List(const FullName& directory) = 0;
 
   // Whether the name is an existing directory.

@@ -25,9 +25,9 @@ class Host {
   virtual std::optional<std::string> ComSpec() = 0;
   // Starts the host program at path, without a shell, with the two arguments
   // "/C" and command; it inherits the environment, the working directory and
-  // the terminal, ignores the keyboard's signals, and is waited for. Raises 5
-  // when it cannot be executed, 7 when the start is refused for lack of memory
-  // or processes.
+  // the terminal, ignores the keyboard's signals, and is waited for. Raises
+  // kIllegalFunctionCall when it cannot be executed, kOutOfMemory when the
+  // start is refused for lack of memory or processes.
   virtual void RunProgram(const std::string& path, const std::string& command) = 0;
   // Whether standard input and standard output are both terminals.
   virtual bool Interactive() = 0;

@@ -11,8 +11,9 @@ namespace tavlorix {
 // the arguments "/C" and command, and waits for it to end; its exit status is
 // not looked at. It inherits the environment, the working directory and the
 // terminal, and ignores the keyboard's signals (see child_signals.h).
-// Raises 7 when the host refuses the start for lack of memory or processes,
-// 5 when the program cannot be executed for any other reason.
+// Raises kOutOfMemory when the host refuses the start for lack of memory or
+// processes, kIllegalFunctionCall when the program cannot be executed for any
+// other reason.
 void RunHostProgram(const std::string& path, const std::string& command);
 
 }  // namespace tavlorix

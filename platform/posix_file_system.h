@@ -1,14 +1,15 @@
 // The disk of drive C: on a POSIX host. The root of C: is the host's "/", its
 // current directory the process's working directory. Every DOS component is
-// matched against the host directory's entries without letter case under the
-// 8.3 rules; an entry without an 8.3 name is seen under its alias (see
+// matched against the host directory's entries without letter case, as 8.3
+// names; an entry without an 8.3 name is seen under its alias (see
 // short_names.h); host names that begin with a dot are never seen, listed or
 // deleted. Files created get the DOS component, in capitals, as host name.
 //
 // Read-only means the owner write bit is clear, also for root. Open takes a
 // non-blocking POSIX record lock (shared for input, exclusive for output);
 // such locks belong to the process, so two channels of this process on one
-// file never conflict, while a lock held by another process gives 70.
+// file never conflict, while a lock held by another process gives
+// kPermissionDenied.
 #ifndef TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 
@@ -37,8 +38,8 @@ class PosixFileSystem : public FileSystem {
   bool IsDirectory(const FullName& name) override;
   std::uint64_t FreeBytes() override;
 
-  // The host path of the existing entry that a full name means. Raises 76
-  // when an entry on the way, or the entry itself, is missing.
+  // The host path of the existing entry that a full name means. Raises
+  // kPathNotFound when an entry on the way, or the entry itself, is missing.
   std::string HostPath(const FullName& name);
 
   // Where the existing entry that OpenInput(name) would open lies: the host

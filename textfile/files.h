@@ -41,8 +41,8 @@ class Files {
   // channel keeps the written file aside for that. Opening the same name again
   // drops what an earlier replacement of it kept aside.
   void OpenReplacement(std::string_view name, int channel);
-  // Puts every replacement closed so far in place of its file. Raises 75
-  // when the host refuses.
+  // Puts every replacement closed so far in place of its file. Raises
+  // kPathFileAccessError when the host refuses.
   void CommitReplacements();
   // Drops every replacement closed so far: their files stay as they were.
   // Also done by the destruction of the table.
@@ -81,11 +81,11 @@ class Files {
 
  private:
   static bool InRange(int channel) { return channel >= 1 && channel <= kChannels; }
-  // The record of an open channel; error 52 for a number out of range or a
-  // free channel.
+  // The record of an open channel; raises kBadFileNameOrNumber for a number
+  // out of range or a free channel.
   Channel& Selected(int channel);
-  // The record of a channel to read lines or fields from; error 62 when it is
-  // open for output.
+  // The record of a channel to read lines or fields from; raises
+  // kInputPastEndOfFile when it is open for output.
   Channel& Readable(int channel);
   // Whether a file of that full name is open on a channel other than except.
   bool OpenElsewhere(const std::string& full_name, int except) const;
@@ -94,7 +94,7 @@ class Files {
   // next byte.
   void Store(int channel, std::string_view bytes);
   // Performs a pending truncation, then writes the buffer in one request.
-  // Fewer bytes stored: the channel is freed and error 61 raised.
+  // Fewer bytes stored: the channel is freed and kDiskFull raised.
   void Flush(int channel);
 
   FileSystem& fs_;
