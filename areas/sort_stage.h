@@ -10,7 +10,8 @@
 
 namespace tavlorix {
 
-// Steps 1 and 2 (the count step arms the after-count point); returns kSortAfterCount.
+// Clears the text area, closes channels 1 and 2 and counts TICAREA.DAT (the
+// count arms the after-count point); returns kSortAfterCount.
 Stage SortStage(Run& run);
 // From the after-count point: the array and the read step (which arms the
 // after-read point); returns kSortAfterRead.

@@ -150,8 +150,8 @@ TEST_F(SortStageTest, CreatingTheArrayAgainGivesBackWhatItHeld) {
   EXPECT_EQ(run_.text_store.used(), 7u);
 }
 
-// The rows of the recovery: where the first error arises decides where the
-// run goes on; the second error ends it.
+// Where the first error arises decides where the run goes on; a second error
+// ends it.
 TEST_F(SortStageTest, AnErrorInTheCountStepLeavesTheCountUnset) {
   // No area list: the count step cannot open it.
   std::optional<Error> error = RunUntil(Stage::kHeader);

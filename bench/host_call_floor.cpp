@@ -3,7 +3,7 @@
 // open, the type check, the shared lock, one read and close. Run in a working
 // directory made by generate.sh (its inbound is IN):
 //   g++ -O2 -o /tmp/floor bench/host_call_floor.cpp && (cd DIR && perf stat -r 7 /tmp/floor)
-// It is the least any run can cost with these rules, before a byte is parsed.
+// It is the least any run can cost on this host, before a byte is parsed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 
 namespace tavlorix {
 
-// The error numbers the system raises.
+// The error numbers a run raises.
 enum ErrorNumber : int {
   kIllegalFunctionCall = 5,
   kOverflow = 6,

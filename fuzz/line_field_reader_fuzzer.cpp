@@ -57,8 +57,9 @@ Plan PlanOf(const std::uint8_t* data, std::size_t size) {
   std::abort();
 }
 
-// One read on both sides; false when both raised error 5, after which the
-// position of the channel is not fixed by the rules.
+// One read on both sides; false when both raised kIllegalFunctionCall (a line
+// or field too long): the model does not follow where the channel stands after
+// that, so the reads stop there.
 class Reader {
  public:
   Reader(Files& files, ReadingModel& model) : files_(files), model_(model) {}

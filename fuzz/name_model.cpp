@@ -53,7 +53,7 @@ std::vector<std::string> Split(std::string_view path) {
   return parts;
 }
 
-// Step 6: "." and empty components go, ".." takes the one before it.
+// "." and empty components go, ".." takes the one before it.
 std::vector<std::string> Normalised(const std::vector<std::string>& parts) {
   std::vector<std::string> kept;
   for (const std::string& part : parts) {
@@ -80,7 +80,7 @@ struct Component {
   bool wild_lost = false;  // * or ? in extension bytes that are dropped
 };
 
-// Step 7 for one component.
+// The 8.3 form of one component: base and extension cut and checked.
 Component ShortForm(const std::string& part) {
   std::string base;
   std::string ext;

@@ -1,5 +1,5 @@
-// A model of name resolution, written from the name rules alone, for the
-// names fuzzer to hold ResolveName against.
+// A model of name resolution, written apart from platform/dos_name.cpp from
+// what DOS accepts, for the names fuzzer to hold ResolveName against.
 #ifndef TAVLORIX_FUZZ_NAME_MODEL_H_
 #define TAVLORIX_FUZZ_NAME_MODEL_H_
 
@@ -13,8 +13,8 @@ struct ModelName {
   int error = 0;
   std::string full;
   bool pattern = false;
-  // Set when the rules leave the outcome open: the last component drops
-  // extension bytes that hold * or ?, so whether it is a pattern is not fixed.
+  // Set when the last component drops extension bytes that hold * or ?: the
+  // name may then be taken as a pattern or not, and the fuzzer accepts both.
   bool open_question = false;
 };
 

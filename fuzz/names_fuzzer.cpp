@@ -175,9 +175,9 @@ Sandbox* MakeSandbox() {
   return box;
 }
 
-// The names that the 8.3 rules fix, checked once: a host name that is a valid
-// 8.3 name is seen under it, and of two that differ only in case the first in
-// byte order keeps it.
+// The names that 8.3 naming alone decides, checked once: a host name that is a
+// valid 8.3 name is seen under it, and of two that differ only in case the
+// first in byte order keeps it.
 void CheckFixedNames(const Sandbox& box) {
   const std::map<std::string, std::string> want = {
       {"\\TOP.DAT", "top.dat"},
@@ -259,7 +259,7 @@ void CheckOutput(const Sandbox& box, const std::string& name, const FullName& fu
   }
 }
 
-// The 8.3 pattern rule, apart from the product's: base and extension filled
+// 8.3 pattern matching, written apart from the product: base and extension filled
 // up with blanks, ? any byte, * ? to the end of its part.
 bool PartMatches(std::string pattern, std::string text, std::size_t width) {
   pattern.resize(width, ' ');

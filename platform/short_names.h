@@ -14,8 +14,8 @@
 namespace tavlorix {
 
 // The 8.3 name that host_name, upper-cased, is: a base of 1 to 8 bytes and an
-// extension of 0 to 3 (no dot when there is none), no byte the name rules
-// refuse, no *, ?, slash or backslash, no blank at the end of a part.
+// extension of 0 to 3 (no dot when there is none), no byte DOS refuses in a
+// name, no *, ?, slash or backslash, no blank at the end of a part.
 std::optional<ShortName> ValidShortName(std::string_view host_name);
 
 struct NamedEntry {
