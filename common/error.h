@@ -16,7 +16,6 @@ enum ErrorNumber : int {
   kOutOfMemory = 7,
   kSubscriptOutOfRange = 9,
   kOutOfStringSpace = 14,
-  kStringFormulaTooComplex = 16,
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,
   kBadFileMode = 54,

@@ -15,18 +15,6 @@ std::string Upper(std::string_view text) {
   return result;
 }
 
-std::string Left(std::string_view text, long n) {
-  if (n < 0) Raise(kIllegalFunctionCall);
-  return std::string(text.substr(0, static_cast<std::size_t>(n)));
-}
-
-std::string Mid(std::string_view text, long start, long n) {
-  if (start < 1 || n < 0) Raise(kIllegalFunctionCall);
-  std::size_t from = static_cast<std::size_t>(start - 1);
-  if (from >= text.size()) return std::string();
-  return std::string(text.substr(from, static_cast<std::size_t>(n)));
-}
-
 std::string Join(std::string_view a, std::string_view b) {
   if (a.size() + b.size() > kMaxTextLength) Raise(kIllegalFunctionCall);
   std::string result(a);

@@ -17,13 +17,6 @@ constexpr std::size_t kMaxTextLength = 32767;
 // Changes a-z into A-Z and no other byte.
 std::string Upper(std::string_view text);
 
-// The leftmost n bytes; error 5 for a negative n.
-std::string Left(std::string_view text, long n);
-
-// At most n bytes from position start (counted from 1); empty when start lies
-// beyond the last byte. Error 5 for a start below 1 or a negative n.
-std::string Mid(std::string_view text, long start, long n);
-
 // a followed by b; raises kIllegalFunctionCall when the result would pass
 // 32767 bytes.
 std::string Join(std::string_view a, std::string_view b);
@@ -47,7 +40,6 @@ class TextStore {
   // Gives back n bytes charged before.
   void Release(std::size_t n);
   std::size_t used() const { return used_; }
-  std::size_t capacity() const { return capacity_; }
 
  private:
   std::size_t capacity_;

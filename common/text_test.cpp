@@ -19,19 +19,6 @@ TEST(TextTest, UpperChangesOnlyAToZ) {
   EXPECT_EQ(Upper("abz AZ@[`{ \xe9\x81\x00"), std::string("ABZ AZ@[`{ \xe9\x81\x00"));
 }
 
-TEST(TextTest, LeftAndMidFollowTheirRanges) {
-  EXPECT_EQ(Left("ABC", 0), "");
-  EXPECT_EQ(Left("ABC", 2), "AB");
-  EXPECT_EQ(Left("ABC", 9), "ABC");
-  EXPECT_EQ(Mid("ABCDE", 2, 3), "BCD");
-  EXPECT_EQ(Mid("ABCDE", 4, 9), "DE");
-  EXPECT_EQ(Mid("ABC", 4, 1), "");
-  EXPECT_EQ(Mid("ABC", 1, 0), "");
-  EXPECT_EQ(ErrorOf([] { Left("A", -1); }), kIllegalFunctionCall);
-  EXPECT_EQ(ErrorOf([] { Mid("A", 0, 1); }), kIllegalFunctionCall);
-  EXPECT_EQ(ErrorOf([] { Mid("A", 1, -1); }), kIllegalFunctionCall);
-}
-
 TEST(TextTest, JoinStopsAtTheLongestText) {
   EXPECT_EQ(Join(std::string(32766, 'a'), "b").size(), kMaxTextLength);
   EXPECT_EQ(ErrorOf([] { Join(std::string(32767, 'a'), "b"); }), kIllegalFunctionCall);

@@ -50,7 +50,6 @@ class Console {
 
   // Ctrl+Print Screen: the printer copy on or off.
   void SwitchPrinter();
-  bool printer_on() const { return printer_on_; }
 
   const Screen& screen() const { return screen_; }
   int top() const { return top_; }

@@ -30,11 +30,10 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/interpreter.h"
 
 namespace tavlorix {
 
-class BuiltinInterpreter : public Interpreter {
+class BuiltinInterpreter {
  public:
   // *fs must outlive the interpreter; write_console shows bytes on the console.
   BuiltinInterpreter(FileSystem& fs, std::function<void(std::string_view)> write_console);
@@ -43,7 +42,7 @@ class BuiltinInterpreter : public Interpreter {
   // empty path the working directory) creates or replaces file with the
   // listing; "DIR [path]" alone shows it on the console. Any other command
   // shows "Bad command or file name". Raises nothing.
-  void Run(std::string_view command) override;
+  void Run(std::string_view command);
 
   // The listing of path, resolved against the working directory.
   std::string Listing(std::string_view path);

@@ -77,8 +77,6 @@ class Files {
   // left out. Raises nothing and changes nothing any operation shows.
   void ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole);
 
-  FileSystem& file_system() { return fs_; }
-
  private:
   static bool InRange(int channel) { return channel >= 1 && channel <= kChannels; }
   // The record of an open channel; raises kBadFileNameOrNumber for a number
