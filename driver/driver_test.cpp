@@ -1,10 +1,13 @@
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "driver/configuration.h"
 #include "driver/scratch_directory.h"
+#include "driver/shutdown.h"
 #include "driver/startup.h"
 #include "driver/testing_host.h"
 #include "gtest/gtest.h"
@@ -110,7 +113,7 @@ TEST_F(DriverTest, BulletinIsReplacedAfterTheClosingPause) {
       last_week_seen_in_pause += dir_.Read("NEWS.TXT") == "last week\r\n";
   };
   EXPECT_EQ(RunProgram(run_), kExitNormal);
-  EXPECT_EQ(last_week_seen_in_pause, 5000);
+  EXPECT_EQ(last_week_seen_in_pause, kClosingPauseChecks);
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\n");
 }
 
@@ -190,13 +193,50 @@ TEST_F(DriverTest, FatalReportAsksForAKeyOnTheConsole) {
   EXPECT_EQ(screen().RowText(row + 3), "Hit any key to return to system");
 }
 
-TEST_F(DriverTest, ClosingPauseMakesExactly5000Checks) {
-  WriteWorkingSetup();
-  int pause_checks = 0;
-  keyboard().on_check = [&] { pause_checks += run_.place == Place{7, 8}; };
-  EXPECT_EQ(RunProgram(run_), kExitNormal);
-  EXPECT_EQ(pause_checks, 5000);
+// The closing pause of the DOS program: a count of stop checks, not a time.
+static_assert(kClosingPauseChecks == 5000);
+
+struct ClosingPauseCase {
+  const char* name;
+  bool tic_file;  // the inbound holds one, or only NOTES.TXT (the empty-run entry)
+};
+
+void PrintTo(const ClosingPauseCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class ClosingPauseTest : public DriverTest,
+                         public ::testing::WithParamInterface<ClosingPauseCase> {};
+
+// Both shutdown entries pause: the checks follow one another, after the
+// deletions and before the final colours.
+TEST_P(ClosingPauseTest, MakesItsChecksInOneRow) {
+  if (GetParam().tic_file) {
+    WriteWorkingSetup();
+  } else {
+    dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
+    dir_.Write("IN/NOTES.TXT", "");
+  }
+  std::vector<std::uint16_t> shutdown_steps;
+  keyboard().on_check = [&] {
+    if (run_.place.unit == 7) shutdown_steps.push_back(run_.place.step);
+  };
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  auto first = std::find(shutdown_steps.begin(), shutdown_steps.end(), 8);
+  ASSERT_NE(first, shutdown_steps.begin());
+  ASSERT_NE(first, shutdown_steps.end());
+  EXPECT_EQ(first[-1], 7) << "the pause follows the deletions";
+  auto last = std::find_if(first, shutdown_steps.end(), [](std::uint16_t s) { return s != 8; });
+  EXPECT_EQ(last - first, kClosingPauseChecks);
+  EXPECT_EQ(std::count(shutdown_steps.begin(), shutdown_steps.end(), 8), kClosingPauseChecks);
+  ASSERT_NE(last, shutdown_steps.end());
+  EXPECT_EQ(*last, 9) << "the final colours follow the pause";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ClosingPauseTest,
+                         ::testing::Values(ClosingPauseCase{"Normal", true},
+                                           ClosingPauseCase{"EmptyRun", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DriverTest, StopInTheClosingPauseBreaksAfterTheDeletions) {
   WriteWorkingSetup();

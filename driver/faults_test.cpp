@@ -22,6 +22,7 @@
 #include "platform/host_program.h"
 #include "platform/posix_file_system.h"
 #include "platform/read_ahead.h"
+#include "textfile/files.h"
 
 namespace tavlorix {
 namespace {
@@ -204,13 +205,25 @@ bool Retried(Place place) {
   return place.unit >= 4;
 }
 
-TEST(FaultsTest, SmallRunFlushesEveryChannelSeveralTimes) {
+// The fault tests below fail each of these writes in turn, so the run must
+// write its output one full buffer at a time: one request per 512 bytes and
+// the rest at the close.
+TEST(FaultsTest, SmallRunWritesItsOutputOneFullBufferAtATime) {
   const std::vector<WriteRecord>& trace = CleanTrace();
   ASSERT_GE(trace.size(), 8u);
   EXPECT_EQ(trace[0].place, (Place{2, 8}));  // the listing
-  int output_flushes = 0;
-  for (const WriteRecord& write : trace) output_flushes += IsOutput(write);
-  EXPECT_GE(output_flushes, 4);
+  std::vector<std::size_t> sizes;
+  for (const WriteRecord& write : trace) {
+    EXPECT_EQ(write.stored, write.size) << write.file;
+    if (IsOutput(write)) sizes.push_back(write.size);
+  }
+  ASSERT_GE(sizes.size(), 4u);
+  for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+    EXPECT_EQ(sizes[i], Files::kBufferSize) << "flush " << i;
+  }
+  std::size_t output_bytes = 0;
+  for (std::size_t size : sizes) output_bytes += size;
+  EXPECT_EQ(output_bytes, SmallBulletin().size());
 }
 
 struct DiskFault {

@@ -112,10 +112,11 @@ TEST_F(FilesTest, ChannelIsFreeAgainAfterClose) {
 }
 
 TEST_F(FilesTest, ClosingAFreeChannelDoesNothing) {
-  files.Close(1);
-  files.Close(0);
-  files.Close(256);
+  Put("IN.TXT", "A\r\n");
+  files.Open("IN.TXT", 2, Mode::kInput);
+  for (int channel : {1, 0, 256}) EXPECT_NO_THROW(files.Close(channel)) << channel;
   EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_TRUE(files.IsOpen(2));
 }
 
 enum class Op { kAtEnd, kReadLine, kReadField, kWriteLine };
@@ -320,8 +321,12 @@ TEST_P(RefusalTest, FlushPassesTheRefusalOn) {
   files.Open("OUT.TXT", 1, Mode::kOutput);
   files.WriteLine(1, "ABC");
   EXPECT_EQ(ErrorOf([&] { files.Close(1); }), c.error);
+  // Unlike a full disk, a refusal keeps the channel and what it holds: the
+  // next close writes it.
+  EXPECT_TRUE(files.IsOpen(1));
   files.CloseAll();
   EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_EQ(Get("OUT.TXT"), "ABC\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RefusalTest,
