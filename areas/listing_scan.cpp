@@ -92,7 +92,7 @@ void CopyAreaLine(Run& run, std::string_view entry) {
 // not drop the run's lock on it); what cannot be read names nothing more.
 std::vector<std::string> ListedTicFiles(Run& run) {
   std::vector<std::string> names;
-  Files listing(run.files.file_system());
+  Files listing(run.host.files());
   try {
     listing.Open("TICINFO.DAT", 1, Mode::kInput);
     while (!listing.AtEnd(1)) {
