@@ -8,13 +8,10 @@
 
 #include "common/error.h"
 #include "platform/child_signals.h"
+#include "platform/host_error.h"
 
 namespace tavlorix {
 namespace {
-
-bool OutOfResources(int error) {
-  return error == EAGAIN || error == ENOMEM;
-}
 
 // In the child: the reason of a failed exec goes back through report, which
 // the exec closes when it succeeds.
@@ -30,16 +27,12 @@ bool OutOfResources(int error) {
 // The errno of the child's failed exec, or 0 when the exec succeeded.
 int ReadExecFailure(int report) {
   int error = 0;
-  ssize_t got;
-  do {
-    got = read(report, &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = RetryInterrupted([&] { return read(report, &error, sizeof error); });
   return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 void WaitFor(pid_t pid) {
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  RetryInterrupted([&] { return waitpid(pid, nullptr, 0); });
 }
 
 }  // namespace
@@ -49,20 +42,19 @@ void RunHostProgram(const std::string& path, const std::string& command) {
   char* const argv[] = {const_cast<char*>(path.c_str()), switch_c.data(),
                         const_cast<char*>(command.c_str()), nullptr};
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0)
-    Raise(OutOfResources(errno) ? kOutOfMemory : kIllegalFunctionCall);
+  if (pipe2(report, O_CLOEXEC) != 0) Raise(HostError(HostCall::kStartProgram, errno));
   pid_t pid = fork();
   if (pid == 0) ExecProgram(argv, report[1]);
   int fork_error = errno;
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
-    Raise(OutOfResources(fork_error) ? kOutOfMemory : kIllegalFunctionCall);
+    Raise(HostError(HostCall::kStartProgram, fork_error));
   }
   int exec_error = ReadExecFailure(report[0]);
   close(report[0]);
   WaitFor(pid);
-  if (exec_error != 0) Raise(OutOfResources(exec_error) ? kOutOfMemory : kIllegalFunctionCall);
+  if (exec_error != 0) Raise(HostError(HostCall::kStartProgram, exec_error));
 }
 
 }  // namespace tavlorix

@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 
 #include "platform/child_signals.h"
 #include "platform/fd_output.h"
+#include "platform/host_error.h"
 
 namespace tavlorix {
 namespace {
@@ -105,8 +105,7 @@ void LpPrinter::Stop() {
   if (pipe_ >= 0) close(pipe_);
   pipe_ = -1;
   if (child_ < 0) return;
-  while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  RetryInterrupted([&] { return waitpid(child_, nullptr, 0); });
   child_ = -1;
 }
 

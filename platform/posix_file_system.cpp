@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "platform/host_error.h"
 
 namespace tavlorix {
 
@@ -19,11 +20,6 @@ namespace {
 
 // Nothing may hang at open (a FIFO without a writer) or take the terminal.
 constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
-constexpr PosixFileSystem::Errors kInputErrors{kPathNotFound, kPathFileAccessError, kFileNotFound};
-constexpr PosixFileSystem::Errors kOutputErrors{kPathNotFound, kPathFileAccessError, kTooManyFiles};
-constexpr PosixFileSystem::Errors kDeleteErrors{kFileNotFound, kPathFileAccessError, kFileNotFound};
-constexpr PosixFileSystem::Errors kListErrors{kPathNotFound, kPathNotFound, kPathNotFound};
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   std::string path;
@@ -47,40 +43,13 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// dir is the directory that could not be read.
-[[noreturn]] void RaiseFor(int error, const PosixFileSystem::Errors& errors,
-                           const std::string& dir) {
-  int number = errors.other;
-  if (error == ENOENT || error == ENOTDIR || error == ELOOP) number = errors.no_path;
-  if (error == EACCES || error == EPERM) number = errors.refused;
-  RaiseHost(number, dir, error);
-}
-
-bool IsRefusal(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == EISDIR || error == ENXIO ||
-         error == ENODEV || error == ETXTBSY;
-}
-
-int InputOpenError(int error) {
-  if (error == ENOTDIR) return kPathNotFound;
-  if (error == EAGAIN || error == EWOULDBLOCK) return kPermissionDenied;
-  if (IsRefusal(error)) return kPathFileAccessError;
-  return kFileNotFound;
-}
-
-int OutputOpenError(int error) {
-  if (error == ENOTDIR || error == ENOENT) return kPathNotFound;
-  if (error == EAGAIN || error == EWOULDBLOCK) return kPermissionDenied;
-  if (IsRefusal(error)) return kPathFileAccessError;
-  return kTooManyFiles;
+// path is what the call was made for.
+[[noreturn]] void RaiseFor(HostCall call, int error, const std::string& path) {
+  RaiseHost(HostError(call, error), path, error);
 }
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryInterrupted([&] { return ::open(path.c_str(), flags, mode); });
 }
 
 // stat, or lstat for a link that leads nowhere.
@@ -128,11 +97,9 @@ class PosixHostFile : public HostFile {
 };
 
 std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
-  for (;;) {
-    ssize_t got = ::read(fd_, buffer, n);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) RaiseHost(kDeviceIoError, path_, errno);
-  }
+  ssize_t got = RetryInterrupted([&] { return ::read(fd_, buffer, n); });
+  if (got < 0) RaiseHost(kDeviceIoError, path_, errno);
+  return static_cast<std::size_t>(got);
 }
 
 // A full disk or a file grown past its limit stores fewer bytes; the caller
@@ -140,27 +107,22 @@ std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
 std::size_t PosixHostFile::Write(const char* buffer, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
-    ssize_t put = ::write(fd_, buffer + done, n - done);
+    ssize_t put = RetryInterrupted([&] { return ::write(fd_, buffer + done, n - done); });
     if (put > 0) {
       done += static_cast<std::size_t>(put);
       continue;
     }
-    if (put < 0 && errno == EINTR) continue;
-    if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-    RaiseHost(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError, path_,
-              errno);
+    if (put == 0) break;
+    int number = HostError(HostCall::kWrite, errno);
+    if (number == 0) break;
+    RaiseHost(number, path_, errno);
   }
   return done;
 }
 
 void PosixHostFile::Truncate() {
-  int rc;
-  do {
-    rc = ::ftruncate(fd_, 0);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) {
-    RaiseHost(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError, path_,
-              errno);
+  if (RetryInterrupted([&] { return ::ftruncate(fd_, 0); }) < 0) {
+    RaiseFor(HostCall::kTruncate, errno, path_);
   }
   ::lseek(fd_, 0, SEEK_SET);
 }
@@ -176,12 +138,11 @@ void PosixHostFile::Prepare(bool output) {
   struct flock lock = {};
   lock.l_type = output ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
-  int rc;
-  do {
-    rc = ::fcntl(fd_, F_SETLK, &lock);
-  } while (rc < 0 && errno == EINTR);
   // A host without record locks (ENOLCK, EINVAL) leaves the file unlocked.
-  if (rc < 0 && (errno == EAGAIN || errno == EACCES)) RaiseHost(kPermissionDenied, path_, errno);
+  if (RetryInterrupted([&] { return ::fcntl(fd_, F_SETLK, &lock); }) < 0) {
+    int number = HostError(HostCall::kLock, errno);
+    if (number != 0) RaiseHost(number, path_, errno);
+  }
 }
 
 // Whether another process holds a lock on the file at path: a run that is
@@ -192,7 +153,7 @@ bool LockedElsewhere(const std::string& path) {
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  bool locked = ::fcntl(fd, F_SETLK, &lock) < 0 && (errno == EAGAIN || errno == EACCES);
+  bool locked = ::fcntl(fd, F_SETLK, &lock) < 0 && HostError(HostCall::kLock, errno) != 0;
   ::close(fd);
   return locked;
 }
@@ -324,8 +285,9 @@ ShortName PosixFileSystem::DosNameOf(const std::string& dir, const std::string& 
 
 // Names under the working directory (or one of its parents) start from its
 // host path, so they need no search of the directories above.
-std::string PosixFileSystem::Walk(const FullName& name, std::size_t depth, const Errors& errors) {
-  if (name.drive != 'C') Raise(errors.no_path);
+std::string PosixFileSystem::Walk(const FullName& name, std::size_t depth, HostCall find) {
+  // C: is the only drive: a name on another leads nowhere, as ENOENT says.
+  if (name.drive != 'C') Raise(HostError(find, ENOENT));
   const Working& work = WorkingDirectory();
   if (IsWalked(name, depth)) return walked_->host;
   std::uint64_t generation = cache_.generation();
@@ -333,8 +295,8 @@ std::string PosixFileSystem::Walk(const FullName& name, std::size_t depth, const
   while (i < depth && i < work.dos.size() && name.components[i] == work.dos[i]) ++i;
   std::string host = work.hosts[i];
   for (; i < depth; ++i) {
-    std::optional<std::string> entry = Lookup(host, name.components[i], true, errors);
-    if (!entry) RaiseHost(errors.no_path, MissingPath(host, name, i), ENOENT);
+    std::optional<std::string> entry = Lookup(host, name.components[i], true, find);
+    if (!entry) RaiseFor(find, ENOENT, MissingPath(host, name, i));
     host = JoinPath(host, *entry);
   }
   if (cache_.generation() == generation) {
@@ -351,15 +313,15 @@ bool PosixFileSystem::IsWalked(const FullName& name, std::size_t depth) const {
                     walked_->dos.end());
 }
 
-const DirectoryTable& PosixFileSystem::Table(const std::string& dir, const Errors& errors) {
+const DirectoryTable& PosixFileSystem::Table(const std::string& dir, HostCall find) {
   const DirectoryTable* table = cache_.Get(dir);
-  if (table == nullptr) RaiseFor(errno, errors, dir);
+  if (table == nullptr) RaiseFor(find, errno, dir);
   return *table;
 }
 
 std::optional<std::string> PosixFileSystem::Lookup(const std::string& dir, const ShortName& name,
-                                                   bool hidden_too, const Errors& errors) {
-  std::optional<Located> located = Locate(dir, name, hidden_too, errors);
+                                                   bool hidden_too, HostCall find) {
+  std::optional<Located> located = Locate(dir, name, hidden_too, find);
   if (!located) return std::nullopt;
   return located->host;
 }
@@ -368,8 +330,7 @@ std::optional<std::string> PosixFileSystem::Lookup(const std::string& dir, const
 // by (AT_FDCWD with a full path when the directory could not be read).
 std::optional<PosixFileSystem::Located> PosixFileSystem::Locate(const std::string& dir,
                                                                 const ShortName& name,
-                                                                bool hidden_too,
-                                                                const Errors& errors) {
+                                                                bool hidden_too, HostCall find) {
   bool read = false;
   const DirectoryTable* table = cache_.Get(dir, &read);
   const DirectoryTable::Entry* entry = table ? table->Find(name, hidden_too) : nullptr;
@@ -378,7 +339,7 @@ std::optional<PosixFileSystem::Located> PosixFileSystem::Locate(const std::strin
     entry = table ? table->Find(name, hidden_too) : nullptr;
   }
   if (table == nullptr) {
-    std::optional<std::string> probed = Probe(dir, name, errors);
+    std::optional<std::string> probed = Probe(dir, name, find);
     if (!probed) return std::nullopt;
     return Located{*probed, JoinPath(dir, *probed), AT_FDCWD};
   }
@@ -389,26 +350,24 @@ std::optional<PosixFileSystem::Located> PosixFileSystem::Locate(const std::strin
 // A directory that may be searched but not read (mode 711): the host names
 // that the DOS name most likely has are tried.
 std::optional<std::string> PosixFileSystem::Probe(const std::string& dir, const ShortName& name,
-                                                  const Errors& errors) {
+                                                  HostCall find) {
   int error = errno;
-  if (error != EACCES) RaiseFor(error, errors, dir);
+  if (error != EACCES) RaiseFor(find, error, dir);
   for (const std::string& candidate : {name.ToString(), Lower(name.ToString())}) {
     struct stat st;
     if (::lstat(JoinPath(dir, candidate).c_str(), &st) == 0) return candidate;
-    if (errno == EACCES) RaiseHost(errors.refused, JoinPath(dir, candidate), EACCES);
+    if (errno == EACCES) RaiseFor(find, EACCES, JoinPath(dir, candidate));
   }
   return std::nullopt;
 }
 
 int PosixFileSystem::OpenEntry(const std::string& dir, const ShortName& name, int flags,
-                               const Errors& errors) {
+                               HostCall find) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::optional<Located> located = Locate(dir, name, false, errors);
+    std::optional<Located> located = Locate(dir, name, false, find);
     if (!located) break;
-    int fd;
-    do {
-      fd = ::openat(located->dir_fd, located->path.c_str(), flags | kOpenFlags);
-    } while (fd < 0 && errno == EINTR);
+    int fd = RetryInterrupted(
+        [&] { return ::openat(located->dir_fd, located->path.c_str(), flags | kOpenFlags); });
     if (fd >= 0 || errno != ENOENT) return fd;
     cache_.Forget(dir);  // the entry went away since the directory was read
   }
@@ -420,7 +379,7 @@ int PosixFileSystem::OpenEntry(const std::string& dir, const ShortName& name, in
 // there would be called, when there is none.
 std::string PosixFileSystem::EntryPath(const std::string& dir, const ShortName& name) {
   try {
-    std::optional<std::string> host = Lookup(dir, name, false, kOutputErrors);
+    std::optional<std::string> host = Lookup(dir, name, false, HostCall::kFindOutput);
     return JoinPath(dir, host.value_or(name.ToString()));
   } catch (const Error&) {
     return JoinPath(dir, name.ToString());
@@ -437,7 +396,7 @@ int PosixFileSystem::Create(const std::string& dir, const ShortName& name) {
     return fd;
   }
   // Made meanwhile by someone else: open what is there now.
-  fd = OpenEntry(dir, name, O_WRONLY, kOutputErrors);
+  fd = OpenEntry(dir, name, O_WRONLY, HostCall::kFindOutput);
   if (fd < 0 && errno == ENOENT) errno = EEXIST;
   return fd;
 }
@@ -445,10 +404,10 @@ int PosixFileSystem::Create(const std::string& dir, const ShortName& name) {
 std::unique_ptr<HostFile> PosixFileSystem::OpenInput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
-  std::string dir = Walk(name, name.components.size() - 1, kInputErrors);
+  std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
   std::string path = EntryPath(dir, name.components.back());
-  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, kInputErrors);
-  if (fd < 0) RaiseHost(InputOpenError(errno), path, errno);
+  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, HostCall::kFindInput);
+  if (fd < 0) RaiseFor(HostCall::kOpenInput, errno, path);
   auto file = std::make_unique<PosixHostFile>(fd, path);
   file->Prepare(false);
   return file;
@@ -457,11 +416,11 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenInput(const FullName& name) {
 std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
-  std::string dir = Walk(name, name.components.size() - 1, kOutputErrors);
+  std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindOutput);
   std::string path = EntryPath(dir, name.components.back());
-  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, kOutputErrors);
+  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, HostCall::kFindOutput);
   if (fd < 0 && errno == ENOENT) fd = Create(dir, name.components.back());
-  if (fd < 0) RaiseHost(OutputOpenError(errno), path, errno);
+  if (fd < 0) RaiseFor(HostCall::kOpenOutput, errno, path);
   auto file = std::make_unique<PosixHostFile>(fd, path);
   file->Prepare(true);
   return file;
@@ -472,10 +431,10 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
 std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
-  std::string dir = Walk(name, name.components.size() - 1, kOutputErrors);
+  std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindOutput);
   std::string path = EntryPath(dir, name.components.back());
-  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, kOutputErrors);
-  if (fd < 0 && errno != ENOENT) RaiseHost(OutputOpenError(errno), path, errno);
+  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, HostCall::kFindOutput);
+  if (fd < 0 && errno != ENOENT) RaiseFor(HostCall::kOpenOutput, errno, path);
   std::unique_ptr<PosixHostFile> existing;
   if (fd >= 0) {
     existing = std::make_unique<PosixHostFile>(fd, path);
@@ -491,8 +450,8 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
 std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
   std::vector<FullName> matches;
   if (pattern.components.empty()) return matches;
-  std::string dir = Walk(pattern, pattern.components.size() - 1, kListErrors);
-  const DirectoryTable& table = Table(dir, kListErrors);
+  std::string dir = Walk(pattern, pattern.components.size() - 1, HostCall::kFindListed);
+  const DirectoryTable& table = Table(dir, HostCall::kFindListed);
   for (std::size_t i = 0; i < table.visible_count(); ++i) {
     const DirectoryTable::Entry& entry = table.entries()[i];
     if (!MatchesPattern(pattern.components.back(), entry.named.name)) continue;
@@ -512,8 +471,9 @@ std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
 
 void PosixFileSystem::Delete(const FullName& name) {
   if (name.components.empty()) Raise(kPathFileAccessError);
-  std::string dir = Walk(name, name.components.size() - 1, kDeleteErrors);
-  std::optional<std::string> host = Lookup(dir, name.components.back(), false, kDeleteErrors);
+  std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindDelete);
+  std::optional<std::string> host =
+      Lookup(dir, name.components.back(), false, HostCall::kFindDelete);
   if (!host) Raise(kFileNotFound);
   std::string path = JoinPath(dir, *host);
   struct stat st;
@@ -521,16 +481,10 @@ void PosixFileSystem::Delete(const FullName& name) {
   if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
     RaiseHost(kPathFileAccessError, path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
   }
-  int rc;
-  do {
-    rc = ::unlink(path.c_str());
-  } while (rc < 0 && errno == EINTR);
-  int error = errno;
+  int rc = RetryInterrupted([&] { return ::unlink(path.c_str()); });
+  int error = errno;  // the cache may change it
   cache_.Forget(dir);
-  if (rc < 0) {
-    RaiseHost(IsRefusal(error) || error == EBUSY ? kPathFileAccessError : kFileNotFound, path,
-              error);
-  }
+  if (rc < 0) RaiseFor(HostCall::kUnlink, error, path);
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
@@ -540,8 +494,8 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory, const ForEach& for_each) {
-  std::string dir = Walk(directory, directory.components.size(), kListErrors);
-  const DirectoryTable& table = Table(dir, kListErrors);
+  std::string dir = Walk(directory, directory.components.size(), HostCall::kFindListed);
+  const DirectoryTable& table = Table(dir, HostCall::kFindListed);
   std::vector<struct stat> stats(table.visible_count());
   for_each(stats.size(), [&table, &stats](std::size_t i) {
     stats[i] = {};
@@ -561,8 +515,9 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory, const For
 std::optional<PosixFileSystem::InputEntry> PosixFileSystem::FindInput(const FullName& name) {
   if (name.pattern || name.components.empty()) return std::nullopt;
   try {
-    std::string dir = Walk(name, name.components.size() - 1, kInputErrors);
-    std::optional<Located> located = Locate(dir, name.components.back(), false, kInputErrors);
+    std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
+    std::optional<Located> located =
+        Locate(dir, name.components.back(), false, HostCall::kFindInput);
     if (!located) return std::nullopt;
     std::string host_path = JoinPath(dir, located->host);
     return InputEntry{std::move(dir), located->dir_fd, std::move(located->path),
@@ -574,7 +529,7 @@ std::optional<PosixFileSystem::InputEntry> PosixFileSystem::FindInput(const Full
 
 bool PosixFileSystem::IsDirectory(const FullName& name) {
   try {
-    std::string dir = Walk(name, name.components.size(), kListErrors);
+    std::string dir = Walk(name, name.components.size(), HostCall::kFindListed);
     struct stat st;
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   } catch (const Error&) {
@@ -583,7 +538,7 @@ bool PosixFileSystem::IsDirectory(const FullName& name) {
 }
 
 std::string PosixFileSystem::HostPath(const FullName& name) {
-  return Walk(name, name.components.size(), kListErrors);
+  return Walk(name, name.components.size(), HostCall::kFindListed);
 }
 
 std::uint64_t PosixFileSystem::FreeBytes() {

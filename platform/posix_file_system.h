@@ -21,6 +21,7 @@
 
 #include "platform/directory_cache.h"
 #include "platform/file_system.h"
+#include "platform/host_error.h"
 
 namespace tavlorix {
 
@@ -62,14 +63,6 @@ class PosixFileSystem : public FileSystem {
   // List, with the host asked for the entries' sizes and dates through for_each.
   std::vector<DirEntry> List(const FullName& directory, const ForEach& for_each);
 
-  // The error numbers an operation raises for a missing path, a refusal and
-  // any other failure of the host.
-  struct Errors {
-    int no_path;
-    int refused;
-    int other;
-  };
-
  private:
   // The working directory: its DOS components, and for every i the host path
   // of its first i components (hosts[0] is "/").
@@ -87,8 +80,9 @@ class PosixFileSystem : public FileSystem {
   Working NameWorkingDirectory(const std::optional<std::string>& host);
   ShortName DosNameOf(const std::string& dir, const std::string& host_name);
   // The host path of the directory that the first depth components name.
-  std::string Walk(const FullName& name, std::size_t depth, const Errors& errors);
-  const DirectoryTable& Table(const std::string& dir, const Errors& errors);
+  // find says what a failure on the way is: HostError(find, errno).
+  std::string Walk(const FullName& name, std::size_t depth, HostCall find);
+  const DirectoryTable& Table(const std::string& dir, HostCall find);
   // The host name of a DOS name in dir; none when it has no entry there.
   struct Located {
     std::string host;  // the entry's host name
@@ -96,14 +90,13 @@ class PosixFileSystem : public FileSystem {
     int dir_fd;
   };
   std::optional<Located> Locate(const std::string& dir, const ShortName& name, bool hidden_too,
-                                const Errors& errors);
+                                HostCall find);
   std::optional<std::string> Lookup(const std::string& dir, const ShortName& name, bool hidden_too,
-                                    const Errors& errors);
-  std::optional<std::string> Probe(const std::string& dir, const ShortName& name,
-                                   const Errors& errors);
+                                    HostCall find);
+  std::optional<std::string> Probe(const std::string& dir, const ShortName& name, HostCall find);
   // Opens the existing entry of name in dir; -1 with errno set (ENOENT when
   // there is no entry).
-  int OpenEntry(const std::string& dir, const ShortName& name, int flags, const Errors& errors);
+  int OpenEntry(const std::string& dir, const ShortName& name, int flags, HostCall find);
   int Create(const std::string& dir, const ShortName& name);
   std::string EntryPath(const std::string& dir, const ShortName& name);
 

@@ -3,9 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "platform/host_error.h"
 #include "platform/host_program.h"
 #include "platform/stdout_display.h"
 #include "platform/terminal_display.h"
@@ -54,8 +54,8 @@ bool PosixHost::Interactive() {
 
 void PosixHost::WriteStderr(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t put = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
+    ssize_t put =
+        RetryInterrupted([&] { return ::write(STDERR_FILENO, bytes.data(), bytes.size()); });
     if (put <= 0) return;  // nowhere to say it
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "platform/host_error.h"
 
 namespace tavlorix {
 
@@ -48,11 +49,8 @@ bool TypeAndLock(int fd, Fetched* got) {
   struct flock lock = {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
-  int rc;
-  do {
-    rc = ::fcntl(fd, F_SETLK, &lock);
-  } while (rc < 0 && errno == EINTR);
-  return rc == 0 || (errno != EAGAIN && errno != EACCES);
+  return RetryInterrupted([&] { return ::fcntl(fd, F_SETLK, &lock); }) == 0 ||
+         HostError(HostCall::kLock, errno) == 0;
 }
 
 // One request of up to bytes, or with whole requests until the end or bytes.
@@ -60,8 +58,8 @@ bool ReadFirst(int fd, std::size_t bytes, bool whole, Fetched* got) {
   got->bytes.resize(bytes);
   std::size_t have = 0;
   while (have < bytes) {
-    ssize_t n = ::read(fd, got->bytes.data() + have, bytes - have);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n =
+        RetryInterrupted([&] { return ::read(fd, got->bytes.data() + have, bytes - have); });
     if (n < 0) return false;
     if (n == 0) {
       got->at_end = true;
@@ -78,10 +76,7 @@ bool ReadFirst(int fd, std::size_t bytes, bool whole, Fetched* got) {
 // fd -1 for anything unusual: the run's own open meets it again.
 Fetched FetchEntry(int dir_fd, const std::string& path, std::size_t bytes, bool whole) {
   Fetched got;
-  int fd;
-  do {
-    fd = ::openat(dir_fd, path.c_str(), kOpenFlags);
-  } while (fd < 0 && errno == EINTR);
+  int fd = RetryInterrupted([&] { return ::openat(dir_fd, path.c_str(), kOpenFlags); });
   if (fd < 0) return got;
   if (!TypeAndLock(fd, &got) || !ReadFirst(fd, bytes, whole, &got)) {
     ::close(fd);
@@ -115,27 +110,22 @@ class ReadAhead::File : public HostFile {
       return count;
     }
     if (at_end_) return 0;
-    for (;;) {
-      ssize_t got = ::read(fd_, buffer, n);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) RaiseHost(kDeviceIoError, host_path_, errno);
-    }
+    ssize_t got = RetryInterrupted([&] { return ::read(fd_, buffer, n); });
+    if (got < 0) RaiseHost(kDeviceIoError, host_path_, errno);
+    return static_cast<std::size_t>(got);
   }
   // Open for reading only: the host refuses both, as it does to the POSIX
   // layer's own input files.
   std::size_t Write(const char* buffer, std::size_t n) override {
-    ssize_t put;
-    do {
-      put = ::write(fd_, buffer, n);
-    } while (put < 0 && errno == EINTR);
+    ssize_t put = RetryInterrupted([&] { return ::write(fd_, buffer, n); });
     if (put >= 0) return static_cast<std::size_t>(put);
-    RaiseHost(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError,
-              host_path_, errno);
+    int number = HostError(HostCall::kWrite, errno);
+    if (number == 0) return 0;
+    RaiseHost(number, host_path_, errno);
   }
   void Truncate() override {
-    if (::ftruncate(fd_, 0) == 0) return;
-    RaiseHost(errno == EAGAIN || errno == EACCES ? kPermissionDenied : kPathFileAccessError,
-              host_path_, errno);
+    if (RetryInterrupted([&] { return ::ftruncate(fd_, 0); }) == 0) return;
+    RaiseHost(HostError(HostCall::kTruncate, errno), host_path_, errno);
   }
   std::string HostPath() const override { return host_path_; }
 
