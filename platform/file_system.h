@@ -18,7 +18,8 @@ namespace tavlorix {
 class HostFile {
  public:
   virtual ~HostFile() = default;
-  // Reads up to n bytes in one request; returns how many, 0 at the end of the file.
+  // Reads up to n bytes in one request; returns how many, 0 at the end of the
+  // file. Raises kDeviceIoError when the host fails the read.
   virtual std::size_t Read(char* buffer, std::size_t n) = 0;
   // Writes n bytes in one request; returns how many were stored, fewer when
   // the disk is full. Raises kPermissionDenied (a lock of another process) or
