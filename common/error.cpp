@@ -23,6 +23,8 @@ const char* ErrorMessage(int number) {
       return "Subscript out of range";
     case kOutOfStringSpace:
       return "Out of string space";
+    case kStringFormulaTooComplex:
+      return "String formula too complex";
     case kBadFileNameOrNumber:
       return "Bad file name or number";
     case kFileNotFound:

@@ -51,6 +51,7 @@ TEST(TextStoreTest, RaisesOutOfStringSpaceWhenFull) {
 TEST(ErrorTest, MessagesAndPlaces) {
   EXPECT_STREQ(ErrorMessage(75), "Path/File access error");
   EXPECT_STREQ(ErrorMessage(61), "Disk full");
+  EXPECT_STREQ(ErrorMessage(16), "String formula too complex");
   EXPECT_STREQ(ErrorMessage(1), "Unprintable error");
   EXPECT_STREQ(ErrorMessage(255), "Unprintable error");
   EXPECT_EQ(FormatPlace({0x0002, 0x00AB}), "0002:00AB");
