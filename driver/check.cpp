@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 #include "common/text.h"
-#include "driver/configuration.h"
+#include "stages/configuration.h"
 #include "textfile/files.h"
 
 namespace tavlorix {

@@ -4,14 +4,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "areas/listing_scan.h"
-#include "areas/sort_stage.h"
-#include "driver/configuration.h"
 #include "driver/failure_line.h"
-#include "driver/shutdown.h"
-#include "driver/startup.h"
-#include "output/header_stage.h"
-#include "output/matching_stage.h"
+#include "stages/configuration.h"
+#include "stages/header_stage.h"
+#include "stages/listing_scan.h"
+#include "stages/matching_stage.h"
+#include "stages/shutdown.h"
+#include "stages/sort_stage.h"
+#include "stages/startup.h"
 
 namespace tavlorix {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 constexpr std::uint16_t kDriverUnit = 0x0008;
 constexpr std::uint16_t kCommitOutput = 1;
 
-Stage RunStage(Run& run, Stage stage) {
+Stage RunStage(Run& run, StageStates& states, Stage stage) {
   switch (stage) {
     case Stage::kStartup:
       return Startup(run);
@@ -29,15 +29,15 @@ Stage RunStage(Run& run, Stage stage) {
     case Stage::kListingScan:
       return ListingScan(run);
     case Stage::kSort:
-      return SortStage(run);
+      return SortStage(run, states.sort);
     case Stage::kSortAfterCount:
-      return SortFromAfterCount(run);
+      return SortFromAfterCount(run, states.sort);
     case Stage::kSortAfterRead:
-      return SortFromAfterRead(run);
+      return SortFromAfterRead(run, states.sort);
     case Stage::kHeader:
       return HeaderStage(run);
     case Stage::kMatching:
-      return MatchingStage(run);
+      return MatchingStage(run, states.matching, states.sort.areas);
     case Stage::kShutdown:
       return Shutdown(run);
     case Stage::kShutdownEmpty:
@@ -128,11 +128,11 @@ std::string ReportLine(const Error& error) {
   return std::string(error.what()) + " in module TAVLORIX at address " + FormatPlace(error.place());
 }
 
-std::optional<Error> RunStages(Run& run, Stage first, Stage until) {
+std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage until) {
   Stage stage = first;
   for (;;) {
     try {
-      while (stage != until) stage = RunStage(run, stage);
+      while (stage != until) stage = RunStage(run, states, stage);
       return std::nullopt;
     } catch (const StopRequest&) {
       throw;
@@ -144,8 +144,9 @@ std::optional<Error> RunStages(Run& run, Stage first, Stage until) {
 }
 
 int RunProgram(Run& run) {
+  StageStates states;
   try {
-    if (std::optional<Error> error = RunStages(run, Stage::kStartup, Stage::kEnd)) {
+    if (std::optional<Error> error = RunStages(run, states, Stage::kStartup, Stage::kEnd)) {
       return FatalReport(run, *error);
     }
   } catch (const StopRequest& stop) {

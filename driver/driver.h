@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
+#include "stages/matching_stage.h"
+#include "stages/sort_stage.h"
 
 namespace tavlorix {
 
@@ -15,12 +17,19 @@ constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitSignalBase = 128;
 
+// The stage state that lasts for one run: a recovery goes back into the sort
+// with what it held, and the pass after it searches the same area table.
+struct StageStates {
+  SortState sort;
+  MatchingState matching;
+};
+
 // Runs the stages from first until the run reaches until. The first numbered
 // error from the count step on sends the run back once to the armed point of
 // the sort stage; this is the one place where that is decided. Returns the
 // error that ends the run early, with its place; a stop request goes on as
 // StopRequest.
-std::optional<Error> RunStages(Run& run, Stage first, Stage until);
+std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage until);
 
 // Runs the stages from the start-up to the end of the run and returns the exit
 // status: 0 after a normal or empty run, 1 after the fatal error report, 128

@@ -5,13 +5,13 @@
 #include <set>
 #include <vector>
 
-#include "driver/configuration.h"
-#include "driver/scratch_directory.h"
-#include "driver/shutdown.h"
-#include "driver/startup.h"
-#include "driver/testing_host.h"
 #include "gtest/gtest.h"
 #include "platform/posix_file_system.h"
+#include "stages/configuration.h"
+#include "stages/shutdown.h"
+#include "stages/startup.h"
+#include "testing/scratch_directory.h"
+#include "testing/testing_host.h"
 
 namespace tavlorix {
 namespace {

@@ -15,13 +15,13 @@
 #include <ostream>
 
 #include "driver/driver.h"
-#include "driver/scratch_directory.h"
-#include "driver/testing_host.h"
 #include "gtest/gtest.h"
-#include "platform/failing_file_system.h"
 #include "platform/host_program.h"
 #include "platform/posix_file_system.h"
 #include "platform/read_ahead.h"
+#include "testing/failing_file_system.h"
+#include "testing/scratch_directory.h"
+#include "testing/testing_host.h"
 #include "textfile/files.h"
 
 namespace tavlorix {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace tavlorix {
 

@@ -2,11 +2,11 @@
 #include "driver/report.h"
 
 #include "driver/driver.h"
-#include "driver/scratch_directory.h"
-#include "driver/testing_host.h"
 #include "gtest/gtest.h"
-#include "platform/failing_file_system.h"
 #include "platform/posix_file_system.h"
+#include "testing/failing_file_system.h"
+#include "testing/scratch_directory.h"
+#include "testing/testing_host.h"
 
 namespace tavlorix {
 namespace {

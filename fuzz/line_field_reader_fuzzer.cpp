@@ -18,8 +18,8 @@
 #include "fuzz/fuzz_directory.h"
 #include "fuzz/fuzz_tree.h"
 #include "fuzz/reading_model.h"
-#include "platform/failing_file_system.h"
 #include "platform/posix_file_system.h"
+#include "testing/failing_file_system.h"
 #include "textfile/files.h"
 
 namespace tavlorix::fuzz {

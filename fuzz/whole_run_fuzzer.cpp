@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/run.h"
-#include "driver/testing_host.h"
 #include "fuzz/fuzz_directory.h"
 #include "fuzz/fuzz_tree.h"
 #include "platform/posix_file_system.h"
+#include "run/run.h"
+#include "testing/testing_host.h"
 
 namespace tavlorix::fuzz {
 namespace {

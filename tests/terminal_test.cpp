@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "driver/startup.h"
 #include "gtest/gtest.h"
+#include "stages/startup.h"
 #include "tests/harness.h"
 
 namespace tavlorix::testing {

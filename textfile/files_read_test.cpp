@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "textfile/files_test_fixture.h"
+#include "testing/files_test.h"
 
 namespace tavlorix {
 namespace {

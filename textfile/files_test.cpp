@@ -1,11 +1,11 @@
 // Opening, writing, closing and deleting files on channels, and the faults of
 // the host at each of these steps.
+#include "testing/files_test.h"
+
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include "textfile/files_test_fixture.h"
 
 namespace tavlorix {
 namespace {

@@ -1,0 +1,93 @@
+// The state that the whole of one run shares (the host, the console, the
+// channels, the place of the step being made, the configuration, the one
+// recovery, the figures of --report) and the stop check that comes before
+// every step.
+#ifndef TAVLORIX_RUN_RUN_H_
+#define TAVLORIX_RUN_RUN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "platform/host.h"
+#include "run/console.h"
+#include "textfile/files.h"
+
+namespace tavlorix {
+
+// The stages of a run, in their fixed order, with the two re-entry points of
+// the sort stage and the two entries of the shutdown. A stage returns the
+// stage that follows it.
+enum class Stage {
+  kStartup,
+  kConfiguration,
+  kListingScan,
+  kSort,
+  kSortAfterCount,
+  kSortAfterRead,
+  kHeader,
+  kMatching,
+  kShutdown,
+  kShutdownEmpty,
+  kEnd,
+};
+
+// The point of the sort stage that the first error from its count step on
+// sends the run back to.
+enum class Recovery { kNone, kAfterCount, kAfterRead };
+
+// What a run did, for --report. Each figure is kept by the stage that does
+// the work, and starts again when that stage runs again after a recovery.
+struct RunReport {
+  int tic_files = 0;                      // TIC files whose lines were read
+  int distinct_areas = 0;                 // lines of TICAREA.TXT
+  int areas_written = 0;                  // matches written to the output file
+  std::vector<std::string> unmatched;     // area items without a record
+  std::vector<std::string> without_area;  // TIC files without an area line
+  bool nothing_to_process = false;        // the listing named no TIC file
+};
+
+struct Run {
+  explicit Run(Host& host_in)
+      : host(host_in), console(host_in.display(), host_in.printer()), files(host_in.files()) {}
+
+  Host& host;
+  Console console;
+  Files files;
+  Place place;  // the step being made, for the fatal error report
+
+  // --area-keyword: a TIC file's area line is its first line that begins
+  // with the keyword Area.
+  bool area_keyword = false;
+  RunReport report;
+
+  // Configuration lines 1 and 2, exactly as read.
+  std::string inbound;
+  std::string output_name;
+
+  // The point the sort stage has armed, and whether the run went back to it.
+  Recovery recovery = Recovery::kNone;
+  bool recovered = false;
+
+  // The area item the matching stage is on, for the failure line.
+  std::string item;
+};
+
+// Raised by the stop check when a stop was requested; never recovered.
+struct StopRequest {
+  int signal;
+};
+
+// The stop check, made before every step: records place as the step being
+// made, lets the display update, then acts on the keys recorded since the
+// last check (stop, pause, printer switch). A stop requested during the pause
+// ends the hold and is taken at the same check.
+void Step(Run& run, Place place);
+
+// Adds 1 to a 16-bit count or loop counter; raises kOverflow past 32767.
+void Increment(std::int16_t& counter);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_RUN_RUN_H_

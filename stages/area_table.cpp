@@ -1,0 +1,136 @@
+#include "stages/area_table.h"
+
+#include <cstring>
+#include <functional>
+
+#include "common/text.h"
+
+namespace tavlorix {
+
+namespace {
+
+// Big enough for a record of three fields of the longest line each.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstIndexSize = 64;
+
+}  // namespace
+
+AreaTable::AreaTable(FileSystem& fs) : files_(fs), index_(kFirstIndexSize, 0) {}
+
+AreaTable::~AreaTable() {
+  files_.CloseAll();
+}
+
+AreaTable::Search AreaTable::Find(std::string_view item) {
+  std::uint32_t known = index_[Slot(item)];
+  if (known != 0) return Answer(known - 1);
+  while (ReadRecord()) {
+    if (RecordAt(records_.size() - 1).key == item) return Answer(records_.size() - 1);
+  }
+  Search search;
+  search.records = records_.size();
+  if (failure_) {
+    search.failure = &*failure_;
+    search.failed_read = failed_read_;
+  }
+  return search;
+}
+
+AreaTable::Search AreaTable::Answer(std::size_t index) const {
+  Search search;
+  search.records = index + 1;
+  search.match = RecordAt(index);
+  return search;
+}
+
+bool AreaTable::ReadRecord() {
+  if (stopped_) return false;
+  try {
+    if (!opened_) {
+      files_.Open("TAVLORIX.DAT", 1, Mode::kInput);
+      opened_ = true;
+    }
+    if (files_.AtEnd(1)) {
+      stopped_ = true;
+      files_.Close(1);
+      return false;
+    }
+  } catch (const Error& error) {
+    Fail(error, kEndTest);
+    return false;
+  }
+  std::string key = ReadField(kKey);
+  if (stopped_) return false;
+  std::string heading = ReadField(kHeading);
+  if (stopped_) return false;
+  std::string block = ReadField(kBlock);
+  if (stopped_) return false;
+  Store(key, heading, block);
+  return true;
+}
+
+std::string AreaTable::ReadField(Read read) {
+  try {
+    return Upper(files_.ReadField(1));
+  } catch (const Error& error) {
+    Fail(error, read);
+    return std::string();
+  }
+}
+
+void AreaTable::Fail(const Error& error, Read read) {
+  failure_ = error;
+  failed_read_ = read;
+  stopped_ = true;
+  files_.CloseAll();
+}
+
+void AreaTable::Store(const std::string& key, const std::string& heading,
+                      const std::string& block) {
+  std::size_t size = key.size() + heading.size() + block.size();
+  char* at = Reserve(size);
+  Span span{(blocks_.size() - 1) * kBlockBytes + used_, static_cast<std::uint16_t>(key.size()),
+            static_cast<std::uint16_t>(heading.size()), static_cast<std::uint16_t>(block.size())};
+  std::memcpy(at, key.data(), key.size());
+  std::memcpy(at + key.size(), heading.data(), heading.size());
+  std::memcpy(at + key.size() + heading.size(), block.data(), block.size());
+  used_ += size;
+  records_.push_back(span);
+  std::size_t slot = Slot(key);
+  if (index_[slot] != 0) return;  // an earlier record has this key and stays its match
+  index_[slot] = static_cast<std::uint32_t>(records_.size());
+  if (++keys_ * 2 > index_.size()) GrowIndex();
+}
+
+// Records never straddle two blocks, so each one's fields are one run of bytes.
+char* AreaTable::Reserve(std::size_t size) {
+  if (blocks_.empty() || used_ + size > kBlockBytes) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+    used_ = 0;
+  }
+  return blocks_.back().get() + used_;
+}
+
+AreaTable::Record AreaTable::RecordAt(std::size_t index) const {
+  const Span& span = records_[index];
+  const char* at = blocks_[span.start / kBlockBytes].get() + span.start % kBlockBytes;
+  return Record{std::string_view(at, span.key), std::string_view(at + span.key, span.heading),
+                std::string_view(at + span.key + span.heading, span.block)};
+}
+
+std::size_t AreaTable::Slot(std::string_view key) const {
+  std::size_t mask = index_.size() - 1;
+  std::size_t slot = std::hash<std::string_view>{}(key)&mask;
+  while (index_[slot] != 0 && RecordAt(index_[slot] - 1).key != key) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void AreaTable::GrowIndex() {
+  std::vector<std::uint32_t> old(index_.size() * 2, 0);
+  old.swap(index_);
+  for (std::uint32_t entry : old) {
+    if (entry != 0) index_[Slot(RecordAt(entry - 1).key)] = entry;
+  }
+}
+
+}  // namespace tavlorix

@@ -1,0 +1,54 @@
+#include "stages/header_stage.h"
+
+#include "common/text.h"
+
+namespace tavlorix {
+namespace {
+
+constexpr std::uint16_t kUnit = 0x0005;
+enum HeaderStep : std::uint16_t {
+  kCloseSortedList = 1,
+  kCloseAreaText,
+  kOpenOutputFile,
+  kOpenTemplate,
+  kTestTemplateEnd,
+  kReadTemplateLine,
+  kWriteHeaderLine,
+  kCloseTemplate,
+  kOpenAreaText,
+};
+
+// Every line of the template, upper-cased; the end test comes before every
+// read, so an empty template gives no line.
+void CopyTemplate(Run& run) {
+  for (;;) {
+    Step(run, {kUnit, kTestTemplateEnd});
+    if (run.files.AtEnd(2)) return;
+    Step(run, {kUnit, kReadTemplateLine});
+    std::string line = run.files.ReadLine(2);
+    Step(run, {kUnit, kWriteHeaderLine});
+    run.files.WriteLine(1, Upper(line));
+  }
+}
+
+}  // namespace
+
+Stage HeaderStage(Run& run) {
+  // Closing channel 2 completes TICAREA.TXT before it is read again below.
+  Step(run, {kUnit, kCloseSortedList});
+  run.files.Close(1);
+  Step(run, {kUnit, kCloseAreaText});
+  run.files.Close(2);
+  Step(run, {kUnit, kOpenOutputFile});
+  run.files.OpenReplacement(run.output_name, 1);
+  Step(run, {kUnit, kOpenTemplate});
+  run.files.Open("QLEPHEAD.DAT", 2, Mode::kInput);
+  CopyTemplate(run);
+  Step(run, {kUnit, kCloseTemplate});
+  run.files.Close(2);
+  Step(run, {kUnit, kOpenAreaText});
+  run.files.Open("TICAREA.TXT", 2, Mode::kInput);
+  return Stage::kMatching;
+}
+
+}  // namespace tavlorix

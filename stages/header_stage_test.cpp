@@ -1,0 +1,126 @@
+#include "stages/header_stage.h"
+
+#include <ostream>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/posix_file_system.h"
+#include "testing/scratch_directory.h"
+#include "testing/testing_host.h"
+
+namespace tavlorix {
+namespace {
+
+// The channels as the de-duplication leaves them: TICAREA.DAT open for input
+// on 1, TICAREA.TXT open for output on 2 with its last line not yet on disk.
+class HeaderStageTest : public ::testing::Test {
+ protected:
+  HeaderStageTest() : host_(fs_), run_(host_) {
+    run_.output_name = "news.txt";
+    dir_.Write("TICAREA.DAT", "ALPHA\r\n");
+    run_.files.Open("TICAREA.DAT", 1, Mode::kInput);
+    run_.files.Open("TICAREA.TXT", 2, Mode::kOutput);
+    run_.files.WriteLine(2, "ALPHA");
+  }
+  ~HeaderStageTest() override { run_.files.CloseAll(); }
+
+  // The number of the error the stage raises, 0 when it raises none.
+  int HeaderError() {
+    try {
+      EXPECT_EQ(HeaderStage(run_), Stage::kMatching);
+    } catch (const Error& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  ScratchDirectory dir_;
+  PosixFileSystem fs_;
+  TestingHost host_;
+  tavlorix::Run run_;
+};
+
+struct TemplateCase {
+  const char* name;
+  std::string header_template;
+  std::string header_part;
+};
+
+void PrintTo(const TemplateCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TemplateTest : public HeaderStageTest, public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(TemplateTest, CopiesEveryLineUpperCased) {
+  dir_.Write("QLEPHEAD.DAT", GetParam().header_template);
+  dir_.Write("NEWS.TXT", std::string(2000, '#'));  // an earlier, longer output file
+  EXPECT_EQ(HeaderError(), 0);
+  // TICAREA.TXT was completed on disk and is open at its start for the matching stage.
+  EXPECT_EQ(run_.files.ReadLine(2), "ALPHA");
+  EXPECT_TRUE(run_.files.AtEnd(2));
+  run_.files.CloseAll();
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), std::string(2000, '#')) << "replaced before the end of the run";
+  run_.files.CommitReplacements();
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), GetParam().header_part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, TemplateTest,
+    ::testing::Values(
+        TemplateCase{"Empty", "", ""}, TemplateCase{"OnlyCtrlZ", "\x1A", ""},
+        TemplateCase{"Lines", "New files\r\nof the week\r\n", "NEW FILES\r\nOF THE WEEK\r\n"},
+        TemplateCase{"KeepsCommasQuotesAndBlanks", "  a, \"b\"  c\t \r\n", "  A, \"B\"  C\t \r\n"},
+        TemplateCase{"EmptyLines", "\r\ntop\r\n\r\n\r\n", "\r\nTOP\r\n\r\n\r\n"},
+        TemplateCase{"NoFinalLineEnd", "one\r\nlast", "ONE\r\nLAST\r\n"},
+        TemplateCase{"LineFeedsOnly", "one\ntwo\nthree\n", "ONE\nTWO\nTHREE\n\r\n"},
+        TemplateCase{"StopsAtCtrlZ",
+                     "kept\r\n\x1A"
+                     "dropped\r\n",
+                     "KEPT\r\n"},
+        TemplateCase{"HighBytesUnchanged", "caf\xE9 \x82t\xE9\r\n", "CAF\xE9 \x82T\xE9\r\n"},
+        TemplateCase{"NulDropped", std::string("a\0b\r\n", 5), "AB\r\n"}),
+    [](const ::testing::TestParamInfo<TemplateCase>& param) { return param.param.name; });
+
+struct FailureCase {
+  const char* name;
+  const char* output_name;
+  bool header_template;
+  int error;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HeaderFailureTest : public HeaderStageTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(HeaderFailureTest, RaisesTheFileError) {
+  if (GetParam().header_template) dir_.Write("QLEPHEAD.DAT", "head\r\n");
+  run_.output_name = GetParam().output_name;
+  EXPECT_EQ(HeaderError(), GetParam().error);
+  EXPECT_EQ(run_.place.unit, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, HeaderFailureTest,
+    ::testing::Values(FailureCase{"NoTemplate", "NEWS.TXT", false, kFileNotFound},
+                      FailureCase{"EmptyOutputName", "", true, kBadFileNameOrNumber},
+                      FailureCase{"BadOutputName", "NEWS;1.TXT", true, kBadFileName},
+                      FailureCase{"NoOutputDirectory", "NOWHERE\\NEWS.TXT", true, kPathNotFound}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+
+// The output file opened before the failure is kept aside: dropped, it leaves
+// the earlier bulletin; put in place, it is the empty header part.
+TEST_F(HeaderStageTest, AMissingTemplateLeavesTheEarlierOutputFileUntilTheEnd) {
+  dir_.Write("NEWS.TXT", "from an earlier run\r\n");
+  EXPECT_EQ(HeaderError(), kFileNotFound);
+  run_.files.CloseAll();
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "from an earlier run\r\n");
+  run_.files.CommitReplacements();
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "");
+}
+
+}  // namespace
+}  // namespace tavlorix

@@ -1,0 +1,21 @@
+// The listing scan: the area line of every TIC file the listing names, upper-
+// cased, into the area list TICAREA.DAT.
+#ifndef TAVLORIX_STAGES_LISTING_SCAN_H_
+#define TAVLORIX_STAGES_LISTING_SCAN_H_
+
+#include <string_view>
+
+#include "run/run.h"
+
+namespace tavlorix {
+
+// Returns kSort when the listing names a TIC file, else shows the empty-run
+// message and returns kShutdownEmpty.
+Stage ListingScan(Run& run);
+
+// Whether a listing line is a TIC entry: characters 9 to 12 are " TIC".
+bool IsTicEntry(std::string_view line);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_STAGES_LISTING_SCAN_H_

@@ -1,0 +1,168 @@
+#include "stages/listing_scan.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/posix_file_system.h"
+#include "testing/scratch_directory.h"
+#include "testing/testing_host.h"
+
+namespace tavlorix {
+namespace {
+
+constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
+
+// The working directory after the listing capture: inbound IN, a listing
+// written by the test, the text area of rows 11 to 23.
+class ListingScanTest : public ::testing::Test {
+ protected:
+  ListingScanTest() : host_(fs_), run_(host_) {
+    run_.inbound = "IN";
+    std::filesystem::create_directory(dir_.path() / "IN");
+    run_.console.SetTextArea(11, 23);
+  }
+  ~ListingScanTest() override { run_.files.CloseAll(); }
+
+  // The number of the error the scan raises, 0 when it raises none.
+  int ScanError() {
+    try {
+      ListingScan(run_);
+    } catch (const Error& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  ScratchDirectory dir_;
+  PosixFileSystem fs_;
+  TestingHost host_;
+  tavlorix::Run run_;
+};
+
+struct EntryCase {
+  const char* line;
+  bool entry;
+};
+
+class TicEntryTest : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(TicEntryTest, LooksOnlyAtCharactersNineToTwelve) {
+  EXPECT_EQ(IsTicEntry(GetParam().line), GetParam().entry) << "[" << GetParam().line << "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, TicEntryTest,
+    ::testing::Values(EntryCase{"ABC      TIC", true},
+                      EntryCase{"ABCDEFGH TIC     1234 01-01-24", true},
+                      EntryCase{"ABC      TICKET", true}, EntryCase{"ABC      tic", false},
+                      EntryCase{"ABC      Tic", false}, EntryCase{"ABC     _TIC", false},
+                      EntryCase{"ABCDEFGHITIC", false}, EntryCase{"ABC      TI", false},
+                      EntryCase{"ABC      ", false}, EntryCase{"", false},
+                      EntryCase{"ABC       TIC", false}, EntryCase{"ABC      TXT", false}));
+
+TEST_F(ListingScanTest, CopiesTheAreaLineOfEveryEntryInListingOrder) {
+  // Lines that are no TIC entry would name files that do not exist.
+  dir_.Write(
+      "TICINFO.DAT",
+      Lines({" Volume in drive C has no label", " Directory of C:\\IN", "", ".            <DIR>",
+             "ZED      TIC        12", "LOWER    tic        12", "NINE    XTIC        12",
+             "SHORT    TI", "ABC      TIC        40", "TWIN     TIC        12",
+             "BLANK    TIC         2", "HIGH     TIC         9", "        6 file(s)"}));
+  dir_.Write("IN/ZED.TIC", "Area zed\r\nSecond line\r\n");
+  dir_.Write("IN/ABC.TIC", "area Alpha, 1-2\r\n");
+  dir_.Write("IN/TWIN.TIC", "AREA ALPHA, 1-2");
+  dir_.Write("IN/BLANK.TIC", "\r\nArea after blank\r\n");
+  dir_.Write("IN/HIGH.TIC", "caf\xE9 \xFF\r\n");
+
+  EXPECT_EQ(ListingScan(run_), Stage::kSort);
+  EXPECT_EQ(dir_.Read("TICAREA.DAT"),
+            Lines({"AREA ZED", "AREA ALPHA, 1-2", "AREA ALPHA, 1-2", "", "CAF\xE9 \xFF"}));
+  for (int channel = 1; channel <= 3; ++channel) EXPECT_FALSE(run_.files.IsOpen(channel));
+  EXPECT_EQ(run_.recovery, Recovery::kNone);
+}
+
+TEST_F(ListingScanTest, KeepsTheInboundDirectoryAsItStands) {
+  run_.inbound = "sub\\in ";
+  dir_.Write("TICINFO.DAT", Lines({"ONE      TIC"}));
+  dir_.Write("SUB/IN/ONE.TIC", "one\r\n");
+  EXPECT_EQ(ListingScan(run_), Stage::kSort);
+  EXPECT_EQ(dir_.Read("TICAREA.DAT"), Lines({"ONE"}));
+}
+
+class EmptyRunTest : public ListingScanTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EmptyRunTest, ShowsNothingToProcessAndGoesToTheShutdown) {
+  dir_.Write("TICINFO.DAT", GetParam());
+  run_.console.SetColours(7, 0);
+  EXPECT_EQ(ListingScan(run_), Stage::kShutdownEmpty);
+
+  const Screen& screen = run_.console.screen();
+  const std::string message = "Nothing to Process at this time";
+  EXPECT_EQ(screen.RowText(12), std::string(23, ' ') + message);
+  for (int column = 24; column < 24 + static_cast<int>(message.size()); ++column) {
+    EXPECT_EQ(screen.at(12, column).attr, kMessageAttr) << column;
+  }
+  EXPECT_EQ(screen.at(12, 23).attr, 0x07);
+  EXPECT_EQ(screen.cursor_row(), 13);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(dir_.Read("TICAREA.DAT"), "");
+  EXPECT_FALSE(run_.files.IsOpen(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, EmptyRunTest,
+                         ::testing::Values("",
+                                           "\x1A"
+                                           "ABC      TIC\r\n",
+                                           Lines({" Directory of C:\\IN", "",
+                                                  "ABC      tic        12",
+                                                  "ABC      TXT        12", "        0 file(s)"})));
+
+struct FailureCase {
+  const char* name;
+  std::string inbound;
+  const char* listing;
+  const char* tic;  // IN/ABC.TIC, none when null
+  int error;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ScanFailureTest : public ListingScanTest,
+                        public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ScanFailureTest, EndsTheRunWithoutRecovery) {
+  const FailureCase& c = GetParam();
+  run_.inbound = c.inbound;
+  if (c.listing) dir_.Write("TICINFO.DAT", c.listing);
+  if (c.tic) dir_.Write("IN/ABC.TIC", c.tic);
+  EXPECT_EQ(ScanError(), c.error);
+  EXPECT_EQ(run_.recovery, Recovery::kNone);
+  EXPECT_EQ(run_.place.unit, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ScanFailureTest,
+    ::testing::Values(FailureCase{"NoListing", "IN", nullptr, "x\r\n", kFileNotFound},
+                      FailureCase{"NoTicFile", "IN", "ABC      TIC\r\n", nullptr, kFileNotFound},
+                      FailureCase{"EmptyTicFile", "IN", "ABC      TIC\r\n", "",
+                                  kInputPastEndOfFile},
+                      FailureCase{"TicFileOfCtrlZ", "IN", "ABC      TIC\r\n",
+                                  "\x1A"
+                                  "area\r\n",
+                                  kInputPastEndOfFile},
+                      FailureCase{"NameTooLong", std::string(32755, 'D'), "ABC      TIC\r\n",
+                                  nullptr, kIllegalFunctionCall}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+
+TEST_F(ListingScanTest, ASubdirectoryWithTheExtensionTicIsAnEntry) {
+  dir_.Write("TICINFO.DAT", Lines({"FOLDER   TIC     <DIR>"}));
+  std::filesystem::create_directory(dir_.path() / "IN" / "FOLDER.TIC");
+  EXPECT_EQ(ScanError(), kPathFileAccessError);
+}
+
+}  // namespace
+}  // namespace tavlorix

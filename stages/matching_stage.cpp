@@ -1,0 +1,148 @@
+#include "stages/matching_stage.h"
+
+#include "common/text.h"
+
+namespace tavlorix {
+namespace {
+
+constexpr std::uint16_t kUnit = 0x0006;
+// Block files are read ahead whole up to this size.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+enum MatchingStep : std::uint16_t {
+  kTestAreaTextEnd = 1,
+  kReadAreaItem,
+  kCloseTableBefore,
+  kOpenTable,
+  kTestTableEnd,
+  kShowSearching,
+  kReadKey,
+  kReadHeading,
+  kReadBlockName,
+  kCloseTableAfter,
+  kShowWriting,
+  kWriteHeading,
+  kOpenBlock,
+  kTestBlockEnd,
+  kReadBlockLine,
+  kWriteBlockLine,
+  kCloseBlock,
+};
+
+// The steps of records read whole: each has its end test, its message and its
+// three field reads. They are replayed from what the area table remembers;
+// these checks follow each other with no reading in between, so they are
+// made as one, and the message shown `records` times leaves the screen as
+// showing it once (the printer copy gets every one).
+void ReplayRecords(Run& run, std::size_t records) {
+  if (records == 0) return;
+  Step(run, {kUnit, kTestTableEnd});
+  run.console.ShowMessage(12, 30, "Searching for a match!", records);
+}
+
+// The steps of the record at which reading the table stopped with a failure,
+// up to the read that raised it.
+[[noreturn]] void ReplayFailure(Run& run, const AreaTable::Search& found) {
+  Step(run, {kUnit, kTestTableEnd});
+  if (found.failed_read == AreaTable::kEndTest) throw *found.failure;
+  Step(run, {kUnit, kShowSearching});
+  run.console.ShowMessage(12, 30, "Searching for a match!");
+  const MatchingStep reads[] = {kReadKey, kReadHeading, kReadBlockName};
+  for (int read = AreaTable::kKey; read <= found.failed_read; ++read) {
+    Step(run, {kUnit, reads[read - 1]});
+  }
+  throw *found.failure;
+}
+
+// The area table is searched from its first record for every item; the first
+// record whose key equals the item is its match. A match is always a record
+// read in this very search.
+std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching) {
+  // Once the area table has been opened and is held in memory, channel 3 is
+  // not opened again: every later search reads nothing from it.
+  Step(run, {kUnit, kCloseTableBefore});
+  run.files.Close(3);
+  Step(run, {kUnit, kOpenTable});
+  if (!matching.table) {
+    run.files.Open("TAVLORIX.DAT", 3, Mode::kInput);
+    matching.table = std::make_unique<AreaTable>(run.host.files());
+  }
+  AreaTable::Search found = matching.table->Find(run.item);
+  ReplayRecords(run, found.records);
+  if (found.failure) ReplayFailure(run, found);
+  if (!found.match) Step(run, {kUnit, kTestTableEnd});  // the end test that finds the end
+  Step(run, {kUnit, kCloseTableAfter});
+  run.files.Close(3);
+  return found.match;
+}
+
+// The heading line, then every line of the block file, all upper-cased.
+void WriteMatch(Run& run, const AreaTable::Record& match) {
+  Step(run, {kUnit, kWriteHeading});
+  run.files.WriteLine(1, std::string(match.heading));
+  Step(run, {kUnit, kOpenBlock});
+  run.files.Open(std::string(match.block), 4, Mode::kInput);
+  for (;;) {
+    Step(run, {kUnit, kTestBlockEnd});
+    if (run.files.AtEnd(4)) break;
+    Step(run, {kUnit, kReadBlockLine});
+    std::string line = run.files.ReadLine(4);
+    Step(run, {kUnit, kWriteBlockLine});
+    run.files.WriteLine(1, Upper(line));
+  }
+  Step(run, {kUnit, kCloseBlock});
+  run.files.Close(4);
+}
+
+// Whether a line of the area list is read back as exactly one item, itself.
+bool IsPlainItem(const std::string& line) {
+  return !line.empty() && line.find_first_of(",\"") == std::string::npos && line.front() != ' ' &&
+         line.front() != '\t' && line.back() != ' ';
+}
+
+// The block files of the items to come, from the first one on, for the file
+// layer to read ahead: the area list holds the area array's lines without
+// repeats. Answered from the area table, which the first search has opened.
+void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std::string>& areas) {
+  std::vector<std::string> blocks;
+  const std::string* previous = nullptr;
+  for (const std::string& area : areas) {
+    if (previous != nullptr && *previous == area) continue;
+    previous = &area;
+    std::string item = Upper(area);
+    if (!IsPlainItem(item)) continue;
+    AreaTable::Search found = matching.table->Find(item);
+    if (found.match) blocks.emplace_back(found.match->block);
+  }
+  run.files.ExpectInput(blocks, kBlockBytes, true);
+}
+
+}  // namespace
+
+Stage MatchingStage(Run& run, MatchingState& matching, const std::vector<std::string>& areas) {
+  run.report.areas_written = 0;
+  run.report.unmatched.clear();
+  bool expected = false;
+  for (;;) {
+    Step(run, {kUnit, kTestAreaTextEnd});
+    if (run.files.AtEnd(2)) return Stage::kShutdown;
+    Step(run, {kUnit, kReadAreaItem});
+    run.item = Upper(run.files.ReadField(2));
+    std::optional<AreaTable::Record> match = Search(run, matching);
+    if (!expected && matching.table) {
+      ExpectBlocks(run, matching, areas);
+      expected = true;
+    }
+    // Shown after every search, with or without a match ("Writting" as the
+    // program has always shown it).
+    Step(run, {kUnit, kShowWriting});
+    run.console.ShowMessage(19, 30, "Writting the match!");
+    if (match) {
+      WriteMatch(run, *match);
+      ++run.report.areas_written;
+    } else {
+      run.report.unmatched.push_back(run.item);
+    }
+  }
+}
+
+}  // namespace tavlorix

@@ -1,0 +1,18 @@
+// The shutdown: channels closed, the temporary files deleted, the closing pause.
+#ifndef TAVLORIX_STAGES_SHUTDOWN_H_
+#define TAVLORIX_STAGES_SHUTDOWN_H_
+
+#include "run/run.h"
+
+namespace tavlorix {
+
+constexpr int kClosingPauseChecks = 5000;
+
+// The normal entry clears the text area first; the empty-run entry leaves
+// the empty-run message on the screen. Both return kEnd.
+Stage Shutdown(Run& run);
+Stage ShutdownEmptyRun(Run& run);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_STAGES_SHUTDOWN_H_

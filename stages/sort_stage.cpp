@@ -1,0 +1,175 @@
+#include "stages/sort_stage.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tavlorix {
+namespace {
+
+constexpr std::uint16_t kUnit = 0x0004;
+enum SortStep : std::uint16_t {
+  kClearBeforeCount = 1,
+  kCloseInputBeforeCount,
+  kCloseOutputBeforeCount,
+  kOpenForCount,
+  kTestCountEnd,
+  kReadCountedLine,
+  kAddToCount,
+  kCloseAfterCount,
+  kCreateArray,
+  kOpenForRead,
+  kReadEntry,
+  kNextEntryToRead,
+  kCloseAfterRead,
+  kCloseAtAfterRead,
+  kSort,
+  kOpenForWrite,
+  kWriteEntry,
+  kNextEntryToWrite,
+  kCloseAfterWrite,
+  kClearBeforeDeduplication,
+  kCloseInputBeforeDeduplication,
+  kCloseOutputBeforeDeduplication,
+  kOpenSortedList,
+  kOpenAreaText,
+  kTestSortedEnd,
+  kReadSortedLine,
+  kWriteAreaText,
+};
+
+// The number of lines of TICAREA.DAT; channel 1 stays open.
+std::int16_t CountStep(Run& run) {
+  run.recovery = Recovery::kAfterCount;
+  Step(run, {kUnit, kOpenForCount});
+  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  std::int16_t count = 0;
+  for (;;) {
+    Step(run, {kUnit, kTestCountEnd});
+    if (run.files.AtEnd(1)) return count;
+    Step(run, {kUnit, kReadCountedLine});
+    run.files.ReadLine(1);
+    Step(run, {kUnit, kAddToCount});
+    Increment(count);
+  }
+}
+
+// Entries 1 to the area count, all empty. A count that was never set (0)
+// gives no valid index. With --area-keyword every TIC file may lack an area
+// line, and a counted 0 is an empty array. Creating the array again gives
+// back what it held.
+void CreateArray(Run& run, SortState& sort) {
+  Step(run, {kUnit, kCreateArray});
+  bool counted_empty = run.area_keyword && sort.area_count_set;
+  if (sort.area_count < 1 && !counted_empty) Raise(kSubscriptOutOfRange);
+  for (const std::string& entry : sort.areas) sort.text_store.Release(entry.size());
+  sort.areas.assign(static_cast<std::size_t>(sort.area_count), std::string());
+}
+
+// An entry whose line finds no room in the text storage stays empty.
+void StoreEntry(SortState& sort, std::int16_t i, std::string line) {
+  std::string& entry = sort.areas[static_cast<std::size_t>(i - 1)];
+  sort.text_store.Charge(line.size());
+  sort.text_store.Release(entry.size());
+  entry = std::move(line);
+}
+
+// Exactly as many lines as were counted, with no end test; the counter
+// steps past the last entry as a 16-bit count does.
+void ReadStep(Run& run, SortState& sort) {
+  run.recovery = Recovery::kAfterRead;
+  Step(run, {kUnit, kOpenForRead});
+  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  for (std::int16_t i = 1; i <= sort.area_count;) {
+    Step(run, {kUnit, kReadEntry});
+    StoreEntry(sort, i, run.files.ReadLine(1));
+    Step(run, {kUnit, kNextEntryToRead});
+    Increment(i);
+  }
+  Step(run, {kUnit, kCloseAfterRead});
+  run.files.Close(1);
+}
+
+// Ascending in the order of texts. Equal entries are the same bytes, so which
+// of them comes first cannot be seen and any sort gives the same list.
+void SortStep(Run& run, SortState& sort) {
+  Step(run, {kUnit, kSort});
+  std::sort(sort.areas.begin(), sort.areas.end(),
+            [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; });
+}
+
+void WriteStep(Run& run, SortState& sort) {
+  Step(run, {kUnit, kOpenForWrite});
+  run.files.Open("TICAREA.DAT", 1, Mode::kOutput);
+  for (std::int16_t i = 1; i <= sort.area_count;) {
+    Step(run, {kUnit, kWriteEntry});
+    run.files.WriteLine(1, Upper(sort.areas[static_cast<std::size_t>(i - 1)]));
+    Step(run, {kUnit, kNextEntryToWrite});
+    Increment(i);
+  }
+  Step(run, {kUnit, kCloseAfterWrite});
+  run.files.Close(1);
+}
+
+// The previous-line value starts empty at every de-duplication, also the one
+// repeated after a recovery, so that TICAREA.TXT is always written in full;
+// empty lines, which sort first, are dropped by it.
+void DeduplicationStep(Run& run) {
+  std::string previous_line;
+  run.report.distinct_areas = 0;
+  Step(run, {kUnit, kOpenSortedList});
+  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  Step(run, {kUnit, kOpenAreaText});
+  run.files.Open("TICAREA.TXT", 2, Mode::kOutput);
+  for (;;) {
+    Step(run, {kUnit, kTestSortedEnd});
+    if (run.files.AtEnd(1)) return;
+    Step(run, {kUnit, kReadSortedLine});
+    std::string line = Upper(run.files.ReadLine(1));
+    if (CompareTexts(line, previous_line) == 0) continue;
+    Step(run, {kUnit, kWriteAreaText});
+    run.files.WriteLine(2, line);
+    ++run.report.distinct_areas;
+    previous_line = std::move(line);
+  }
+}
+
+}  // namespace
+
+Stage SortStage(Run& run, SortState& sort) {
+  Step(run, {kUnit, kClearBeforeCount});
+  run.console.ClearTextArea();
+  Step(run, {kUnit, kCloseInputBeforeCount});
+  run.files.Close(1);
+  Step(run, {kUnit, kCloseOutputBeforeCount});
+  run.files.Close(2);
+  // The count reaches the sort state only when the count step returns.
+  sort.area_count = CountStep(run);
+  sort.area_count_set = true;
+  return Stage::kSortAfterCount;
+}
+
+Stage SortFromAfterCount(Run& run, SortState& sort) {
+  Step(run, {kUnit, kCloseAfterCount});
+  run.files.Close(1);
+  CreateArray(run, sort);
+  ReadStep(run, sort);
+  return Stage::kSortAfterRead;
+}
+
+Stage SortFromAfterRead(Run& run, SortState& sort) {
+  Step(run, {kUnit, kCloseAtAfterRead});
+  run.files.Close(1);
+  SortStep(run, sort);
+  WriteStep(run, sort);
+  Step(run, {kUnit, kClearBeforeDeduplication});
+  run.console.ClearTextArea();
+  Step(run, {kUnit, kCloseInputBeforeDeduplication});
+  run.files.Close(1);
+  Step(run, {kUnit, kCloseOutputBeforeDeduplication});
+  run.files.Close(2);
+  // Channels 1 and 2 stay open; the header stage closes both.
+  DeduplicationStep(run);
+  return Stage::kHeader;
+}
+
+}  // namespace tavlorix

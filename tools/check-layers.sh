@@ -1,0 +1,30 @@
+#!/bin/sh
+# Fails when a file of a layer includes a header of a layer that builds on it.
+# The layers, from the bottom: common, platform, textfile, run, stages, driver.
+# Unit tests (*_test.cpp) and the test support (testing/) may include any layer.
+cd "$(dirname "$0")/.." || exit 1
+status=0
+check() {
+	folder=$1
+	shift
+	for file in "$folder"/*.h "$folder"/*.cpp; do
+		[ -e "$file" ] || continue
+		case $file in *_test.cpp) continue ;; esac
+		for used in $(sed -n 's|^#include "\([a-z_]*\)/.*|\1|p' "$file" | sort -u); do
+			case " $* " in
+			*" $used "*) ;;
+			*)
+				echo "$file includes $used/, a layer that builds on $folder/"
+				status=1
+				;;
+			esac
+		done
+	done
+}
+check common common
+check platform common platform
+check textfile common platform textfile
+check run common platform textfile run
+check stages common platform textfile run stages
+check driver common platform textfile run stages driver
+exit $status
