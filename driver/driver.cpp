@@ -20,28 +20,39 @@ namespace {
 constexpr std::uint16_t kDriverUnit = 0x0008;
 constexpr std::uint16_t kCommitOutput = 1;
 
+// The stages of a run in their order: each runs, and the stage that follows
+// it is returned.
 Stage RunStage(Run& run, StageStates& states, Stage stage) {
   switch (stage) {
     case Stage::kStartup:
-      return Startup(run);
+      Startup(run);
+      return Stage::kConfiguration;
     case Stage::kConfiguration:
-      return Configuration(run);
+      Configuration(run);
+      return Stage::kListingScan;
     case Stage::kListingScan:
-      return ListingScan(run);
+      return ListingScan(run) ? Stage::kSort : Stage::kShutdownEmpty;
     case Stage::kSort:
-      return SortStage(run, states.sort);
+      SortStage(run, states.sort);
+      return Stage::kSortAfterCount;
     case Stage::kSortAfterCount:
-      return SortFromAfterCount(run, states.sort);
+      SortFromAfterCount(run, states.sort);
+      return Stage::kSortAfterRead;
     case Stage::kSortAfterRead:
-      return SortFromAfterRead(run, states.sort);
+      SortFromAfterRead(run, states.sort);
+      return Stage::kHeader;
     case Stage::kHeader:
-      return HeaderStage(run);
+      HeaderStage(run);
+      return Stage::kMatching;
     case Stage::kMatching:
-      return MatchingStage(run, states.matching, states.sort.areas);
+      MatchingStage(run, states.matching, states.sort.areas);
+      return Stage::kShutdown;
     case Stage::kShutdown:
-      return Shutdown(run);
+      Shutdown(run);
+      return Stage::kEnd;
     case Stage::kShutdownEmpty:
-      return ShutdownEmptyRun(run);
+      ShutdownEmptyRun(run);
+      return Stage::kEnd;
     case Stage::kEnd:
       break;
   }

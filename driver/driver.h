@@ -17,6 +17,22 @@ constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitSignalBase = 128;
 
+// The stages of a run, in their fixed order, with the two re-entry points of
+// the sort stage and the two entries of the shutdown.
+enum class Stage {
+  kStartup,
+  kConfiguration,
+  kListingScan,
+  kSort,
+  kSortAfterCount,
+  kSortAfterRead,
+  kHeader,
+  kMatching,
+  kShutdown,
+  kShutdownEmpty,
+  kEnd,
+};
+
 // The stage state that lasts for one run: a recovery goes back into the sort
 // with what it held, and the pass after it searches the same area table.
 struct StageStates {

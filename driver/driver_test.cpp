@@ -78,7 +78,7 @@ TEST(BannerTest, UsesOnlyShadesAndBlocksWithinTheRows) {
 }
 
 TEST_F(DriverTest, StartupDrawsTheBannerAndFixesTheTextArea) {
-  EXPECT_EQ(Startup(run_), Stage::kConfiguration);
+  Startup(run_);
   ExpectBlankRow(screen(), 1, kClearAttr);
   ExpectBanner(screen());
   ExpectBlankRow(screen(), 10, kClearAttr);
@@ -236,6 +236,35 @@ TEST_P(ClosingPauseTest, MakesItsChecksInOneRow) {
 INSTANTIATE_TEST_SUITE_P(Entries, ClosingPauseTest,
                          ::testing::Values(ClosingPauseCase{"Normal", true},
                                            ClosingPauseCase{"EmptyRun", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct SequenceCase {
+  const char* name;
+  bool tic_file;                     // the inbound holds one, or only NOTES.TXT
+  std::vector<std::uint16_t> units;  // the units of the steps made, in order
+};
+
+class StageSequenceTest : public DriverTest, public ::testing::WithParamInterface<SequenceCase> {};
+
+// Each stage runs once, in the order of the driver's stage table.
+TEST_P(StageSequenceTest, StagesFollowTheirTable) {
+  if (GetParam().tic_file) {
+    WriteWorkingSetup();
+  } else {
+    dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
+    dir_.Write("IN/NOTES.TXT", "");
+  }
+  std::vector<std::uint16_t> units;
+  keyboard().on_check = [&] {
+    if (units.empty() || units.back() != run_.place.unit) units.push_back(run_.place.unit);
+  };
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  EXPECT_EQ(units, GetParam().units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StageSequenceTest,
+                         ::testing::Values(SequenceCase{"Normal", true, {1, 2, 3, 4, 5, 6, 7}},
+                                           SequenceCase{"EmptyRun", false, {1, 2, 3, 7}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DriverTest, StopInTheClosingPauseBreaksAfterTheDeletions) {

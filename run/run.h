@@ -16,23 +16,6 @@
 
 namespace tavlorix {
 
-// The stages of a run, in their fixed order, with the two re-entry points of
-// the sort stage and the two entries of the shutdown. A stage returns the
-// stage that follows it.
-enum class Stage {
-  kStartup,
-  kConfiguration,
-  kListingScan,
-  kSort,
-  kSortAfterCount,
-  kSortAfterRead,
-  kHeader,
-  kMatching,
-  kShutdown,
-  kShutdownEmpty,
-  kEnd,
-};
-
 // The point of the sort stage that the first error from its count step on
 // sends the run back to.
 enum class Recovery { kNone, kAfterCount, kAfterRead };

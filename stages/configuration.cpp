@@ -57,7 +57,7 @@ std::string ListingCommand(std::string_view inbound) {
   return Join(Join("DIR ", inbound), " > TICINFO.DAT");
 }
 
-Stage Configuration(Run& run) {
+void Configuration(Run& run) {
   Step(run, {kUnit, kOpenConfiguration});
   run.files.Open("TAVLORIX.CFG", 1, Mode::kInput);
   Step(run, {kUnit, kReadInbound});
@@ -77,7 +77,6 @@ Stage Configuration(Run& run) {
   Step(run, {kUnit, kRunInterpreter});
   run.console.Flush();  // the run waits for the listing
   RunListing(run, command);
-  return Stage::kListingScan;
 }
 
 }  // namespace tavlorix

@@ -21,8 +21,7 @@ void CheckInboundDirectory(FileSystem& fs, const std::string& inbound);
 // "DIR " + inbound + " > TICINFO.DAT".
 std::string ListingCommand(std::string_view inbound);
 
-// Returns kListingScan.
-Stage Configuration(Run& run);
+void Configuration(Run& run);
 
 }  // namespace tavlorix
 

@@ -33,7 +33,7 @@ void CopyTemplate(Run& run) {
 
 }  // namespace
 
-Stage HeaderStage(Run& run) {
+void HeaderStage(Run& run) {
   // Closing channel 2 completes TICAREA.TXT before it is read again below.
   Step(run, {kUnit, kCloseSortedList});
   run.files.Close(1);
@@ -48,7 +48,6 @@ Stage HeaderStage(Run& run) {
   run.files.Close(2);
   Step(run, {kUnit, kOpenAreaText});
   run.files.Open("TICAREA.TXT", 2, Mode::kInput);
-  return Stage::kMatching;
 }
 
 }  // namespace tavlorix

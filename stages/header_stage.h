@@ -7,8 +7,7 @@
 
 namespace tavlorix {
 
-// Returns kMatching.
-Stage HeaderStage(Run& run);
+void HeaderStage(Run& run);
 
 }  // namespace tavlorix
 

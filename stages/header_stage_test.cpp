@@ -27,7 +27,7 @@ class HeaderStageTest : public ::testing::Test {
   // The number of the error the stage raises, 0 when it raises none.
   int HeaderError() {
     try {
-      EXPECT_EQ(HeaderStage(run_), Stage::kMatching);
+      HeaderStage(run_);
     } catch (const Error& error) {
       return error.number();
     }

@@ -139,7 +139,7 @@ bool IsTicEntry(std::string_view line) {
   return line.size() >= 12 && line.substr(8, 4) == " TIC";
 }
 
-Stage ListingScan(Run& run) {
+bool ListingScan(Run& run) {
   Step(run, {kUnit, kOpenListing});
   // Of each TIC file the run reads the first line, which its first block holds.
   run.files.ExpectInput(ListedTicFiles(run), Files::kBufferSize, false);
@@ -153,12 +153,12 @@ Stage ListingScan(Run& run) {
   run.files.Close(2);
   Step(run, {kUnit, kCloseChannel3});
   run.files.Close(3);
-  if (SecondPass(run)) return Stage::kSort;
+  if (SecondPass(run)) return true;
   // 40 minus half the 31 characters, the exact half going to the even neighbour.
   Step(run, {kUnit, kShowNothingToProcess});
   run.console.ShowMessage(12, 24, "Nothing to Process at this time");
   run.report.nothing_to_process = true;
-  return Stage::kShutdownEmpty;
+  return false;
 }
 
 }  // namespace tavlorix

@@ -9,9 +9,9 @@
 
 namespace tavlorix {
 
-// Returns kSort when the listing names a TIC file, else shows the empty-run
-// message and returns kShutdownEmpty.
-Stage ListingScan(Run& run);
+// Whether the listing names a TIC file; without one the empty-run message is
+// shown.
+bool ListingScan(Run& run);
 
 // Whether a listing line is a TIC entry: characters 9 to 12 are " TIC".
 bool IsTicEntry(std::string_view line);

@@ -76,7 +76,7 @@ TEST_F(ListingScanTest, CopiesTheAreaLineOfEveryEntryInListingOrder) {
   dir_.Write("IN/BLANK.TIC", "\r\nArea after blank\r\n");
   dir_.Write("IN/HIGH.TIC", "caf\xE9 \xFF\r\n");
 
-  EXPECT_EQ(ListingScan(run_), Stage::kSort);
+  EXPECT_TRUE(ListingScan(run_));
   EXPECT_EQ(dir_.Read("TICAREA.DAT"),
             Lines({"AREA ZED", "AREA ALPHA, 1-2", "AREA ALPHA, 1-2", "", "CAF\xE9 \xFF"}));
   for (int channel = 1; channel <= 3; ++channel) EXPECT_FALSE(run_.files.IsOpen(channel));
@@ -87,7 +87,7 @@ TEST_F(ListingScanTest, KeepsTheInboundDirectoryAsItStands) {
   run_.inbound = "sub\\in ";
   dir_.Write("TICINFO.DAT", Lines({"ONE      TIC"}));
   dir_.Write("SUB/IN/ONE.TIC", "one\r\n");
-  EXPECT_EQ(ListingScan(run_), Stage::kSort);
+  EXPECT_TRUE(ListingScan(run_));
   EXPECT_EQ(dir_.Read("TICAREA.DAT"), Lines({"ONE"}));
 }
 
@@ -96,7 +96,7 @@ class EmptyRunTest : public ListingScanTest, public ::testing::WithParamInterfac
 TEST_P(EmptyRunTest, ShowsNothingToProcessAndGoesToTheShutdown) {
   dir_.Write("TICINFO.DAT", GetParam());
   run_.console.SetColours(7, 0);
-  EXPECT_EQ(ListingScan(run_), Stage::kShutdownEmpty);
+  EXPECT_FALSE(ListingScan(run_));
 
   const Screen& screen = run_.console.screen();
   const std::string message = "Nothing to Process at this time";

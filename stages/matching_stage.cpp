@@ -118,13 +118,13 @@ void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std
 
 }  // namespace
 
-Stage MatchingStage(Run& run, MatchingState& matching, const std::vector<std::string>& areas) {
+void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::string>& areas) {
   run.report.areas_written = 0;
   run.report.unmatched.clear();
   bool expected = false;
   for (;;) {
     Step(run, {kUnit, kTestAreaTextEnd});
-    if (run.files.AtEnd(2)) return Stage::kShutdown;
+    if (run.files.AtEnd(2)) return;
     Step(run, {kUnit, kReadAreaItem});
     run.item = Upper(run.files.ReadField(2));
     std::optional<AreaTable::Record> match = Search(run, matching);

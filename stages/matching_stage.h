@@ -19,9 +19,9 @@ struct MatchingState {
 };
 
 // areas is the sort stage's area array, whose lines TICAREA.TXT holds in the
-// same order, for the block files to be read ahead. Returns kShutdown when
-// TICAREA.TXT is used up.
-Stage MatchingStage(Run& run, MatchingState& matching, const std::vector<std::string>& areas);
+// same order, for the block files to be read ahead. Ends when TICAREA.TXT is
+// used up.
+void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::string>& areas);
 
 }  // namespace tavlorix
 

@@ -32,7 +32,7 @@ class MatchingStageTest : public ::testing::Test {
   // The number of the error the stage raises, 0 when it raises none.
   int MatchingError() {
     try {
-      EXPECT_EQ(MatchingStage(run_, matching_, {}), Stage::kShutdown);
+      MatchingStage(run_, matching_, {});
     } catch (const Error& error) {
       return error.number();
     }

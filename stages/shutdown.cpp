@@ -18,15 +18,15 @@ enum ShutdownStep : std::uint16_t {
 
 }  // namespace
 
-Stage Shutdown(Run& run) {
+void Shutdown(Run& run) {
   Step(run, {kUnit, kSetColours});
   run.console.SetColours(7, 0);
   Step(run, {kUnit, kClearTextArea});
   run.console.ClearTextArea();
-  return ShutdownEmptyRun(run);
+  ShutdownEmptyRun(run);
 }
 
-Stage ShutdownEmptyRun(Run& run) {
+void ShutdownEmptyRun(Run& run) {
   Step(run, {kUnit, kCloseChannel1});
   run.files.Close(1);
   Step(run, {kUnit, kCloseChannel2});
@@ -42,7 +42,6 @@ Stage ShutdownEmptyRun(Run& run) {
   for (int i = 1; i <= kClosingPauseChecks; ++i) Step(run, {kUnit, kClosingPause});
   Step(run, {kUnit, kSetFinalColours});
   run.console.SetColours(7, 0);
-  return Stage::kEnd;
 }
 
 }  // namespace tavlorix

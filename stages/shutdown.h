@@ -9,9 +9,9 @@ namespace tavlorix {
 constexpr int kClosingPauseChecks = 5000;
 
 // The normal entry clears the text area first; the empty-run entry leaves
-// the empty-run message on the screen. Both return kEnd.
-Stage Shutdown(Run& run);
-Stage ShutdownEmptyRun(Run& run);
+// the empty-run message on the screen.
+void Shutdown(Run& run);
+void ShutdownEmptyRun(Run& run);
 
 }  // namespace tavlorix
 

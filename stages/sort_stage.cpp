@@ -135,7 +135,7 @@ void DeduplicationStep(Run& run) {
 
 }  // namespace
 
-Stage SortStage(Run& run, SortState& sort) {
+void SortStage(Run& run, SortState& sort) {
   Step(run, {kUnit, kClearBeforeCount});
   run.console.ClearTextArea();
   Step(run, {kUnit, kCloseInputBeforeCount});
@@ -145,18 +145,16 @@ Stage SortStage(Run& run, SortState& sort) {
   // The count reaches the sort state only when the count step returns.
   sort.area_count = CountStep(run);
   sort.area_count_set = true;
-  return Stage::kSortAfterCount;
 }
 
-Stage SortFromAfterCount(Run& run, SortState& sort) {
+void SortFromAfterCount(Run& run, SortState& sort) {
   Step(run, {kUnit, kCloseAfterCount});
   run.files.Close(1);
   CreateArray(run, sort);
   ReadStep(run, sort);
-  return Stage::kSortAfterRead;
 }
 
-Stage SortFromAfterRead(Run& run, SortState& sort) {
+void SortFromAfterRead(Run& run, SortState& sort) {
   Step(run, {kUnit, kCloseAtAfterRead});
   run.files.Close(1);
   SortStep(run, sort);
@@ -169,7 +167,6 @@ Stage SortFromAfterRead(Run& run, SortState& sort) {
   run.files.Close(2);
   // Channels 1 and 2 stay open; the header stage closes both.
   DeduplicationStep(run);
-  return Stage::kHeader;
 }
 
 }  // namespace tavlorix

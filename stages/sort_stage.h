@@ -21,15 +21,15 @@ struct SortState {
 };
 
 // Clears the text area, closes channels 1 and 2 and counts TICAREA.DAT (the
-// count arms the after-count point); returns kSortAfterCount.
-Stage SortStage(Run& run, SortState& sort);
+// count arms the after-count point).
+void SortStage(Run& run, SortState& sort);
 // From the after-count point: the array and the read step (which arms the
-// after-read point); returns kSortAfterRead.
-Stage SortFromAfterCount(Run& run, SortState& sort);
+// after-read point).
+void SortFromAfterCount(Run& run, SortState& sort);
 // From the after-read point: sort, write and de-duplication, which starts from
 // an empty previous line every time it runs; leaves TICAREA.DAT open on
-// channel 1 and TICAREA.TXT on channel 2; returns kHeader.
-Stage SortFromAfterRead(Run& run, SortState& sort);
+// channel 1 and TICAREA.TXT on channel 2.
+void SortFromAfterRead(Run& run, SortState& sort);
 
 }  // namespace tavlorix
 

@@ -130,13 +130,13 @@ TEST_F(SortStageTest, SortsAMixedListOfManyLines) {
 
 TEST_F(SortStageTest, LeavesBothListsOpenForTheHeaderStage) {
   dir_.Write("TICAREA.DAT", Lines({"B", "A"}));
-  ASSERT_EQ(SortStage(run_, states_.sort), Stage::kSortAfterCount);
+  SortStage(run_, states_.sort);
   EXPECT_EQ(states_.sort.area_count, 2);
   EXPECT_EQ(run_.recovery, Recovery::kAfterCount);
-  ASSERT_EQ(SortFromAfterCount(run_, states_.sort), Stage::kSortAfterRead);
+  SortFromAfterCount(run_, states_.sort);
   EXPECT_EQ(states_.sort.areas, (std::vector<std::string>{"B", "A"}));
   EXPECT_EQ(run_.recovery, Recovery::kAfterRead);
-  ASSERT_EQ(SortFromAfterRead(run_, states_.sort), Stage::kHeader);
+  SortFromAfterRead(run_, states_.sort);
   EXPECT_TRUE(run_.files.IsOpen(1));
   EXPECT_TRUE(run_.files.IsOpen(2));
   EXPECT_EQ(states_.sort.areas, (std::vector<std::string>{"A", "B"}));

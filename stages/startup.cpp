@@ -66,7 +66,7 @@ const std::array<std::string, 8>& BannerRows() {
   return rows;
 }
 
-Stage Startup(Run& run) {
+void Startup(Run& run) {
   Console& console = run.console;
   Step(run, {kUnit, kSetClearColours});
   console.SetColours(15, 9);
@@ -88,7 +88,6 @@ Stage Startup(Run& run) {
   console.SetTextArea(11, 23);
   Step(run, {kUnit, kSetNormalColours});
   console.SetColours(7, 0);
-  return Stage::kConfiguration;
 }
 
 }  // namespace tavlorix

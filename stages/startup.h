@@ -12,8 +12,7 @@ namespace tavlorix {
 // The eight banner rows in code page 437, each ending at its last non-blank.
 const std::array<std::string, 8>& BannerRows();
 
-// Returns kConfiguration.
-Stage Startup(Run& run);
+void Startup(Run& run);
 
 }  // namespace tavlorix
 
