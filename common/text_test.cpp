@@ -1,19 +1,13 @@
 #include "common/text.h"
 
+#include <optional>
+
 #include "common/error.h"
 #include "gtest/gtest.h"
+#include "testing/error_of.h"
 
 namespace tavlorix {
 namespace {
-
-int ErrorOf(void (*call)()) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 TEST(TextTest, UpperChangesOnlyAToZ) {
   EXPECT_EQ(Upper("abz AZ@[`{ \xe9\x81\x00"), std::string("ABZ AZ@[`{ \xe9\x81\x00"));
@@ -37,13 +31,10 @@ TEST(TextStoreTest, RaisesOutOfStringSpaceWhenFull) {
   TextStore store(10);
   store.Charge(6);
   store.Charge(4);
-  try {
-    store.Charge(1);
-    ADD_FAILURE();
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), kOutOfStringSpace);
-    EXPECT_STREQ(error.what(), "Out of string space");
-  }
+  std::optional<Error> error = CaughtError([&] { store.Charge(1); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number(), kOutOfStringSpace);
+  EXPECT_STREQ(error->what(), "Out of string space");
   store.Release(5);
   EXPECT_NO_THROW(store.Charge(5));
 }

@@ -10,7 +10,9 @@
 #include "stages/configuration.h"
 #include "stages/shutdown.h"
 #include "stages/startup.h"
+#include "testing/error_of.h"
 #include "testing/scratch_directory.h"
+#include "testing/stage_test.h"
 #include "testing/testing_host.h"
 
 namespace tavlorix {
@@ -21,10 +23,8 @@ constexpr std::uint8_t kClearAttr = 0x1F;    // 15 on 9
 constexpr std::uint8_t kNormalAttr = 0x07;   // 7 on 0
 constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public StageTest {
  protected:
-  DriverTest() : host_(fs_), run_(host_) {}
-
   // A working directory whose inbound IN holds one TIC file of area ONE.
   void WriteWorkingSetup() {
     dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
@@ -36,14 +36,6 @@ class DriverTest : public ::testing::Test {
   const Screen& screen() const { return run_.console.screen(); }
   ScriptedKeyboard& keyboard() { return host_.scripted_keyboard(); }
   const std::string& out() { return host_.memory_display().stdout_bytes; }
-  bool AnyTemporaryFile() const {
-    return dir_.Exists("TICINFO.DAT") || dir_.Exists("TICAREA.DAT") || dir_.Exists("TICAREA.TXT");
-  }
-
-  ScratchDirectory dir_;
-  PosixFileSystem fs_;
-  TestingHost host_;
-  tavlorix::Run run_;
 };
 
 void ExpectBlankRow(const Screen& screen, int row, std::uint8_t attr) {
@@ -100,7 +92,7 @@ TEST_F(DriverTest, NormalRunLeavesBannerAndBlankTextArea) {
   EXPECT_EQ(out(), "");
   EXPECT_EQ(host_.stderr_bytes, "");
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\n");
-  EXPECT_FALSE(AnyTemporaryFile());
+  EXPECT_FALSE(AnyTemporaryFile(dir_));
 }
 
 // The bulletin is put in place only at the very end, after the closing pause.
@@ -166,7 +158,7 @@ TEST_F(DriverTest, EmptyRunLeavesItsMessageShown) {
   EXPECT_EQ(screen().cursor_column(), 1);
   EXPECT_EQ(host_.stderr_bytes, "");
   EXPECT_FALSE(dir_.Exists("NEWS.TXT"));
-  EXPECT_FALSE(AnyTemporaryFile());
+  EXPECT_FALSE(AnyTemporaryFile(dir_));
 }
 
 TEST_F(DriverTest, FatalReportBytesWithoutConsole) {
@@ -273,7 +265,7 @@ TEST_F(DriverTest, StopInTheClosingPauseBreaksAfterTheDeletions) {
   keyboard().stop = [&] { return run_.place == Place{7, 8} ? SIGINT : 0; };
   EXPECT_EQ(RunProgram(run_), 128 + SIGINT);
   EXPECT_EQ(out(), "*Break*\r\n\r\nHit any key to return to system\r\n");
-  EXPECT_FALSE(AnyTemporaryFile());
+  EXPECT_FALSE(AnyTemporaryFile(dir_));
 }
 
 TEST_F(DriverTest, StopIsNeverRecovered) {
@@ -385,16 +377,7 @@ TEST_P(ConsoleRangeTest, RefusesColoursAndCursorOutOfRange) {
     run_.console.SetColours(c.foreground, c.background);
     run_.console.PlaceCursor(c.row, c.column);
   };
-  if (c.fails) {
-    try {
-      call();
-      ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.number(), kIllegalFunctionCall);
-    }
-  } else {
-    EXPECT_NO_THROW(call());
-  }
+  EXPECT_EQ(ErrorOf(call), c.fails ? kIllegalFunctionCall : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, ConsoleRangeTest,
@@ -439,14 +422,13 @@ TEST_P(ConfigurationTest, ReadsTwoLinesAndBuildsTheCommand) {
   std::string command;
   host_.comspec = "/bin/interpreter";
   host_.run_program = [&](const std::string&, const std::string& line) { command = line; };
-  try {
-    Configuration(run_);
-    EXPECT_EQ(c.error, 0);
-    EXPECT_EQ(command, c.command);
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), c.error);
+  std::optional<Error> error = CaughtError([&] { Configuration(run_); });
+  EXPECT_EQ(error ? error->number() : 0, c.error);
+  if (error) {
     EXPECT_EQ(run_.place, (Place{2, c.step}));
     EXPECT_EQ(command, "") << "the listing ran";
+  } else {
+    EXPECT_EQ(command, c.command);
   }
   EXPECT_EQ(run_.inbound, c.inbound);
 }

@@ -14,12 +14,14 @@
 #include <optional>
 #include <ostream>
 
+#include "common/text.h"
 #include "driver/driver.h"
 #include "gtest/gtest.h"
 #include "platform/host_program.h"
 #include "platform/posix_file_system.h"
 #include "platform/read_ahead.h"
 #include "testing/failing_file_system.h"
+#include "testing/lock_holder.h"
 #include "testing/scratch_directory.h"
 #include "testing/testing_host.h"
 #include "textfile/files.h"
@@ -136,21 +138,10 @@ bool IsOutput(const WriteRecord& write) {
   return write.file.ends_with("\\NEWS.TXT");
 }
 
-bool AnyTemporaryFile(const ScratchDirectory& dir) {
-  return dir.Exists("TICINFO.DAT") || dir.Exists("TICAREA.DAT") || dir.Exists("TICAREA.TXT");
-}
-
 std::vector<std::string> Numbered(const std::string& stem, int count) {
   std::vector<std::string> lines;
   for (int i = 1; i <= count; ++i) lines.push_back(stem + " line " + std::to_string(i));
   return lines;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // A small run whose output takes several flushes: four TIC files of three
@@ -402,53 +393,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"OutputMadeReadOnly", {5, 3}, OutputReadOnly, kPathFileAccessError, kSortedList},
         ChangeCase{"AreaTableRemoved", {6, 4}, RemoveAreaTable, kFileNotFound, kSortedList}),
     [](const auto& test) { return std::string(test.param.name); });
-
-// Another process that holds a POSIX record lock on a file until released.
-class LockHolder {
- public:
-  LockHolder(const fs::path& file, short type) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);  // the release comes as the end of the pipe
-      Hold(file, type, ready[1], release[0]);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char byte = 'n';
-    locked_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
-    close(ready[0]);
-  }
-  ~LockHolder() { Release(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  bool locked() const { return locked_; }
-  void Release() {
-    if (release_ >= 0) close(std::exchange(release_, -1));
-    if (pid_ > 0) waitpid(std::exchange(pid_, -1), nullptr, 0);
-  }
-
- private:
-  [[noreturn]] static void Hold(const fs::path& file, short type, int ready, int release) {
-    int fd = open(file.c_str(), O_RDWR);
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    char byte = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-    if (write(ready, &byte, 1) != 1) _exit(1);
-    while (read(release, &byte, 1) > 0) {
-    }
-    _exit(0);
-  }
-
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool locked_ = false;
-};
 
 struct LockCase {
   const char* name;

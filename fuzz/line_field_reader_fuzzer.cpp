@@ -131,7 +131,7 @@ void ReadThrough(const Plan& plan) {
 }  // namespace tavlorix::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static tavlorix::fuzz::FuzzDirectory directory;
+  static tavlorix::ScratchDirectory directory(tavlorix::ScratchDirectory::kStayOutside);
   tavlorix::fuzz::InDirectory inside(directory.path());
   tavlorix::fuzz::ReadThrough(tavlorix::fuzz::PlanOf(data, size));
   return 0;

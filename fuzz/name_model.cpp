@@ -15,6 +15,7 @@ struct Refused {
   int error;
 };
 
+// The model's own upper-casing: it is written apart from the product's.
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

@@ -103,10 +103,10 @@ void CompareWithModel(const std::string& name, const std::string& current) {
 // The sandbox: a small tree of host entries, some with 8.3 names, some that
 // need aliases, one read-only; the working directory is work/deep in it.
 struct Sandbox {
-  FuzzDirectory root;
+  ScratchDirectory root{ScratchDirectory::kStayOutside};
   fs::path work;
   std::vector<ShortName> dos_root;  // the DOS components of the root
-  std::string dos_root_text;        // "C:\TMP\TZ1A2B3C"
+  std::string dos_root_text;        // "C:\TMP\TV1A2B3C"
   std::string dos_work;             // the working directory's DOS form
   // The full names (FullName::ToString) of the sandbox's entries, with the
   // host path relative to the root of each.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "driver/driver.h"
 #include "fuzz/fuzz_directory.h"
 #include "fuzz/fuzz_tree.h"
@@ -133,8 +134,7 @@ void RunIn(const fs::path& root, const Layout& layout) {
   }
   if (status == kExitNormal) {
     for (const auto& entry : fs::directory_iterator(dir)) {
-      std::string upper = Printable(entry.path().filename().string());
-      for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      std::string upper = Upper(Printable(entry.path().filename().string()));
       if (upper.rfind("TICAREA", 0) == 0 || upper.rfind("TICINFO", 0) == 0) {
         Finding("status 0 left the temporary file " + upper);
       }
@@ -151,7 +151,7 @@ void RunIn(const fs::path& root, const Layout& layout) {
 }  // namespace tavlorix::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static tavlorix::fuzz::FuzzDirectory root;
+  static tavlorix::ScratchDirectory root(tavlorix::ScratchDirectory::kStayOutside);
   tavlorix::fuzz::RunIn(root.path(), tavlorix::fuzz::LayoutOf(data, size));
   return 0;
 }

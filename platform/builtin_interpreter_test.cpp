@@ -10,6 +10,8 @@
 
 #include "common/error.h"
 #include "platform/posix_file_system.h"
+#include "testing/error_of.h"
+#include "testing/scratch_directory.h"
 
 namespace tavlorix {
 namespace {
@@ -18,12 +20,10 @@ namespace fs = std::filesystem;
 
 class BuiltinInterpreterTest : public testing::Test {
  protected:
+  ScratchDirectory dir_;  // the working directory
+  fs::path root_ = dir_.path();
+
   void SetUp() override {
-    char pattern[] = "/tmp/TDXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_);
     fs::create_directory(root_ / "in");
     Put("in/abc.tic", "Area alpha\r\n");
     Put("in/longer name.tic", "Area beta\r\n");
@@ -31,18 +31,9 @@ class BuiltinInterpreterTest : public testing::Test {
     Put("in/.hidden.tic", "");
     fs::create_directory(root_ / "in/sub");
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
 
-  void Put(const std::string& path, const std::string& content) {
-    std::ofstream(root_ / path, std::ios::binary) << content;
-  }
-  std::string Get(const std::string& path) {
-    std::ifstream in(root_ / path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& path, const std::string& content) { dir_.Write(path, content); }
+  std::string Get(const std::string& path) { return dir_.Read(path); }
   // The lines of the listing file, each checked for its CR LF.
   std::vector<std::string> ListingLines() {
     std::string text = Get("TICINFO.DAT");
@@ -68,8 +59,6 @@ class BuiltinInterpreterTest : public testing::Test {
     return line.size() >= 12 && line.compare(8, 4, " TIC") == 0;
   }
 
-  fs::path root_;
-  fs::path old_cwd_;
   PosixFileSystem files_;
   std::string console_;
   BuiltinInterpreter interpreter_{files_, [this](std::string_view b) { console_.append(b); }};

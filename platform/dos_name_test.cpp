@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "testing/error_of.h"
 
 namespace tavlorix {
 namespace {
@@ -63,12 +64,7 @@ class ResolveRefuses : public testing::TestWithParam<Refused> {};
 
 TEST_P(ResolveRefuses, RaisesError) {
   const Refused& c = GetParam();
-  try {
-    ResolveName(c.name, c.current);
-    ADD_FAILURE() << "no error for " << c.name;
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), c.error) << c.name;
-  }
+  EXPECT_EQ(ErrorOf([&] { ResolveName(c.name, c.current); }), c.error) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,12 +101,7 @@ TEST(ResolveName, FullNameOf129BytesIsTheLongest) {
   EXPECT_EQ(ResolveName(at_limit, "\\").ToString(), at_limit);
   std::string over = NameOfLength(130);
   ASSERT_EQ(over.size(), 130u);
-  try {
-    ResolveName(over, "\\");
-    ADD_FAILURE() << "130 bytes accepted";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), kBadFileName);
-  }
+  EXPECT_EQ(ErrorOf([&] { ResolveName(over, "\\"); }), kBadFileName) << "130 bytes accepted";
 }
 
 TEST(ResolveName, LimitCountsTheCurrentDirectory) {

@@ -13,6 +13,8 @@
 #include "common/error.h"
 #include "platform/lp_printer.h"
 #include "platform/posix_keyboard.h"
+#include "testing/error_of.h"
+#include "testing/scratch_directory.h"
 
 namespace tavlorix {
 namespace {
@@ -21,13 +23,6 @@ namespace fs = std::filesystem;
 
 class HostProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavlorix_program_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A shell script in the test directory; returns its path.
   std::string Script(const std::string& name, const std::string& body, mode_t mode = 0755) {
     std::string path = dir_ + "/" + name;
@@ -42,15 +37,11 @@ class HostProgramTest : public ::testing::Test {
     return contents.str();
   }
   int RaisedBy(const std::string& path) {
-    try {
-      RunHostProgram(path, "DIR C:\\IN > TICINFO.DAT");
-    } catch (const Error& error) {
-      return error.number();
-    }
-    return 0;
+    return ErrorOf([&] { RunHostProgram(path, "DIR C:\\IN > TICINFO.DAT"); });
   }
 
-  std::string dir_;
+  ScratchDirectory scratch_{ScratchDirectory::kStayOutside};
+  std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(HostProgramTest, GetsSwitchAndCommandAsTwoArguments) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "testing/scratch_directory.h"
+
 namespace tavlorix {
 namespace {
 
@@ -19,17 +21,11 @@ namespace fs = std::filesystem;
 class LpPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavlorix_lp_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
     setenv("PATH", dir_.c_str(), 1);
   }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
 
   // A command that copies its input into the file `<name>.out`.
   void AddCopyingCommand(const std::string& name) {
@@ -48,7 +44,8 @@ class LpPrinterTest : public ::testing::Test {
     return contents.str();
   }
 
-  std::string dir_;
+  ScratchDirectory scratch_{ScratchDirectory::kStayOutside};
+  std::string dir_ = scratch_.path().string();
   std::string saved_path_;
 };
 

@@ -16,6 +16,9 @@
 #include <set>
 
 #include "common/error.h"
+#include "testing/error_of.h"
+#include "testing/lock_holder.h"
+#include "testing/scratch_directory.h"
 
 namespace tavlorix {
 namespace {
@@ -25,30 +28,13 @@ namespace fs = std::filesystem;
 // Runs in a fresh directory under /tmp that is the working directory.
 class PosixFileSystemTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/TFXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    for (auto& entry : fs::recursive_directory_iterator(root_)) {
-      ::chmod(entry.path().c_str(), 0755);
-    }
-    fs::remove_all(root_);
-  }
+  ScratchDirectory dir_;  // the working directory
+  fs::path root_ = dir_.path();
 
   FullName Name(std::string_view name) { return ResolveName(name, files_->CurrentDirectory()); }
 
-  void Put(const std::string& path, const std::string& content) {
-    std::ofstream(root_ / path, std::ios::binary) << content;
-  }
-  std::string Get(const std::string& path) {
-    std::ifstream in(root_ / path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& path, const std::string& content) { dir_.Write(path, content); }
+  std::string Get(const std::string& path) { return dir_.Read(path); }
   std::string ReadAll(const std::string& dos_name) {
     auto file = files_->OpenInput(Name(dos_name));
     char buffer[512];
@@ -56,17 +42,6 @@ class PosixFileSystemTest : public testing::Test {
     return std::string(buffer, n);
   }
 
-  static int ErrorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Error& e) {
-      return e.number();
-    }
-    return 0;
-  }
-
-  fs::path root_;
-  fs::path old_cwd_;
   // The file system takes the working directory at its first use; a test
   // that moves on starts a new one there.
   void MoveTo(const fs::path& dir) {
@@ -203,36 +178,17 @@ TEST_F(PosixFileSystemTest, MissingDirectoryIsPathNotFound) {
 TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
   Put("locked.dat", "x");
   Put(".GONE.DAT.tavlorix", "another run's copy");
-  int ready[2];
-  int done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    char byte = 'y';
-    for (const char* name : {"locked.dat", ".GONE.DAT.tavlorix"}) {
-      int fd = ::open((root_ / name).c_str(), O_RDWR);
-      if (::fcntl(fd, F_SETLK, &lock) != 0) byte = 'n';
-    }
-    if (::write(ready[1], &byte, 1) != 1 || ::read(done[0], &byte, 1) < 0) ::_exit(1);
-    ::_exit(0);
+  {
+    LockHolder locked(root_ / "locked.dat", F_WRLCK);
+    LockHolder copy(root_ / ".GONE.DAT.tavlorix", F_WRLCK);
+    EXPECT_TRUE(locked.locked());
+    EXPECT_TRUE(copy.locked());
+    EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("LOCKED.DAT")); }), kPermissionDenied);
+    EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("LOCKED.DAT")); }), kPermissionDenied);
+    EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("LOCKED.DAT")); }), kPermissionDenied);
+    EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("GONE.DAT")); }), kPermissionDenied);
+    EXPECT_EQ(Get(".GONE.DAT.tavlorix"), "another run's copy");
   }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  EXPECT_EQ(byte, 'y');
-  EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("LOCKED.DAT")); }), kPermissionDenied);
-  EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("LOCKED.DAT")); }), kPermissionDenied);
-  EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("LOCKED.DAT")); }), kPermissionDenied);
-  EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("GONE.DAT")); }), kPermissionDenied);
-  EXPECT_EQ(Get(".GONE.DAT.tavlorix"), "another run's copy");
-  ASSERT_EQ(::write(done[1], "x", 1), 1);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
   EXPECT_EQ(ReadAll("LOCKED.DAT"), "x");
 }
 

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "common/error.h"
+#include "testing/error_of.h"
+#include "testing/lock_holder.h"
+#include "testing/scratch_directory.h"
 
 namespace tavlorix {
 namespace {
@@ -30,74 +33,20 @@ std::size_t OpenDescriptors() {
   return count;
 }
 
-// A child process that takes the write lock of path, until the test ends it.
-class LockHolder {
- public:
-  explicit LockHolder(const fs::path& path) {
-    EXPECT_EQ(::pipe(ready_), 0);
-    EXPECT_EQ(::pipe(done_), 0);
-    child_ = ::fork();
-    if (child_ == 0) {
-      int fd = ::open(path.c_str(), O_RDWR);
-      struct flock lock = {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      char byte = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-      if (::write(ready_[1], &byte, 1) != 1 || ::read(done_[0], &byte, 1) < 0) ::_exit(1);
-      ::_exit(0);
-    }
-    char byte = 0;
-    EXPECT_EQ(::read(ready_[0], &byte, 1), 1);
-    locked_ = byte == 'y';
-  }
-  ~LockHolder() {
-    EXPECT_EQ(::write(done_[1], "x", 1), 1);
-    ::waitpid(child_, nullptr, 0);
-    for (int fd : {ready_[0], ready_[1], done_[0], done_[1]}) ::close(fd);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  int ready_[2];
-  int done_[2];
-  pid_t child_;
-  bool locked_ = false;
-};
-
 // Whether another process can take the write lock of path now.
 bool OthersCanLock(const fs::path& path) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    int fd = ::open(path.c_str(), O_RDWR);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return LockHolder(path, F_WRLCK).locked();
 }
 
 // Runs in a fresh working directory under /tmp with the inbound IN.
 class ReadAheadTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/TRXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_);
-    fs::create_directory(root_ / "IN");
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
+  ScratchDirectory dir_;  // the working directory
+  fs::path root_ = dir_.path();
 
-  void Put(const std::string& path, const std::string& content) {
-    std::ofstream(root_ / path, std::ios::binary) << content;
-  }
+  void SetUp() override { fs::create_directory(root_ / "IN"); }
+
+  void Put(const std::string& path, const std::string& content) { dir_.Write(path, content); }
   FullName Name(const std::string& name) { return ResolveName(name, posix_.CurrentDirectory()); }
   std::vector<FullName> Names(const std::vector<std::string>& names) {
     std::vector<FullName> full;
@@ -110,14 +59,6 @@ class ReadAheadTest : public testing::Test {
     char buffer[512];
     while (std::size_t n = file.Read(buffer, sizeof buffer)) all.append(buffer, n);
     return all;
-  }
-  static int ErrorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Error& e) {
-      return e.number();
-    }
-    return 0;
   }
   // Waits until the layer holds files ahead, or a second has passed.
   static void AwaitLoad(ReadAhead& ahead, std::size_t files) {
@@ -134,8 +75,6 @@ class ReadAheadTest : public testing::Test {
     return OpenDescriptors();
   }
 
-  fs::path root_;
-  fs::path old_cwd_;
   PosixFileSystem posix_;
 };
 
@@ -181,7 +120,7 @@ TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
   Put("IN/GOOD.TIC", "good");
   ASSERT_EQ(::mkfifo((root_ / "IN/FIFO.TIC").c_str(), 0644), 0);
   fs::create_directory(root_ / "IN/DIR.TIC");
-  LockHolder holder(root_ / "IN/LOCKED.TIC");
+  LockHolder holder(root_ / "IN/LOCKED.TIC", F_WRLCK);
   ASSERT_TRUE(holder.locked());
   struct Case {
     const char* name;

@@ -5,7 +5,9 @@
 
 #include "gtest/gtest.h"
 #include "platform/posix_file_system.h"
+#include "testing/error_of.h"
 #include "testing/scratch_directory.h"
+#include "testing/stage_test.h"
 #include "testing/testing_host.h"
 
 namespace tavlorix {
@@ -13,31 +15,20 @@ namespace {
 
 // The channels as the de-duplication leaves them: TICAREA.DAT open for input
 // on 1, TICAREA.TXT open for output on 2 with its last line not yet on disk.
-class HeaderStageTest : public ::testing::Test {
+class HeaderStageTest : public StageTest {
  protected:
-  HeaderStageTest() : host_(fs_), run_(host_) {
+  HeaderStageTest() {
     run_.output_name = "news.txt";
     dir_.Write("TICAREA.DAT", "ALPHA\r\n");
     run_.files.Open("TICAREA.DAT", 1, Mode::kInput);
     run_.files.Open("TICAREA.TXT", 2, Mode::kOutput);
     run_.files.WriteLine(2, "ALPHA");
   }
-  ~HeaderStageTest() override { run_.files.CloseAll(); }
 
   // The number of the error the stage raises, 0 when it raises none.
   int HeaderError() {
-    try {
-      HeaderStage(run_);
-    } catch (const Error& error) {
-      return error.number();
-    }
-    return 0;
+    return ErrorOf([&] { HeaderStage(run_); });
   }
-
-  ScratchDirectory dir_;
-  PosixFileSystem fs_;
-  TestingHost host_;
-  tavlorix::Run run_;
 };
 
 struct TemplateCase {

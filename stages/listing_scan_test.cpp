@@ -6,7 +6,9 @@
 
 #include "gtest/gtest.h"
 #include "platform/posix_file_system.h"
+#include "testing/error_of.h"
 #include "testing/scratch_directory.h"
+#include "testing/stage_test.h"
 #include "testing/testing_host.h"
 
 namespace tavlorix {
@@ -16,29 +18,18 @@ constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
 
 // The working directory after the listing capture: inbound IN, a listing
 // written by the test, the text area of rows 11 to 23.
-class ListingScanTest : public ::testing::Test {
+class ListingScanTest : public StageTest {
  protected:
-  ListingScanTest() : host_(fs_), run_(host_) {
+  ListingScanTest() {
     run_.inbound = "IN";
     std::filesystem::create_directory(dir_.path() / "IN");
     run_.console.SetTextArea(11, 23);
   }
-  ~ListingScanTest() override { run_.files.CloseAll(); }
 
   // The number of the error the scan raises, 0 when it raises none.
   int ScanError() {
-    try {
-      ListingScan(run_);
-    } catch (const Error& error) {
-      return error.number();
-    }
-    return 0;
+    return ErrorOf([&] { ListingScan(run_); });
   }
-
-  ScratchDirectory dir_;
-  PosixFileSystem fs_;
-  TestingHost host_;
-  tavlorix::Run run_;
 };
 
 struct EntryCase {

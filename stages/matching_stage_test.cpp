@@ -7,7 +7,9 @@
 
 #include "gtest/gtest.h"
 #include "platform/posix_file_system.h"
+#include "testing/error_of.h"
 #include "testing/scratch_directory.h"
+#include "testing/stage_test.h"
 #include "testing/testing_host.h"
 
 namespace tavlorix {
@@ -17,10 +19,9 @@ constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
 
 // The channels as the header stage leaves them: the output file, with its
 // header part written, on 1 and TICAREA.TXT at its start on 2.
-class MatchingStageTest : public ::testing::Test {
+class MatchingStageTest : public StageTest {
  protected:
-  MatchingStageTest() : host_(fs_), run_(host_) { run_.console.SetTextArea(11, 23); }
-  ~MatchingStageTest() override { run_.files.CloseAll(); }
+  MatchingStageTest() { run_.console.SetTextArea(11, 23); }
 
   void Begin(const std::string& area_table, const std::string& area_text) {
     dir_.Write("TAVLORIX.DAT", area_table);
@@ -31,12 +32,7 @@ class MatchingStageTest : public ::testing::Test {
   }
   // The number of the error the stage raises, 0 when it raises none.
   int MatchingError() {
-    try {
-      MatchingStage(run_, matching_, {});
-    } catch (const Error& error) {
-      return error.number();
-    }
-    return 0;
+    return ErrorOf([&] { MatchingStage(run_, states_.matching, {}); });
   }
   // The output file once every channel is closed.
   std::string Output() {
@@ -45,12 +41,6 @@ class MatchingStageTest : public ::testing::Test {
   }
   // What the console showed, as its printer copy gives it.
   std::string Shown() { return host_.memory_printer().copy; }
-
-  ScratchDirectory dir_;
-  PosixFileSystem fs_;
-  TestingHost host_;
-  tavlorix::Run run_;
-  MatchingState matching_;
 };
 
 struct MatchCase {

@@ -15,6 +15,7 @@
 #include "stages/header_stage.h"
 #include "stages/matching_stage.h"
 #include "testing/scratch_directory.h"
+#include "testing/stage_test.h"
 #include "testing/testing_host.h"
 
 namespace tavlorix {
@@ -35,13 +36,12 @@ std::vector<std::string> Descending(int n) {
 
 // A run from the sort stage on: the area list TICAREA.DAT as the listing scan
 // leaves it, the stages handed on as the run driver does it.
-class SortStageTest : public ::testing::Test {
+class SortStageTest : public StageTest {
  protected:
-  SortStageTest() : host_(fs_), run_(host_) {
+  SortStageTest() {
     run_.output_name = "NEWS.TXT";
     run_.console.SetTextArea(11, 23);
   }
-  ~SortStageTest() override { run_.files.CloseAll(); }
 
   // Runs from the sort stage until the run reaches `until`, as the driver
   // does it; an error that ends the run early closes every channel.
@@ -56,12 +56,6 @@ class SortStageTest : public ::testing::Test {
     std::optional<Error> error = RunUntil(Stage::kHeader);
     return error ? error->number() : 0;
   }
-
-  ScratchDirectory dir_;
-  PosixFileSystem fs_;
-  TestingHost host_;
-  tavlorix::Run run_;
-  StageStates states_;
 };
 
 struct OrderCase {

@@ -16,42 +16,6 @@ extern char** environ;
 namespace tavlorix::testing {
 namespace fs = std::filesystem;
 
-Scratch::Scratch() {
-  std::string pattern = (fs::temp_directory_path() / "TVXXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-
-Scratch::~Scratch() {
-  std::error_code ignored;
-  // Read-only files and folders a test made must not stop the clean-up.
-  for (auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(path_, ignored);
-}
-
-void Scratch::Write(const std::string& relative, const std::string& bytes) const {
-  fs::path file = fs::path(path_) / relative;
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void Scratch::MakeDirectory(const std::string& relative) const {
-  fs::create_directories(fs::path(path_) / relative);
-}
-
-bool Scratch::Exists(const std::string& relative) const {
-  return fs::exists(fs::symlink_status(fs::path(path_) / relative));
-}
-
-std::string Scratch::Read(const std::string& relative) const {
-  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::vector<std::string> Scratch::Names(const std::string& relative) const {
   std::vector<std::string> names;
   for (auto& entry : fs::directory_iterator(fs::path(path_) / relative)) {
@@ -139,12 +103,6 @@ Result Scratch::RunWith(const std::vector<std::string>& args, const std::string&
 
 void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output) {
   dir.Write("TAVLORIX.CFG", inbound + "\r\n" + output + "\r\n");
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
 }
 
 }  // namespace tavlorix::testing

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_directory.h"
+
 namespace tavlorix::testing {
 
 struct Result {
@@ -18,17 +20,17 @@ struct Result {
 
 class Scratch {
  public:
-  Scratch();  // a fresh directory under the system's temporary directory
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+  // A fresh directory under /tmp; the test itself stays where it is.
+  Scratch() : dir_(ScratchDirectory::kStayOutside), path_(dir_.path().string()) {}
 
   const std::string& path() const { return path_; }
   // Writes bytes to a file below the directory, making its parent folders.
-  void Write(const std::string& relative, const std::string& bytes) const;
-  void MakeDirectory(const std::string& relative) const;
-  bool Exists(const std::string& relative) const;
-  std::string Read(const std::string& relative) const;
+  void Write(const std::string& relative, const std::string& bytes) const {
+    dir_.Write(relative, bytes);
+  }
+  void MakeDirectory(const std::string& relative) const { dir_.MakeDirectory(relative); }
+  bool Exists(const std::string& relative) const { return dir_.Exists(relative); }
+  std::string Read(const std::string& relative) const { return dir_.Read(relative); }
   // The names in the directory (not below it), sorted.
   std::vector<std::string> Names(const std::string& relative = ".") const;
 
@@ -41,14 +43,12 @@ class Scratch {
   Result RunWith(const std::vector<std::string>& args, const std::string& from = "") const;
 
  private:
+  ScratchDirectory dir_;
   std::string path_;
 };
 
 // The typical setup: TAVLORIX.CFG naming inbound and output, and the files given.
 void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output);
-
-// Joins lines, each followed by CR LF.
-std::string Lines(const std::vector<std::string>& lines);
 
 }  // namespace tavlorix::testing
 

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 
+#include "common/text.h"
 #include "gtest/gtest.h"
 #include "tests/harness.h"
 #include "tests/process.h"
@@ -23,13 +24,6 @@ using Clock = std::chrono::steady_clock;
 std::string Number(const char* format, int n) {
   char text[64];
   std::snprintf(text, sizeof text, format, n);
-  return text;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
   return text;
 }
 

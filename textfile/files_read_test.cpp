@@ -338,17 +338,9 @@ TEST(EndlessLineTest, ReadStopsAtTheLimit) {
   EndlessFileSystem endless;
   Files files(endless);
   files.Open("BIG.TXT", 1, Mode::kInput);
-  auto error_of = [](const std::function<void()>& read) {
-    try {
-      read();
-    } catch (const Error& error) {
-      return error.number();
-    }
-    return 0;
-  };
-  EXPECT_EQ(error_of([&] { files.ReadLine(1); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), kIllegalFunctionCall);
   EXPECT_EQ(endless.reads, 64);  // 32767 bytes lie in the first 64 blocks
-  EXPECT_EQ(error_of([&] { files.ReadField(1); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([&] { files.ReadField(1); }), kIllegalFunctionCall);
   EXPECT_LE(endless.reads, 128);
 }
 

@@ -1,5 +1,6 @@
 // The output file written as a replacement, and the names that file errors carry.
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -107,17 +108,14 @@ TEST_P(ErrorDetailTest, NamesTheFile) {
   std::filesystem::create_directory("read only");
   Put("read only/ro.dat", "");
   std::filesystem::permissions("read only/ro.dat", std::filesystem::perms::owner_read);
-  try {
-    c.action(files);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), c.number);
-    EXPECT_EQ(error.detail().dos_name, c.dos_name);
-    std::string path;
-    if (!c.host_name.empty()) path = (std::filesystem::current_path() / c.host_name).string();
-    EXPECT_EQ(error.detail().host_path, path);
-    EXPECT_EQ(error.detail().reason, c.reason);
-  }
+  std::optional<Error> error = CaughtError([&] { c.action(files); });
+  ASSERT_TRUE(error) << "no error";
+  EXPECT_EQ(error->number(), c.number);
+  EXPECT_EQ(error->detail().dos_name, c.dos_name);
+  std::string path;
+  if (!c.host_name.empty()) path = (std::filesystem::current_path() / c.host_name).string();
+  EXPECT_EQ(error->detail().host_path, path);
+  EXPECT_EQ(error->detail().reason, c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
