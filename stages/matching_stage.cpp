@@ -2,6 +2,24 @@
 
 #include "common/text.h"
 
+// The area table is searched from its first record for every area item. Read
+// afresh each time, a run of a few hundred areas would read TAVLORIX.DAT a few
+// hundred times, so it is read once, through a channel table of its own
+// (AreaTable), and only as far as the searches so far needed. The table
+// remembers the records read, the first record of every key, and where and
+// how reading stopped: at the end, or at the error of one read, and which
+// read. Every search still makes the steps that reading would make, at the
+// same places: channel 3 is closed before and after it (TAVLORIX.DAT is
+// opened on it at the first search only); the records read whole come back as
+// one stop check and one "Searching for a match!" per record, the screen
+// ending as after one showing and the printer copy getting each; a failure is
+// raised again at the read that met it. The user cannot tell this from reading
+// the table afresh: the file does not change during a run; the screen, the
+// printer copy, the output and the failure place come out the same; and the
+// stop checks of the replayed steps would follow each other with nothing read
+// in between, so they are made as one and a key pressed meanwhile is taken
+// there.
+
 namespace tavlorix {
 namespace {
 
@@ -28,11 +46,7 @@ enum MatchingStep : std::uint16_t {
   kCloseBlock,
 };
 
-// The steps of records read whole: each has its end test, its message and its
-// three field reads. They are replayed from what the area table remembers;
-// these checks follow each other with no reading in between, so they are
-// made as one, and the message shown `records` times leaves the screen as
-// showing it once (the printer copy gets every one).
+// The steps of the records read whole, as the paragraph above says.
 void ReplayRecords(Run& run, std::size_t records) {
   if (records == 0) return;
   Step(run, {kUnit, kTestTableEnd});
@@ -53,9 +67,7 @@ void ReplayRecords(Run& run, std::size_t records) {
   throw *found.failure;
 }
 
-// The area table is searched from its first record for every item; the first
-// record whose key equals the item is its match. A match is always a record
-// read in this very search.
+// The first record whose key equals the item is its match, or there is none.
 std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching) {
   // Once the area table has been opened and is held in memory, channel 3 is
   // not opened again: every later search reads nothing from it.
