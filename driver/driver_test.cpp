@@ -10,6 +10,7 @@
 #include "stages/configuration.h"
 #include "stages/shutdown.h"
 #include "stages/startup.h"
+#include "testing/case_name.h"
 #include "testing/error_of.h"
 #include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
@@ -193,10 +194,6 @@ struct ClosingPauseCase {
   bool tic_file;  // the inbound holds one, or only NOTES.TXT (the empty-run entry)
 };
 
-void PrintTo(const ClosingPauseCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ClosingPauseTest : public DriverTest,
                          public ::testing::WithParamInterface<ClosingPauseCase> {};
 
@@ -228,7 +225,7 @@ TEST_P(ClosingPauseTest, MakesItsChecksInOneRow) {
 INSTANTIATE_TEST_SUITE_P(Entries, ClosingPauseTest,
                          ::testing::Values(ClosingPauseCase{"Normal", true},
                                            ClosingPauseCase{"EmptyRun", false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         CaseName());
 
 struct SequenceCase {
   const char* name;
@@ -257,7 +254,7 @@ TEST_P(StageSequenceTest, StagesFollowTheirTable) {
 INSTANTIATE_TEST_SUITE_P(Runs, StageSequenceTest,
                          ::testing::Values(SequenceCase{"Normal", true, {1, 2, 3, 4, 5, 6, 7}},
                                            SequenceCase{"EmptyRun", false, {1, 2, 3, 7}}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         CaseName());
 
 TEST_F(DriverTest, StopInTheClosingPauseBreaksAfterTheDeletions) {
   WriteWorkingSetup();
@@ -318,10 +315,6 @@ struct PauseCase {
   const char* out;
 };
 
-void PrintTo(const PauseCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class PauseTest : public DriverTest, public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(PauseTest, HoldEndsWithAKeyOrAStop) {
@@ -349,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"CtrlC", SIGINT, 128 + SIGINT, "*Break*\r\n"},
                       PauseCase{"Sigterm", SIGTERM, 128 + SIGTERM, "*Break*\r\n"},
                       PauseCase{"Hangup", SIGHUP, 128 + SIGHUP, "*Break*\r\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 TEST_F(DriverTest, PrinterCopiesShownMessages) {
   dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
@@ -389,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, ConsoleRangeTest,
                                            ConsoleCase{"BelowTextArea", 7, 0, 24, 1, true},
                                            ConsoleCase{"Column0", 7, 0, 12, 0, true},
                                            ConsoleCase{"Column81", 7, 0, 12, 81, true}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         CaseName());
 
 TEST(AttributeTest, BackgroundWrapsAndHighForegroundBlinks) {
   EXPECT_EQ(Attribute(15, 9), 0x1F);
@@ -407,10 +400,6 @@ struct ConfigCase {
   std::string command;
   std::string host_entry = "";  // made below the working directory first ("/" ends a directory)
 };
-
-void PrintTo(const ConfigCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ConfigurationTest : public DriverTest, public ::testing::WithParamInterface<ConfigCase> {};
 
@@ -459,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"AbsoluteOnAnotherDrive", "D:\\IN\r\nO\r\n", 76, 9, "D:\\IN", ""},
         ConfigCase{"RelativeOnAnotherDrive", "D:IN\r\nO\r\n", 68, 9, "D:IN", ""},
         ConfigCase{"BadName", "IN;1\r\nO\r\n", 64, 9, "IN;1", ""}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 TEST_F(DriverTest, ConfigurationAsADirectoryIsAnAccessError) {
   std::filesystem::create_directory(dir_.path() / "TAVLORIX.CFG");

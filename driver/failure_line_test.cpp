@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 
 namespace tavlorix {
 namespace {
@@ -18,10 +19,6 @@ struct LineCase {
   int number;
   std::string line;
 };
-
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class FailureLineTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -89,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kPathFileAccessError,
                  "tavlorix: putting the bulletin in place: C:\\PUB\\NEWS.TXT (/pub/NEWS.TXT): "
                  "Permission denied\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 // Every place that the stages and the driver report has words of its own.
 TEST(DoingTest, EveryReportedPlaceHasItsWords) {

@@ -20,6 +20,7 @@
 #include "platform/host_program.h"
 #include "platform/posix_file_system.h"
 #include "platform/read_ahead.h"
+#include "testing/case_name.h"
 #include "testing/failing_file_system.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_directory.h"
@@ -224,10 +225,6 @@ struct DiskFault {
 };
 
 // Names the case in test listings.
-void PrintTo(const DiskFault& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class DiskFullTest : public ::testing::TestWithParam<DiskFault> {};
 
 // The disk has no room left from flush n on. An error before the sort stage is
@@ -269,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DiskFault{"FewerBytesStored", 0, kDiskFull},
                       DiskFault{"AccessRefused", kPathFileAccessError, kPathFileAccessError},
                       DiskFault{"LockViolation", kPermissionDenied, kPermissionDenied}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 class OneFaultyWriteTest : public ::testing::TestWithParam<DiskFault> {};
 
@@ -318,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DiskFault{"FewerBytesStored", 0, kDiskFull},
                       DiskFault{"AccessRefused", kPathFileAccessError, kPathFileAccessError},
                       DiskFault{"LockViolation", kPermissionDenied, kPermissionDenied}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 struct ChangeCase {
   const char* name;
@@ -329,10 +326,6 @@ struct ChangeCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const ChangeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ChangeBeforeOpenTest : public ::testing::TestWithParam<ChangeCase> {};
 
 // Something else changes a file after the listing was taken and before the run
@@ -392,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"TicBecameFifo", {3, 6}, TicToFifo, kPathFileAccessError, kFirstArea},
         ChangeCase{"OutputMadeReadOnly", {5, 3}, OutputReadOnly, kPathFileAccessError, kSortedList},
         ChangeCase{"AreaTableRemoved", {6, 4}, RemoveAreaTable, kFileNotFound, kSortedList}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 struct LockCase {
   const char* name;
@@ -402,10 +395,6 @@ struct LockCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const LockCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ForeignLockTest : public ::testing::TestWithParam<LockCase> {};
 
 // A file locked by another process gives "Permission denied" where the run
@@ -435,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"OutputReadLocked", "NEWS.TXT", F_RDLCK, {5, 3}},
                       LockCase{"TicWriteLocked", "IN/D.TIC", F_WRLCK, {3, 6}},
                       LockCase{"AreaTableWriteLocked", "TAVLORIX.DAT", F_WRLCK, {6, 4}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 volatile std::sig_atomic_t alarms = 0;
 

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/case_name.h"
+
 namespace tavlorix {
 namespace {
 
 struct OptionsCase {
-  const char* what;
+  const char* name;
   std::vector<std::string> args;
   // Expected: the flags help, version, area keyword, check, report as a
   // string of letters (h v a c r), the directories, or the error line.
@@ -112,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "tavlorix: option '--help' doesn't allow an argument"},
         OptionsCase{
             "SingleDashIsAnArgument", {"-"}, "", kHere, "tavlorix: unexpected argument '-'"}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 TEST(OptionsTest, UsageHasOneLinePerOption) {
   std::vector<std::string> option_lines;

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "common/error.h"
+#include "testing/case_name.h"
 #include "testing/error_of.h"
 
 namespace tavlorix {
 namespace {
 
 struct Accepted {
-  std::string name;
+  std::string input;  // a name whose bytes may be anything: not a case name
   std::string current;
   std::string full;
   bool pattern;
@@ -21,9 +22,9 @@ class ResolveAccepts : public testing::TestWithParam<Accepted> {};
 
 TEST_P(ResolveAccepts, GivesFullName) {
   const Accepted& c = GetParam();
-  FullName full = ResolveName(c.name, c.current);
-  EXPECT_EQ(full.ToString(), c.full) << c.name;
-  EXPECT_EQ(full.pattern, c.pattern) << c.name;
+  FullName full = ResolveName(c.input, c.current);
+  EXPECT_EQ(full.ToString(), c.full) << c.input;
+  EXPECT_EQ(full.pattern, c.pattern) << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"A*\\..\\B", "\\", "C:\\B", false}));
 
 struct Refused {
-  std::string name;
+  std::string input;
   std::string current;
   int error;
 };
@@ -64,7 +65,7 @@ class ResolveRefuses : public testing::TestWithParam<Refused> {};
 
 TEST_P(ResolveRefuses, RaisesError) {
   const Refused& c = GetParam();
-  EXPECT_EQ(ErrorOf([&] { ResolveName(c.name, c.current); }), c.error) << c.name;
+  EXPECT_EQ(ErrorOf([&] { ResolveName(c.input, c.current); }), c.error) << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,8 +119,9 @@ TEST(ResolveName, ComponentsHoldNoFillingBlanks) {
 }
 
 struct PatternCase {
+  const char* name;
   ShortName pattern;
-  ShortName name;
+  ShortName candidate;
   bool matches;
 };
 
@@ -127,24 +129,27 @@ class PatternMatch : public testing::TestWithParam<PatternCase> {};
 
 TEST_P(PatternMatch, ComparesBaseAndExtensionApart) {
   const PatternCase& c = GetParam();
-  EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches)
-      << c.pattern.ToString() << " against " << c.name.ToString();
+  EXPECT_EQ(MatchesPattern(c.pattern, c.candidate), c.matches)
+      << c.pattern.ToString() << " against " << c.candidate.ToString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, PatternMatch,
-                         testing::Values(PatternCase{{"TICAREA", "*"}, {"TICAREA", "DAT"}, true},
-                                         PatternCase{{"TICAREA", "*"}, {"TICAREA", ""}, true},
-                                         PatternCase{{"TICAREA", "*"}, {"TICAREAS", "DAT"}, false},
-                                         PatternCase{{"TICAREA", "*"}, {"TICARE", "DAT"}, false},
-                                         PatternCase{{"*", "*"}, {"X", ""}, true},
-                                         PatternCase{{"*", ""}, {"X", ""}, true},
-                                         PatternCase{{"*", ""}, {"X", "TIC"}, false},
-                                         PatternCase{{"A?C", "TIC"}, {"ABC", "TIC"}, true},
-                                         PatternCase{{"AB?", "TIC"}, {"AB", "TIC"}, true},
-                                         PatternCase{{"A*Z", "TIC"}, {"ABC", "TIC"}, true},
-                                         PatternCase{{"ABC", "T?"}, {"ABC", "TIC"}, false},
-                                         PatternCase{{"ABC", "TIC"}, {"ABC", "TIC"}, true},
-                                         PatternCase{{"ABC", "TIC"}, {"ABD", "TIC"}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PatternMatch,
+    testing::Values(
+        PatternCase{"StarExtensionMatchesAny", {"TICAREA", "*"}, {"TICAREA", "DAT"}, true},
+        PatternCase{"StarExtensionMatchesNone", {"TICAREA", "*"}, {"TICAREA", ""}, true},
+        PatternCase{"LongerBase", {"TICAREA", "*"}, {"TICAREAS", "DAT"}, false},
+        PatternCase{"ShorterBase", {"TICAREA", "*"}, {"TICARE", "DAT"}, false},
+        PatternCase{"StarStar", {"*", "*"}, {"X", ""}, true},
+        PatternCase{"StarBaseNoExtension", {"*", ""}, {"X", ""}, true},
+        PatternCase{"StarBaseRefusesExtension", {"*", ""}, {"X", "TIC"}, false},
+        PatternCase{"QuestionInBase", {"A?C", "TIC"}, {"ABC", "TIC"}, true},
+        PatternCase{"QuestionMatchesTheFillingBlank", {"AB?", "TIC"}, {"AB", "TIC"}, true},
+        PatternCase{"StarEndsTheBase", {"A*Z", "TIC"}, {"ABC", "TIC"}, true},
+        PatternCase{"ExtensionCutShort", {"ABC", "T?"}, {"ABC", "TIC"}, false},
+        PatternCase{"Equal", {"ABC", "TIC"}, {"ABC", "TIC"}, true},
+        PatternCase{"OneByteDiffers", {"ABC", "TIC"}, {"ABD", "TIC"}, false}),
+    CaseName());
 
 }  // namespace
 }  // namespace tavlorix

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "common/error.h"
+#include "testing/case_name.h"
 
 namespace tavlorix {
 namespace {
@@ -15,10 +16,6 @@ struct HostErrorCase {
   int host_errno;
   int number;  // 0: no error (unlocked, or fewer bytes stored)
 };
-
-void PrintTo(const HostErrorCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class HostErrorTest : public testing::TestWithParam<HostErrorCase> {};
 
@@ -48,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     C{"ListedMissing", H::kFindListed, ENOENT, kPathNotFound},
                     C{"ListedRefused", H::kFindListed, EACCES, kPathNotFound},
                     C{"ListedOther", H::kFindListed, EIO, kPathNotFound}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 // A missing entry is a missing file to read but a missing path to write; a
 // link loop is neither.
@@ -72,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     C{"OutputProgramRunning", H::kOpenOutput, ETXTBSY, kPathFileAccessError},
                     C{"OutputTooManyOpen", H::kOpenOutput, EMFILE, kTooManyFiles},
                     C{"OutputDiskFull", H::kOpenOutput, ENOSPC, kTooManyFiles}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 // A full disk or file size limit is a short write, reported by the caller; a
 // truncation knows no such case.
@@ -91,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     C{"LockHeldRefused", H::kLock, EACCES, kPermissionDenied},
                     C{"LockNotSupported", H::kLock, ENOLCK, 0},
                     C{"LockNotForThisFile", H::kLock, EINVAL, 0}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Other, HostErrorTest,
@@ -105,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     C{"StartMissing", H::kStartProgram, ENOENT, kIllegalFunctionCall},
                     C{"StartNotExecutable", H::kStartProgram, EACCES, kIllegalFunctionCall},
                     C{"StartNoFormat", H::kStartProgram, ENOEXEC, kIllegalFunctionCall}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 // A call that a signal interrupts twice, then ends as given.
 struct Interrupted {

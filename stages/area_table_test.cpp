@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "gtest/gtest.h"
 #include "platform/posix_file_system.h"
+#include "testing/case_name.h"
 #include "testing/scratch_directory.h"
 
 namespace tavlorix {
@@ -71,10 +72,6 @@ struct TableCase {
   std::string table;
 };
 
-void PrintTo(const TableCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class AreaTableTest : public ::testing::TestWithParam<TableCase> {};
 
 // Items in an order that makes the cache answer from what earlier searches
@@ -107,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"QuotedFieldRunsToTheEnd", "A,\"open heading\r\nB,b,Y\r\n"},
                       TableCase{"FieldTooLong",
                                 "A,a,X\r\n" + std::string(40000, 'K') + ",k,Y\r\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 // Enough records to grow the key index many times and to fill more than one
 // block of stored fields; keys repeat, so later records must not displace the

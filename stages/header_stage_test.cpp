@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/posix_file_system.h"
+#include "testing/case_name.h"
 #include "testing/error_of.h"
 #include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
@@ -37,10 +38,6 @@ struct TemplateCase {
   std::string header_part;
 };
 
-void PrintTo(const TemplateCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class TemplateTest : public HeaderStageTest, public ::testing::WithParamInterface<TemplateCase> {};
 
 TEST_P(TemplateTest, CopiesEveryLineUpperCased) {
@@ -71,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "KEPT\r\n"},
         TemplateCase{"HighBytesUnchanged", "caf\xE9 \x82t\xE9\r\n", "CAF\xE9 \x82T\xE9\r\n"},
         TemplateCase{"NulDropped", std::string("a\0b\r\n", 5), "AB\r\n"}),
-    [](const ::testing::TestParamInfo<TemplateCase>& param) { return param.param.name; });
+    CaseName());
 
 struct FailureCase {
   const char* name;
@@ -79,10 +76,6 @@ struct FailureCase {
   bool header_template;
   int error;
 };
-
-void PrintTo(const FailureCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class HeaderFailureTest : public HeaderStageTest,
                           public ::testing::WithParamInterface<FailureCase> {};
@@ -100,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"EmptyOutputName", "", true, kBadFileNameOrNumber},
                       FailureCase{"BadOutputName", "NEWS;1.TXT", true, kBadFileName},
                       FailureCase{"NoOutputDirectory", "NOWHERE\\NEWS.TXT", true, kPathNotFound}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+    CaseName());
 
 // The output file opened before the failure is kept aside: dropped, it leaves
 // the earlier bulletin; put in place, it is the empty header part.

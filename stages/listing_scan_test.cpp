@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/posix_file_system.h"
+#include "testing/case_name.h"
 #include "testing/error_of.h"
 #include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
@@ -33,6 +34,7 @@ class ListingScanTest : public StageTest {
 };
 
 struct EntryCase {
+  const char* name;
   const char* line;
   bool entry;
 };
@@ -45,13 +47,18 @@ TEST_P(TicEntryTest, LooksOnlyAtCharactersNineToTwelve) {
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, TicEntryTest,
-    ::testing::Values(EntryCase{"ABC      TIC", true},
-                      EntryCase{"ABCDEFGH TIC     1234 01-01-24", true},
-                      EntryCase{"ABC      TICKET", true}, EntryCase{"ABC      tic", false},
-                      EntryCase{"ABC      Tic", false}, EntryCase{"ABC     _TIC", false},
-                      EntryCase{"ABCDEFGHITIC", false}, EntryCase{"ABC      TI", false},
-                      EntryCase{"ABC      ", false}, EntryCase{"", false},
-                      EntryCase{"ABC       TIC", false}, EntryCase{"ABC      TXT", false}));
+    ::testing::Values(EntryCase{"ShortBase", "ABC      TIC", true},
+                      EntryCase{"FullEntry", "ABCDEFGH TIC     1234 01-01-24", true},
+                      EntryCase{"LongerExtension", "ABC      TICKET", true},
+                      EntryCase{"LowerCase", "ABC      tic", false},
+                      EntryCase{"MixedCase", "ABC      Tic", false},
+                      EntryCase{"NoBlankInColumnNine", "ABC     _TIC", false},
+                      EntryCase{"LetterInColumnNine", "ABCDEFGHITIC", false},
+                      EntryCase{"CutShort", "ABC      TI", false},
+                      EntryCase{"NoExtension", "ABC      ", false}, EntryCase{"Empty", "", false},
+                      EntryCase{"ShiftedOneColumn", "ABC       TIC", false},
+                      EntryCase{"OtherExtension", "ABC      TXT", false}),
+    CaseName());
 
 TEST_F(ListingScanTest, CopiesTheAreaLineOfEveryEntryInListingOrder) {
   // Lines that are no TIC entry would name files that do not exist.
@@ -118,10 +125,6 @@ struct FailureCase {
   int error;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class ScanFailureTest : public ListingScanTest,
                         public ::testing::WithParamInterface<FailureCase> {};
 
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kInputPastEndOfFile},
                       FailureCase{"NameTooLong", std::string(32755, 'D'), "ABC      TIC\r\n",
                                   nullptr, kIllegalFunctionCall}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+    CaseName());
 
 TEST_F(ListingScanTest, ASubdirectoryWithTheExtensionTicIsAnEntry) {
   dir_.Write("TICINFO.DAT", Lines({"FOLDER   TIC     <DIR>"}));

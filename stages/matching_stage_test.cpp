@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/posix_file_system.h"
+#include "testing/case_name.h"
 #include "testing/error_of.h"
 #include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
@@ -49,10 +50,6 @@ struct MatchCase {
   std::string area_text;
   std::vector<std::string> output;  // behind the header part
 };
-
-void PrintTo(const MatchCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class MatchTest : public MatchingStageTest, public ::testing::WithParamInterface<MatchCase> {
  protected:
@@ -137,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ALPHA,Odd,ODD.BLK\r\n\x1A"},
                   "ALPHA\r\n",
                   {"ODD", "ONE\nTWO", "THREE"}}),
-    [](const ::testing::TestParamInfo<MatchCase>& param) { return param.param.name; });
+    CaseName());
 
 TEST_F(MatchingStageTest, ShowsOneSearchMessagePerRecordReadThenTheWritingMessage) {
   dir_.Write("C.BLK", "c\r\n");
@@ -192,10 +189,6 @@ struct FailureCase {
   std::vector<std::string> output;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class MatchingFailureTest : public MatchingStageTest,
                             public ::testing::WithParamInterface<FailureCase> {};
 
@@ -215,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BadBlockName", "A,a,A+B.BLK", kBadFileName, {"HEAD", "A"}},
         FailureCase{"RecordShortOfFields", "B,b\r\n", kInputPastEndOfFile, {"HEAD"}},
         FailureCase{"BlankBehindTheLastRecord", "B,b,B.BLK\r\n ", kInputPastEndOfFile, {"HEAD"}}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+    CaseName());
 
 }  // namespace
 }  // namespace tavlorix

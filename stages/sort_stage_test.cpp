@@ -14,6 +14,7 @@
 #include "platform/posix_file_system.h"
 #include "stages/header_stage.h"
 #include "stages/matching_stage.h"
+#include "testing/case_name.h"
 #include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
 #include "testing/testing_host.h"
@@ -65,10 +66,6 @@ struct OrderCase {
   std::vector<std::string> deduplicated;
 };
 
-void PrintTo(const OrderCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class SortOrderTest : public SortStageTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(SortOrderTest, SortsInByteOrderAndDropsRepeatedAndEmptyLines) {
@@ -102,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"J", "I", "H", "G", "F", "E", "D", "C", "B", "A"},
                   {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
                   {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}}),
-    [](const ::testing::TestParamInfo<OrderCase>& param) { return param.param.name; });
+    CaseName());
 
 TEST_F(SortStageTest, SortsAMixedListOfManyLines) {
   std::vector<std::string> lines;
@@ -234,10 +231,6 @@ struct SecondErrorCase {
   std::vector<std::string> area_list;
 };
 
-void PrintTo(const SecondErrorCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class SecondErrorTest : public RecoveryTest,
                         public ::testing::WithParamInterface<SecondErrorCase> {};
 
@@ -266,9 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, SecondErrorTest,
                          ::testing::Values(SecondErrorCase{"Repeated", {"X", "X"}},
                                            SecondErrorCase{"EmptyThenRepeated", {"", "X", "X"}},
                                            SecondErrorCase{"Single", {"X"}}),
-                         [](const ::testing::TestParamInfo<SecondErrorCase>& param) {
-                           return param.param.name;
-                         });
+                         CaseName());
 
 TEST_F(RecoveryTest, AMissingBlockFileFailsTwiceThroughTheMatchingStage) {
   dir_.Write("TICAREA.DAT", Lines({"Y", "X"}));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/case_name.h"
 #include "testing/files_test.h"
 
 namespace tavlorix {
@@ -11,7 +12,7 @@ namespace {
 using std::string_literals::operator""s;
 
 struct LineCase {
-  const char* what;
+  const char* name;
   std::string bytes;
   std::vector<std::string> lines;
 };
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EmptyFile", "", {}}, LineCase{"OnlyCtrlZ", "\x1A", {}},
         LineCase{"OtherBytesKept", " \t\"x\", y \xFF\x80\x01\r\n", {" \t\"x\", y \xFF\x80\x01"}},
         LineCase{"CaseKept", "Area alpha\r\n", {"Area alpha"}}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 class AnyLineReadTest : public FilesTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, AnyLineReadTest,
                                                     "B\n",
                                                     {"A"}},
                                            LineCase{"EmptyFile", "", {}}),
-                         [](const auto& test) { return std::string(test.param.what); });
+                         CaseName());
 
 TEST_F(FilesTest, LongerLfLineThanARunHoldsIsIllegal) {
   Put("DATA.TXT", "A\n" + std::string(32767, 'x') + "\n");
@@ -110,7 +111,7 @@ TEST_F(FilesTest, OffsetCountsTheBytesConsumed) {
 }
 
 struct FieldCase {
-  const char* what;
+  const char* name;
   std::string bytes;
   std::vector<std::string> fields;  // all the file holds; one more read raises 62
 };
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Area alpha,Alpha files,alpha.blk\r\n",
                   {"Area alpha", "Alpha files", "alpha.blk"}},
         FieldCase{"EmptyFile", "", {}}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 TEST_F(FilesTest, FieldReadOfOnlyBlanksRaises62AfterTheEndTestAnsweredFalse) {
   Put("DATA.TXT", "A,   ");
@@ -209,7 +210,7 @@ TEST_F(FilesTest, LinesAcrossBlockBoundaries) {
 }
 
 struct BoundaryCase {
-  const char* what;
+  const char* name;
   std::size_t at;  // the place of the byte sequence in the file
   std::string sequence;
   std::vector<std::string> after;  // what the line reads give from there
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {""}},
                       BoundaryCase{"ExactlyOneBlock", 510, "\r\n", {""}},
                       BoundaryCase{"CrLfAtSecondBoundary", 1023, "\r\nC", {"", "C"}}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 // The host is asked for one block per 512 bytes, plus the one refill that
 // finds the end.
@@ -262,7 +263,7 @@ TEST_F(FilesTest, OneReadRequestPerBlock) {
 }
 
 struct LimitCase {
-  const char* what;
+  const char* name;
   std::string head;  // before the run of x bytes
   std::size_t length;
   std::string tail;  // after it, before the line end
@@ -294,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"QuotedField32765", "\"", 32765, "\"", true, 0},
                       LimitCase{"QuotedField32766", "\"", 32766, "\"", true, kIllegalFunctionCall},
                       LimitCase{"LeadingBlanksNotCounted", "   ", 32766, "", true, 0}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 // A file that never ends and holds no CR: the line read must give up at the
 // limit instead of taking the whole file into memory.

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "testing/case_name.h"
 #include "testing/files_test.h"
 
 namespace tavlorix {
@@ -94,10 +95,6 @@ struct DetailCase {
   std::string reason;
 };
 
-void PrintTo(const DetailCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class ErrorDetailTest : public FilesTest, public ::testing::WithParamInterface<DetailCase> {};
 
 // A file error names the file as the run gave it, where the host put it and
@@ -145,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "A;B.DAT", "", ""},
         DetailCase{"NothingToDelete", [](Files& f) { f.DeletePattern("TICAREA.*"); }, kFileNotFound,
                    "TICAREA.*", "", ""}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace tavlorix

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/case_name.h"
+
 namespace tavlorix {
 namespace {
 
 using std::string_literals::operator""s;
 
 struct OpenCase {
-  const char* what;
-  std::string name;
+  const char* name;
+  std::string file;
   int channel;
   Mode mode;
   int error;
@@ -36,7 +38,7 @@ class OpenErrorTest : public FilesTest, public ::testing::WithParamInterface<Ope
 
 TEST_P(OpenErrorTest, RaisesTheFirstFailingStepAndLeavesTheChannelFree) {
   const OpenCase& c = GetParam();
-  EXPECT_EQ(ErrorOf([&] { files.Open(c.name, c.channel, c.mode); }), c.error);
+  EXPECT_EQ(ErrorOf([&] { files.Open(c.file, c.channel, c.mode); }), c.error);
   if (c.channel != 9) {
     EXPECT_FALSE(files.IsOpen(c.channel));
   }
@@ -65,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"ReadOnlyForOutput", "RO.TXT", 1, Mode::kOutput, kPathFileAccessError},
         OpenCase{"DirectoryForInput", "SUB", 1, Mode::kInput, kPathFileAccessError},
         OpenCase{"DirectoryForOutput", "SUB", 1, Mode::kOutput, kPathFileAccessError}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 TEST_F(FilesTest, RefusedOpenLeavesTheChannelFree) {
   Put("DATA.TXT", "A\r\n");
@@ -122,7 +124,7 @@ TEST_F(FilesTest, ClosingAFreeChannelDoesNothing) {
 enum class Op { kAtEnd, kReadLine, kReadField, kWriteLine };
 
 struct SelectCase {
-  const char* what;
+  const char* name;
   Op op;
   int channel;  // 1 is open for input, 2 for output, 3 is free
   int error;
@@ -175,10 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectCase{"WriteLineFree", Op::kWriteLine, 3, kBadFileNameOrNumber},
                       SelectCase{"WriteLine256", Op::kWriteLine, 256, kBadFileNameOrNumber},
                       SelectCase{"WriteLineInput", Op::kWriteLine, 1, kBadFileMode}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 struct WriteCase {
-  const char* what;
+  const char* name;
   std::vector<std::string> lines;
   std::string bytes;
 };
@@ -200,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"ControlAndHighBytes", {"\0\x1A\xFF\t"s}, "\0\x1A\xFF\t\r\n"s},
                       WriteCase{
                           "NeverCut", {std::string(40000, 'L')}, std::string(40000, 'L') + "\r\n"}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 TEST_F(FilesTest, CreatedFileGetsItsNameInCapitals) {
   files.Open("new.txt", 1, Mode::kOutput);
@@ -242,7 +244,7 @@ TEST_F(FilesTest, TruncationWaitsForTheFirstFlush) {
 }
 
 struct BlockCase {
-  const char* what;
+  const char* name;
   std::size_t bytes;  // written as lines of 20 bytes and their CR LF
   std::vector<std::size_t> writes_before_close;
   std::vector<std::size_t> writes;
@@ -273,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriteBlockTest,
                                            BlockCase{"OneByteMore", 514, {512}, {512, 2}},
                                            BlockCase{
                                                "SeveralBlocks", 1300, {512, 512}, {512, 512, 276}}),
-                         [](const auto& test) { return std::string(test.param.what); });
+                         CaseName());
 
 // The second write stores only 100 of its 512 bytes: the channel is freed and
 // the first block, with what the failing write stored, stays in the file.
@@ -304,7 +306,7 @@ TEST_F(FilesTest, DiskFullAtClose) {
 }
 
 struct RefusalCase {
-  const char* what;
+  const char* name;
   bool truncate;  // else the write is refused
   int error;
 };
@@ -335,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, RefusalTest,
                                            RefusalCase{"TruncateLocked", true, kPermissionDenied},
                                            RefusalCase{"TruncateRefused", true,
                                                        kPathFileAccessError}),
-                         [](const auto& test) { return std::string(test.param.what); });
+                         CaseName());
 
 TEST_F(FilesTest, CloseAllFlushesEveryChannelPastAFailingOne) {
   Put("IN.TXT", "A\r\n");
@@ -366,7 +368,7 @@ TEST_F(FilesTest, PatternDeleteTakesEveryMatch) {
 }
 
 struct DeleteCase {
-  const char* what;
+  const char* name;
   std::string pattern;
   int error;
 };
@@ -397,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, DeleteErrorTest,
                                            DeleteCase{"MissingDrive", "E:*.*", kDeviceUnavailable},
                                            DeleteCase{"MissingDirectory", "NODIR\\*.*",
                                                       kPathNotFound}),
-                         [](const auto& test) { return std::string(test.param.what); });
+                         CaseName());
 
 TEST_F(FilesTest, DeletionsBeforeAnOpenMatchStay) {
   for (const char* name : {"A1.TMP", "A2.TMP", "A3.TMP"}) Put(name, "x");
