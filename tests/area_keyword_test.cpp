@@ -1,9 +1,10 @@
 // --area-keyword: TIC files as tick processors write them give the bulletin
 // that the same areas give with the Area line first.
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 // A working directory whose table knows NODEDIFF and NODELIST.
@@ -33,7 +34,7 @@ std::string Canonical(const std::vector<std::string>& areas) {
 }
 
 struct TicCase {
-  const char* what;
+  const char* name;
   std::string bytes;
   std::vector<std::string> areas;  // what the file stands for, as the Area-first form
 };
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"NODELIST"}},
         TicCase{"NoAreaLine", "Created by x\r\nFile x.zip\r\nAreaNODEDIFF\r\n", {}},
         TicCase{"KeywordNotAtTheLineStart", " Area NODEDIFF\r\nDesc Area NODELIST\r\n", {}}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 // Several files of several tick processors in one inbound, with the report.
 TEST(AreaKeywordTest, MixedInboundAndItsReport) {
@@ -122,4 +123,4 @@ TEST(AreaKeywordTest, EmptyTicFileFailsAsWithoutTheOption) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

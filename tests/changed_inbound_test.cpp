@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 // Enough TIC files for the run to start its read-ahead workers.
@@ -64,14 +65,6 @@ struct ChangeCase {
   const char* message;
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<ChangeCase>& c) {
-  return c.param.name;
-}
-
 class ChangedAfterListingTest : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangedAfterListingTest, EndsAtTheOpenOfTheChangedFile) {
@@ -89,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Removed", "rm IN/F0600.TIC", "File not found"},
         ChangeCase{"Fifo", "rm IN/F0600.TIC && mkfifo IN/F0600.TIC", "Path/File access error"},
         ChangeCase{"Directory", "rm IN/F0600.TIC && mkdir IN/F0600.TIC", "Path/File access error"}),
-    CaseName);
+    CaseName());
 
 // Another process holds the write lock of the file while the run scans.
 TEST(ChangedInboundTest, LockedByAnotherProcessEndsAtItsOpen) {
@@ -122,4 +115,4 @@ TEST(ChangedInboundTest, LockedByAnotherProcessEndsAtItsOpen) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

@@ -5,9 +5,10 @@
 #include <map>
 
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,7 +62,7 @@ std::vector<std::string> Places(const std::string& out) {
 }
 
 struct BrokenCase {
-  const char* what;
+  const char* name;
   std::function<void(const Sample&)> breaks;
   std::vector<std::string> places;
 };
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.Append("TAVLORIX.DAT", kGames + "\r\n");
                    },
                    {"TAVLORIX.CFG:1", "TAVLORIX.DAT:9", "TAVLORIX.DAT:13", "TAVLORIX.DAT:14"}}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 TEST(CheckTest, BundledExampleIsSound) {
   Sample s;
@@ -200,4 +201,4 @@ TEST(CheckTest, EndOfTableAsARunReadsIt) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

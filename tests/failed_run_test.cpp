@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 const std::string kLastWeek = "LAST WEEK'S BULLETIN\r\n";
@@ -43,10 +44,6 @@ struct FailureCase {
   std::string message;
   std::string err;  // standard error; {D} stands for the working directory's host path
 };
-
-void PrintTo(const FailureCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class FailedRunTest : public ::testing::TestWithParam<FailureCase> {};
 
@@ -94,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Path/File access error",
                     "tavlorix: opening a TIC file: INBOUND\\WAIT.TIC ({D}/INBOUND/WAIT.TIC): Is a "
                     "directory\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 // A block file that is the output file itself is read as last week's
 // bulletin, however long the header: the run never reads what it writes.
@@ -115,10 +112,6 @@ struct InboundCase {
   std::string line1;
   std::string report;
 };
-
-void PrintTo(const InboundCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class WrongInboundTest : public ::testing::TestWithParam<InboundCase> {};
 
@@ -151,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         InboundCase{"ByteOrderMark", "\xEF\xBB\xBFINBOUND", kPathNotFound},
         InboundCase{"Empty", "",
                     "\r\nBad file name or number in module TAVLORIX at address 0002:0009\r\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 // The alias of the long name is the way to name it, and an inbound directory
 // without TIC files is still a quiet week.
@@ -167,4 +160,4 @@ TEST(WrongInboundTest, TheAliasAndAnEmptyDirectoryAreFine) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

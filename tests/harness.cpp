@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace fs = std::filesystem;
 
 std::vector<std::string> Scratch::Names(const std::string& relative) const {
@@ -105,4 +105,4 @@ void WriteConfig(const Scratch& dir, const std::string& inbound, const std::stri
   dir.Write("TAVLORIX.CFG", inbound + "\r\n" + output + "\r\n");
 }
 
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

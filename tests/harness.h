@@ -10,7 +10,7 @@
 
 #include "testing/scratch_directory.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 
 struct Result {
   int status = -1;  // exit status, or 128 + signal when killed
@@ -50,6 +50,6 @@ class Scratch {
 // The typical setup: TAVLORIX.CFG naming inbound and output, and the files given.
 void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output);
 
-}  // namespace tavlorix::testing
+}  // namespace tavlorix
 
 #endif  // TAVLORIX_TESTS_HARNESS_H_

@@ -19,10 +19,11 @@
 #include <regex>
 
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 #include "tests/process.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,10 +101,6 @@ struct OddEntryCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const OddEntryCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class OddTicEntryTest : public ::testing::TestWithParam<OddEntryCase> {};
 
 // The run reads A.TIC, then meets X.TIC: it must neither wait on it nor read
@@ -140,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Path/File access error", "Is a directory"},
         OddEntryCase{"DanglingSymlink", SymlinkTo("GONE.TIC"), "File not found",
                      "No such file or directory"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 struct HugeCase {
   const char* name;
@@ -153,10 +150,6 @@ struct HugeCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const HugeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class HugeTicTest : public ::testing::TestWithParam<HugeCase> {};
 
 // However big the first line, the run reads at most what a text value holds
@@ -193,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The longest line there is, then the rest is never read.
         HugeCase{"LongestLineThenEndless", std::string(32766, 'a') + "\r" + std::string(kMiB, 'b'),
                  100 * kMiB, 0, "", kBulletinWithOne}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 struct GarbageCase {
   const char* name;
@@ -202,10 +195,6 @@ struct GarbageCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const GarbageCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class GarbageTest : public ::testing::TestWithParam<GarbageCase> {};
 
 // 300 TIC files whose content is random bytes (CR, LF, NUL, Ctrl-Z, bytes
@@ -249,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GarbageTest,
                                            GarbageCase{"AnyByte2", 2, true},
                                            GarbageCase{"AnyByte3", 3, true},
                                            GarbageCase{"NoLfNoCtrlZ", 4, false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         CaseName());
 
 // Host names that DOS could not hold, each seen under its 8.3 name or its
 // alias, and every one of them read.
@@ -365,4 +354,4 @@ TEST(FullDiskTest, OutputThatFillsARealDiskIsReportedAsDiskFull) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

@@ -14,7 +14,7 @@
 #include "gtest/gtest.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 bool Have(const std::string& program) {
@@ -108,4 +108,4 @@ TEST(InstallTest, UninstallRemovesWhatInstallPutIntoDestdir) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

@@ -7,7 +7,7 @@
 #include "gtest/gtest.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 const std::string kPage = std::string(TAVLORIX_SOURCE_DIR) + "/doc/tavlorix.1";
@@ -105,4 +105,4 @@ TEST_F(ManPageTest, SectionsNameWhatTheProgramUses) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

@@ -4,9 +4,10 @@
 #include <map>
 
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 // Every file below dir with its bytes.
@@ -34,7 +35,7 @@ struct Bbs {
 const char* const kHint = "Try 'tavlorix --help' for more information.\n";
 
 struct CommandCase {
-  const char* what;
+  const char* name;
   std::vector<std::string> args;
   int status;
   std::string out;  // a prefix of standard output
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "",
                     "tavlorix: cannot change to directory 'ALPHA.BLK': Not a directory\n"}),
-    [](const auto& test) { return std::string(test.param.what); });
+    CaseName());
 
 TEST(DirectoryOptionTest, RunsInTheNamedDirectory) {
   Bbs s;
@@ -140,4 +141,4 @@ TEST(DirectoryOptionTest, ChangesNothingElse) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

@@ -13,7 +13,7 @@
 #include "gtest/gtest.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 namespace fs = std::filesystem;
 
@@ -133,4 +133,4 @@ TEST_F(PackageTest, InstallsAndRemovesCleanlyWithDpkg) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

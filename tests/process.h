@@ -21,7 +21,7 @@
 
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 
 struct Finished {
   int status = -1;         // exit status, or 128 + signal when killed
@@ -132,6 +132,6 @@ inline Finished RunChild(const Scratch& dir,
   return child.Wait(deadline);
 }
 
-}  // namespace tavlorix::testing
+}  // namespace tavlorix
 
 #endif  // TAVLORIX_TESTS_PROCESS_H_

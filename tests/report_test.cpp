@@ -3,7 +3,7 @@
 #include "gtest/gtest.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 std::string ReportLines(const Result& result) {
@@ -85,4 +85,4 @@ TEST(ReportTest, NothingAfterAFatalReport) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

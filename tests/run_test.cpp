@@ -4,9 +4,10 @@
 #include <regex>
 
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 const std::vector<std::string> kTemporaryFiles = {"TICAREA.DAT", "TICAREA.TXT", "TICINFO.DAT"};
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "TOP\r\n"},
                       HeaderCase{"EmptyLinesKept", "\r\n\r\nx\r\n\r\n", "\r\n\r\nX\r\n\r\n"},
                       HeaderCase{"HighBytesUnchanged", "caf\xe9 \x81\r\n", "CAF\xe9 \x81\r\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 TEST(RunTest, AreaTableFieldRules) {
   Bbs s;
@@ -207,4 +208,4 @@ TEST(RunTest, ExternalInterpreterWritesTheListing) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

@@ -16,7 +16,7 @@
 #include "tests/harness.h"
 #include "tests/process.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -267,4 +267,4 @@ TEST(SignalsTest, KillWhileWritingLeavesLastWeeksBulletinUntilTheNextRun) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

@@ -16,9 +16,10 @@
 
 #include "gtest/gtest.h"
 #include "stages/startup.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 
 using std::chrono::milliseconds;
@@ -586,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "tavlorix: opening the configuration file: TAVLORIX.CFG \\(.*/TAVLORIX.CFG\\): "
                    "No such file or directory\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 // Sampled while the matching stage runs, the terminal shows the message of
 // the step the run is in (white on brown at column 30 of row 12 or 19), not a
@@ -662,10 +663,6 @@ struct HoldStopCase {
   int status;
 };
 
-void PrintTo(const HoldStopCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class StopDuringHoldTest : public TerminalTest,
                            public ::testing::WithParamInterface<HoldStopCase> {};
 
@@ -711,7 +708,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopDuringHoldTest,
                          ::testing::Values(HoldStopCase{"CtrlC", StopKind::kCtrlC, 130},
                                            HoldStopCase{"Sigterm", StopKind::kSigterm, 143},
                                            HoldStopCase{"HangUp", StopKind::kHangUp, 129}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         CaseName());
 
 // The terminal's settings after the run are those before it, however the run
 // ended. A run in the background of the shell leaves them alone (changing them
@@ -724,10 +721,6 @@ struct SettingsCase {
   bool background;
   int status;
 };
-
-void PrintTo(const SettingsCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class SettingsTest : public TerminalTest, public ::testing::WithParamInterface<SettingsCase> {};
 
@@ -762,7 +755,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"FatalReport", Setup::kNone, false, false, 1},
                       SettingsCase{"Stop", Setup::kBbs, true, false, 130},
                       SettingsCase{"InTheBackground", Setup::kBbs, false, true, 0}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix

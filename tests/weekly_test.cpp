@@ -14,7 +14,7 @@
 #include "gtest/gtest.h"
 #include "tests/harness.h"
 
-namespace tavlorix::testing {
+namespace tavlorix {
 namespace {
 namespace fs = std::filesystem;
 
@@ -237,4 +237,4 @@ TEST(WeeklyTest, ReadmeShowsTheExamplesCommands) {
 }
 
 }  // namespace
-}  // namespace tavlorix::testing
+}  // namespace tavlorix
