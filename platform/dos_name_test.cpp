@@ -12,7 +12,8 @@ namespace tavlorix {
 namespace {
 
 struct Accepted {
-  std::string input;  // a name whose bytes may be anything: not a case name
+  const char* name;
+  std::string input;  // the name as the run gives it
   std::string current;
   std::string full;
   bool pattern;
@@ -29,33 +30,39 @@ TEST_P(ResolveAccepts, GivesFullName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ResolveAccepts,
-    testing::Values(Accepted{"ticarea.dat", "\\", "C:\\TICAREA.DAT", false},
-                    Accepted{"TICAREA.DAT", "\\BBS\\TAV", "C:\\BBS\\TAV\\TICAREA.DAT", false},
-                    Accepted{"c:in\\x", "\\BBS", "C:\\BBS\\IN\\X", false},
-                    Accepted{"C:\\IN", "\\BBS", "C:\\IN", false},
-                    Accepted{"/in/abc.tic", "\\", "C:\\IN\\ABC.TIC", false},
-                    Accepted{"C:\\IN\\ABC     .TIC", "\\", "C:\\IN\\ABC.TIC", false},
-                    Accepted{"C:\\IN   \\ABC.TIC  ", "\\", "C:\\IN\\ABC.TIC", false},
-                    Accepted{"C:\\IN\\\\ABC     .TIC", "\\", "C:\\IN\\ABC.TIC", false},
-                    Accepted{"C:\\IN\\", "\\", "C:\\IN", false},
-                    Accepted{"A B.T C", "\\", "C:\\A B.T C", false},
-                    Accepted{" AB", "\\", "C:\\ AB", false},
-                    Accepted{"ABCDEFGHIJK", "\\", "C:\\ABCDEFGH.IJK", false},
-                    Accepted{"ABCDEFGHI", "\\", "C:\\ABCDEFGH.I", false},
-                    Accepted{"abcdefgh.txt", "\\", "C:\\ABCDEFGH.TXT", false},
-                    Accepted{"ABCDEFGH X", "\\", "C:\\ABCDEFGH. X", false},
-                    Accepted{"ABC.TEXT", "\\", "C:\\ABC.TEX", false},
-                    Accepted{"ABC.", "\\", "C:\\ABC", false},
-                    Accepted{".\\A\\.\\B", "\\X", "C:\\X\\A\\B", false},
-                    Accepted{"..\\A", "\\X\\Y", "C:\\X\\A", false},
-                    Accepted{"..", "\\X", "C:\\", false}, Accepted{"C:", "\\X", "C:\\X", false},
-                    Accepted{"\\", "\\X", "C:\\", false}, Accepted{"D:\\IN", "\\", "D:\\IN", false},
-                    Accepted{"\x80\xff.~!", "\\", "C:\\\x80\xff.~!", false},
-                    Accepted{"TICAREA.*", "\\", "C:\\TICAREA.*", true},
-                    Accepted{"C:\\IN\\*.?IC", "\\", "C:\\IN\\*.?IC", true},
-                    Accepted{"A*\\..\\B", "\\", "C:\\B", false}));
+    testing::Values(
+        Accepted{"LowerCaseInRoot", "ticarea.dat", "\\", "C:\\TICAREA.DAT", false},
+        Accepted{"RelativeInCurrent", "TICAREA.DAT", "\\BBS\\TAV", "C:\\BBS\\TAV\\TICAREA.DAT",
+                 false},
+        Accepted{"DriveRelative", "c:in\\x", "\\BBS", "C:\\BBS\\IN\\X", false},
+        Accepted{"AbsoluteWithDrive", "C:\\IN", "\\BBS", "C:\\IN", false},
+        Accepted{"SlashesAsBackslashes", "/in/abc.tic", "\\", "C:\\IN\\ABC.TIC", false},
+        Accepted{"BlanksBeforeTheDot", "C:\\IN\\ABC     .TIC", "\\", "C:\\IN\\ABC.TIC", false},
+        Accepted{"BlanksAtComponentEnds", "C:\\IN   \\ABC.TIC  ", "\\", "C:\\IN\\ABC.TIC", false},
+        Accepted{"DoubleBackslash", "C:\\IN\\\\ABC     .TIC", "\\", "C:\\IN\\ABC.TIC", false},
+        Accepted{"TrailingBackslash", "C:\\IN\\", "\\", "C:\\IN", false},
+        Accepted{"BlanksInside", "A B.T C", "\\", "C:\\A B.T C", false},
+        Accepted{"LeadingBlank", " AB", "\\", "C:\\ AB", false},
+        Accepted{"LongBaseSpillsIntoExtension", "ABCDEFGHIJK", "\\", "C:\\ABCDEFGH.IJK", false},
+        Accepted{"NineLetterBase", "ABCDEFGHI", "\\", "C:\\ABCDEFGH.I", false},
+        Accepted{"LowerCaseEightThree", "abcdefgh.txt", "\\", "C:\\ABCDEFGH.TXT", false},
+        Accepted{"BlankAfterEightLetters", "ABCDEFGH X", "\\", "C:\\ABCDEFGH. X", false},
+        Accepted{"LongExtensionCut", "ABC.TEXT", "\\", "C:\\ABC.TEX", false},
+        Accepted{"EmptyExtension", "ABC.", "\\", "C:\\ABC", false},
+        Accepted{"DotComponents", ".\\A\\.\\B", "\\X", "C:\\X\\A\\B", false},
+        Accepted{"ParentComponent", "..\\A", "\\X\\Y", "C:\\X\\A", false},
+        Accepted{"ParentOfTopIsRoot", "..", "\\X", "C:\\", false},
+        Accepted{"DriveAlone", "C:", "\\X", "C:\\X", false},
+        Accepted{"Root", "\\", "\\X", "C:\\", false},
+        Accepted{"OtherDrive", "D:\\IN", "\\", "D:\\IN", false},
+        Accepted{"HighBytes", "\x80\xff.~!", "\\", "C:\\\x80\xff.~!", false},
+        Accepted{"PatternStarExtension", "TICAREA.*", "\\", "C:\\TICAREA.*", true},
+        Accepted{"PatternInLastComponent", "C:\\IN\\*.?IC", "\\", "C:\\IN\\*.?IC", true},
+        Accepted{"StarComponentThenParent", "A*\\..\\B", "\\", "C:\\B", false}),
+    CaseName());
 
 struct Refused {
+  const char* name;
   std::string input;
   std::string current;
   int error;
@@ -71,22 +78,35 @@ TEST_P(ResolveRefuses, RaisesError) {
 INSTANTIATE_TEST_SUITE_P(
     Names, ResolveRefuses,
     testing::Values(
-        Refused{"", "\\", kBadFileNameOrNumber}, Refused{"LPT1:", "\\", kDeviceUnavailable},
-        Refused{"cons:x", "\\", kDeviceUnavailable}, Refused{"Pipe:", "\\", kDeviceUnavailable},
-        Refused{"D:IN", "\\", kDeviceUnavailable}, Refused{"a:x.dat", "\\", kDeviceUnavailable},
-        Refused{"A\"B", "\\", kBadFileName}, Refused{"A+B", "\\", kBadFileName},
-        Refused{"A,B", "\\", kBadFileName}, Refused{"A;B", "\\", kBadFileName},
-        Refused{"A<B", "\\", kBadFileName}, Refused{"A=B", "\\", kBadFileName},
-        Refused{"A>B", "\\", kBadFileName}, Refused{"A[B", "\\", kBadFileName},
-        Refused{"A]B", "\\", kBadFileName}, Refused{"A|B", "\\", kBadFileName},
-        Refused{"A\tB", "\\", kBadFileName}, Refused{"C:A:B", "\\", kBadFileName},
-        Refused{"1:AB", "\\", kBadFileName}, Refused{"A.B.C", "\\", kBadFileName},
-        Refused{"ABCDEFGHI.TXT", "\\", kBadFileName}, Refused{"ABC.TXT.", "\\", kBadFileName},
-        Refused{"..\\A", "\\", kBadFileName}, Refused{"\\..", "\\X", kBadFileName},
-        Refused{"...", "\\", kBadFileName}, Refused{".PROFILE", "\\", kBadFileName},
-        Refused{"IN\\.X\\A", "\\", kBadFileName}, Refused{"   ", "\\", kBadFileName},
-        Refused{"IN\\  \\A", "\\", kBadFileName}, Refused{"   .TIC", "\\", kBadFileName},
-        Refused{"*\\A.TIC", "\\", kBadFileName}, Refused{"C:\\I?\\A.TIC", "\\", kBadFileName}));
+        Refused{"Empty", "", "\\", kBadFileNameOrNumber},
+        Refused{"PrinterDevice", "LPT1:", "\\", kDeviceUnavailable},
+        Refused{"ConsoleDevice", "cons:x", "\\", kDeviceUnavailable},
+        Refused{"PipeDevice", "Pipe:", "\\", kDeviceUnavailable},
+        Refused{"DriveDRelative", "D:IN", "\\", kDeviceUnavailable},
+        Refused{"DriveA", "a:x.dat", "\\", kDeviceUnavailable},
+        Refused{"Quote", "A\"B", "\\", kBadFileName}, Refused{"Plus", "A+B", "\\", kBadFileName},
+        Refused{"Comma", "A,B", "\\", kBadFileName},
+        Refused{"Semicolon", "A;B", "\\", kBadFileName}, Refused{"Less", "A<B", "\\", kBadFileName},
+        Refused{"Equals", "A=B", "\\", kBadFileName}, Refused{"Greater", "A>B", "\\", kBadFileName},
+        Refused{"OpenBracket", "A[B", "\\", kBadFileName},
+        Refused{"CloseBracket", "A]B", "\\", kBadFileName},
+        Refused{"Bar", "A|B", "\\", kBadFileName}, Refused{"Tab", "A\tB", "\\", kBadFileName},
+        Refused{"SecondColon", "C:A:B", "\\", kBadFileName},
+        Refused{"DigitDrive", "1:AB", "\\", kBadFileName},
+        Refused{"TwoDots", "A.B.C", "\\", kBadFileName},
+        Refused{"NineLetterBaseWithExtension", "ABCDEFGHI.TXT", "\\", kBadFileName},
+        Refused{"DotAfterExtension", "ABC.TXT.", "\\", kBadFileName},
+        Refused{"ParentOfRoot", "..\\A", "\\", kBadFileName},
+        Refused{"ParentOfRootAbsolute", "\\..", "\\X", kBadFileName},
+        Refused{"ThreeDots", "...", "\\", kBadFileName},
+        Refused{"DotFirst", ".PROFILE", "\\", kBadFileName},
+        Refused{"DotFirstInComponent", "IN\\.X\\A", "\\", kBadFileName},
+        Refused{"OnlyBlanks", "   ", "\\", kBadFileName},
+        Refused{"BlankComponent", "IN\\  \\A", "\\", kBadFileName},
+        Refused{"BlankBase", "   .TIC", "\\", kBadFileName},
+        Refused{"StarInDirectory", "*\\A.TIC", "\\", kBadFileName},
+        Refused{"QuestionInDirectory", "C:\\I?\\A.TIC", "\\", kBadFileName}),
+    CaseName());
 
 // "C:", nine components of 13 bytes, then one that fills the name up to length.
 std::string NameOfLength(std::size_t length) {
