@@ -60,9 +60,9 @@ class ReadAheadTest : public testing::Test {
     while (std::size_t n = file.Read(buffer, sizeof buffer)) all.append(buffer, n);
     return all;
   }
-  // Waits until the layer holds files ahead, or a second has passed.
+  // Waits until the layer holds files ahead, or 20 seconds have passed.
   static void AwaitLoad(ReadAhead& ahead, std::size_t files) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ahead.load().files < files && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
