@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "testing/pseudo_terminal.h"
+
 namespace tavlorix {
 namespace {
 
@@ -87,21 +89,12 @@ TEST(PosixKeyboardTest, WithoutATerminalNothingIsRead) {
   close(ends[1]);
 }
 
-// A pseudo-terminal whose slave side stands in for the user's terminal.
-class PosixKeyboardTerminalTest : public ::testing::Test {
+class PosixKeyboardTerminalTest : public PseudoTerminalTest {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      GTEST_SKIP() << "no pseudo-terminal";
-    }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
+    PseudoTerminalTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_EQ(tcgetattr(slave_, &original_), 0);
-  }
-  void TearDown() override {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
   }
   void ExpectSettingsRestored() {
     termios now;
@@ -110,8 +103,6 @@ class PosixKeyboardTerminalTest : public ::testing::Test {
     EXPECT_EQ(now.c_cc[VMIN], original_.c_cc[VMIN]);
   }
 
-  int master_ = -1;
-  int slave_ = -1;
   termios original_{};
   PosixKeyboard keyboard_;
 };

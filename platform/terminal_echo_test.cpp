@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "testing/pseudo_terminal.h"
+
 namespace tavlorix {
 namespace {
 
@@ -22,21 +24,8 @@ bool SameSettings(const termios& a, const termios& b) {
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// A pseudo-terminal whose slave side stands in for the user's terminal.
-class EchoOffTest : public ::testing::Test {
+class EchoOffTest : public PseudoTerminalTest {
  protected:
-  void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      GTEST_SKIP() << "no pseudo-terminal";
-    }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-  }
-  void TearDown() override {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
   termios Settings() const {
     termios now{};
     EXPECT_EQ(tcgetattr(slave_, &now), 0);
@@ -53,9 +42,6 @@ class EchoOffTest : public ::testing::Test {
     }
     return echoed;
   }
-
-  int master_ = -1;
-  int slave_ = -1;
 };
 
 TEST_F(EchoOffTest, TypedKeysAreNotEchoedAndStayQueued) {

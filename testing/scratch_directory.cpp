@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "testing/host_tools.h"
+
 namespace tavlorix {
 
 namespace fs = std::filesystem;
@@ -37,10 +39,7 @@ void ScratchDirectory::Write(const std::string& relative, const std::string& byt
 }
 
 std::string ScratchDirectory::Read(const std::string& relative) const {
-  std::ifstream in(path_ / relative, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return ReadFile(path_ / relative);
 }
 
 bool ScratchDirectory::Exists(const std::string& relative) const {

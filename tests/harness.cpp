@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "testing/host_tools.h"
+
 extern char** environ;
 
 namespace tavlorix {
@@ -28,11 +30,9 @@ std::vector<std::string> Scratch::Names(const std::string& relative) const {
 namespace {
 
 std::string ReadAndRemove(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  std::string bytes = ReadFile(file);
   fs::remove(file);
-  return bytes.str();
+  return bytes;
 }
 
 }  // namespace
@@ -91,13 +91,8 @@ Result Scratch::RunWith(const std::vector<std::string>& args, const std::string&
   waitpid(pid, &wstatus, 0);
   Result result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  for (auto [file, text] : {std::pair{&out_file, &result.out}, std::pair{&err_file, &result.err}}) {
-    std::ifstream in(*file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    *text = bytes.str();
-    fs::remove(*file);
-  }
+  result.out = ReadAndRemove(out_file);
+  result.err = ReadAndRemove(err_file);
   return result;
 }
 

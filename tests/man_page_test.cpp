@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/host_tools.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
 namespace {
 
 const std::string kPage = std::string(TAVLORIX_SOURCE_DIR) + "/doc/tavlorix.1";
-
-bool Have(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The number of characters of a UTF-8 line.
 size_t Width(const std::string& line) {

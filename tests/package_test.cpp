@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/host_tools.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
@@ -18,17 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSource = TAVLORIX_SOURCE_DIR;
-
-bool Have(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Runs a shell command in dir; its standard output and error into dir/OUT.
 int Shell(const Scratch& dir, const std::string& command) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/host_tools.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
@@ -21,17 +22,6 @@ namespace fs = std::filesystem;
 const std::string kSource = TAVLORIX_SOURCE_DIR;
 const std::vector<std::string> kCopies = {"FN000002.TIC", "NDF00001.TIC", "NDF00004.TIC",
                                           "SN000003.TIC", "XX000005.TIC"};
-
-bool Have(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
