@@ -13,6 +13,7 @@ namespace tavlorix {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+constexpr std::size_t kEntryLineSize = 45;  // with a name of 8.3 and a size below a terabyte
 
 std::string Trim(std::string_view text) {
   std::size_t first = text.find_first_not_of(kBlanks);
@@ -46,40 +47,71 @@ std::optional<ListingCommand> ParseCommand(std::string_view command) {
   return parsed;
 }
 
-std::string PadRight(std::string text, std::size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
 std::string PadLeft(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
 std::string Thousands(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-    text.push_back(digits[i]);
+  char digits[32];
+  char* first = digits + sizeof digits;
+  for (int i = 0; i == 0 || n > 0; ++i, n /= 10) {
+    if (i > 0 && i % 3 == 0) *--first = ',';
+    *--first = static_cast<char>('0' + n % 10);
   }
-  return text;
+  return std::string(first, digits + sizeof digits);
+}
+
+// Two digits of a number from 0 to 99, the first a blank or '0' below 10.
+void AppendTwoDigits(std::string& text, int n, char fill) {
+  text.push_back(n < 10 ? fill : static_cast<char>('0' + n / 10));
+  text.push_back(static_cast<char>('0' + n % 10));
 }
 
 // "mm-dd-yy  hh:mmx" in local time, the hour from 1 to 12, x 'a' or 'p'.
-std::string DateAndTime(std::time_t when) {
+// Made by hand: a listing of a large directory formats thousands of these.
+void AppendDateAndTime(std::string& text, std::time_t when) {
   struct tm local = {};
   localtime_r(&when, &local);
   int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
-                local.tm_year % 100, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
-  return text;
+  int year = local.tm_year % 100;
+  if (year < 0) {  // before 1900: as printf shows a negative number
+    char odd[48];
+    std::snprintf(odd, sizeof odd, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
+                  year, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
+    text += odd;
+    return;
+  }
+  AppendTwoDigits(text, local.tm_mon + 1, '0');
+  text.push_back('-');
+  AppendTwoDigits(text, local.tm_mday, '0');
+  text.push_back('-');
+  AppendTwoDigits(text, year, '0');
+  text += "  ";
+  AppendTwoDigits(text, hour, ' ');
+  text.push_back(':');
+  AppendTwoDigits(text, local.tm_min, '0');
+  text.push_back(local.tm_hour < 12 ? 'a' : 'p');
 }
 
-std::string EntryLine(const DirEntry& entry) {
-  std::string size = entry.directory ? " <DIR>        " : PadLeft(Thousands(entry.size), 14);
-  return PadRight(entry.name.base, 8) + " " + PadRight(entry.name.ext, 3) + size + " " +
-         DateAndTime(entry.modified) + "\r\n";
+void AppendPadded(std::string& text, std::string_view field, std::size_t width) {
+  text += field;
+  if (field.size() < width) text.append(width - field.size(), ' ');
+}
+
+void AppendEntryLine(std::string& text, const DirEntry& entry) {
+  AppendPadded(text, entry.name.base, 8);
+  text.push_back(' ');
+  AppendPadded(text, entry.name.ext, 3);
+  if (entry.directory) {
+    text += " <DIR>        ";
+  } else {
+    std::string size = Thousands(entry.size);
+    if (size.size() < 14) text.append(14 - size.size(), ' ');
+    text += size;
+  }
+  text.push_back(' ');
+  AppendDateAndTime(text, entry.modified);
+  text += "\r\n";
 }
 
 // The count ends in column 9 and no total line has a blank there.
@@ -150,7 +182,8 @@ std::string BuiltinInterpreter::Listing(std::string_view path) {
   std::vector<DirEntry> entries = Entries(directory, filter ? &*filter : nullptr);
   std::string text = Heading(directory.ToString());
   if (entries.empty()) return text + "File not found\r\n";
-  for (const DirEntry& entry : entries) text += EntryLine(entry);
+  text.reserve(text.size() + entries.size() * kEntryLineSize + 128);
+  for (const DirEntry& entry : entries) AppendEntryLine(text, entry);
   return text + Totals(entries, fs_.FreeBytes());
 }
 
@@ -175,7 +208,8 @@ std::vector<DirEntry> BuiltinInterpreter::Entries(const FullName& directory,
     shown.push_back(DirEntry{ShortName{".", ""}, true, 0, modified});
     shown.push_back(DirEntry{ShortName{"..", ""}, true, 0, modified});
   }
-  shown.insert(shown.end(), listed.begin(), listed.end());
+  shown.insert(shown.end(), std::make_move_iterator(listed.begin()),
+               std::make_move_iterator(listed.end()));
   if (filter == nullptr) return shown;
   std::vector<DirEntry> matching;
   for (DirEntry& entry : shown) {

@@ -37,6 +37,7 @@ struct Fetched {
   bool at_end = false;
   dev_t dev = 0;  // the file opened
   ino_t ino = 0;
+  std::size_t size = 0;  // its size at the type check
 };
 
 // A regular file, under the shared lock (or none where the host has no
@@ -46,6 +47,7 @@ bool TypeAndLock(int fd, Fetched* got) {
   if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) return false;
   got->dev = st.st_dev;
   got->ino = st.st_ino;
+  got->size = static_cast<std::size_t>(st.st_size);
   struct flock lock = {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
@@ -54,12 +56,15 @@ bool TypeAndLock(int fd, Fetched* got) {
 }
 
 // One request of up to bytes, or with whole requests until the end or bytes.
+// A whole read starts from the size the file had at its type check, so that
+// a small file does not cost a buffer of the bound filled with zeros first.
 bool ReadFirst(int fd, std::size_t bytes, bool whole, Fetched* got) {
-  got->bytes.resize(bytes);
+  got->bytes.resize(whole ? std::min(bytes, got->size + 1) : bytes);
   std::size_t have = 0;
   while (have < bytes) {
-    ssize_t n =
-        RetryInterrupted([&] { return ::read(fd, got->bytes.data() + have, bytes - have); });
+    if (have == got->bytes.size()) got->bytes.resize(std::min(bytes, 2 * have));
+    ssize_t n = RetryInterrupted(
+        [&] { return ::read(fd, got->bytes.data() + have, got->bytes.size() - have); });
     if (n < 0) return false;
     if (n == 0) {
       got->at_end = true;
