@@ -59,6 +59,52 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CaseKept", "Area alpha\r\n", {"Area alpha"}}),
     CaseName());
 
+// A byte that ends a run of ordinary bytes is found wherever it stands in a
+// long line, and a byte close to one (or with the high bit set) ends nothing.
+TEST_F(FilesTest, LineBytesAnywhereInALongLine) {
+  struct Kind {
+    char byte;
+    std::vector<std::string> (*lines)(const std::string& before, const std::string& after);
+  };
+  const std::vector<Kind> kinds = {
+      {'\r',
+       [](const std::string& b, const std::string& a) {
+         return std::vector{b, a};
+       }},
+      {'\0', [](const std::string& b, const std::string& a) { return std::vector{b + a}; }},
+      {'\x1A',  // an empty file at the very start
+       [](const std::string& b, const std::string&) {
+         return b.empty() ? std::vector<std::string>{} : std::vector{b};
+       }},
+  };
+  std::vector<Kind> kept;
+  for (char near : "\n\x0C\x0E\x19\x1B\x8A\x8D\x9A\x80\xFF"s) {
+    kept.push_back({near, nullptr});
+  }
+  for (std::size_t at = 0; at < 20; ++at) {
+    std::string before(at, 'x');
+    std::string after = std::string(23 - at, 'y');
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(testing::Message() << "byte " << int(kind.byte) << " at " << at);
+      Put("DATA.TXT", before + kind.byte + after + "\r\n");
+      files.Open("DATA.TXT", 1, Mode::kInput);
+      std::vector<std::string> lines;
+      while (!files.AtEnd(1)) lines.push_back(files.ReadLine(1));
+      EXPECT_EQ(lines, kind.lines(before, after));
+      files.Close(1);
+    }
+    for (const Kind& kind : kept) {
+      SCOPED_TRACE(testing::Message() << "byte " << int(kind.byte) << " at " << at);
+      std::string line = before + kind.byte + after;
+      Put("DATA.TXT", line + "\r\n");
+      files.Open("DATA.TXT", 1, Mode::kInput);
+      EXPECT_EQ(files.ReadLine(1), line);
+      EXPECT_TRUE(files.AtEnd(1));
+      files.Close(1);
+    }
+  }
+}
+
 class AnyLineReadTest : public FilesTest, public ::testing::WithParamInterface<LineCase> {};
 
 // The reader for text that may come with Unix line ends: CR, LF and CR LF each
