@@ -14,9 +14,29 @@ constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtWidth = 3;
 constexpr std::size_t kStemWidth = 6;
 
+// Asked for every byte of every host name of a directory read, so a switch
+// rather than a search.
 bool IsRefusedByte(char c) {
-  return static_cast<unsigned char>(c) < 0x20 ||
-         std::string_view("\"+,:;<=>[]|*?/\\").find(c) != std::string_view::npos;
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+    case '*':
+    case '?':
+    case '/':
+    case '\\':
+      return true;
+    default:
+      return static_cast<unsigned char>(c) < 0x20;
+  }
 }
 
 bool IsValidPart(std::string_view part, std::size_t min, std::size_t max) {
