@@ -22,26 +22,6 @@ bool IsDeviceName(std::string_view name) {
   return std::find(kDevices.begin(), kDevices.end(), head) != kDevices.end();
 }
 
-// Asked for every byte of every name opened, so a switch rather than a search.
-bool IsRefusedByte(char c) {
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-      return true;
-    default:
-      return static_cast<unsigned char>(c) < 0x20;
-  }
-}
-
 std::string_view TrimTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;

@@ -9,6 +9,27 @@
 
 namespace tavlorix {
 
+// Whether DOS refuses the byte in a name component: a control byte or one of
+// " + , : ; < = > [ ] |. Asked for every byte of every name, so a switch.
+inline bool IsRefusedByte(char c) {
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return static_cast<unsigned char>(c) < 0x20;
+  }
+}
+
 // A name component in the file system's 8.3 form: a base of up to 8 bytes and
 // an extension of up to 3, upper-case, without the blanks that fill them up.
 struct ShortName {

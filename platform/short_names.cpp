@@ -14,35 +14,16 @@ constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtWidth = 3;
 constexpr std::size_t kStemWidth = 6;
 
-// Asked for every byte of every host name of a directory read, so a switch
-// rather than a search.
-bool IsRefusedByte(char c) {
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-    case '*':
-    case '?':
-    case '/':
-    case '\\':
-      return true;
-    default:
-      return static_cast<unsigned char>(c) < 0x20;
-  }
+// Bytes that cannot stand in an 8.3 part here: those DOS refuses, the
+// wildcards and the path separators.
+bool IsUnusableByte(char c) {
+  return IsRefusedByte(c) || c == '*' || c == '?' || c == '/' || c == '\\';
 }
 
 bool IsValidPart(std::string_view part, std::size_t min, std::size_t max) {
   if (part.size() < min || part.size() > max) return false;
   if (!part.empty() && part.back() == ' ') return false;
-  return std::none_of(part.begin(), part.end(), IsRefusedByte);
+  return std::none_of(part.begin(), part.end(), IsUnusableByte);
 }
 
 // The first n bytes of part that an alias may hold, upper-cased.
@@ -50,7 +31,7 @@ std::string UsableBytes(std::string_view part, std::size_t n) {
   std::string usable;
   for (char c : part) {
     if (usable.size() == n) break;
-    if (c != ' ' && c != '.' && !IsRefusedByte(c)) usable.push_back(c);
+    if (c != ' ' && c != '.' && !IsUnusableByte(c)) usable.push_back(c);
   }
   return Upper(usable);
 }

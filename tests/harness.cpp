@@ -35,18 +35,23 @@ std::string ReadAndRemove(const std::string& file) {
   return bytes;
 }
 
-}  // namespace
-
-Result Scratch::Run(std::optional<std::string> comspec) const {
-  std::string out_file = path_ + ".out";
-  std::string err_file = path_ + ".err";
+// Runs the binary from dir with argv, standard input from /dev/null and both
+// outputs captured, COMSPEC set to comspec or removed.
+Result RunBinary(std::vector<std::string> args, const std::string& dir,
+                 const std::optional<std::string>& comspec, const std::string& capture) {
+  std::string out_file = capture + ".out";
+  std::string err_file = capture + ".err";
+  args.insert(args.begin(), "tavlorix");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(path_.c_str()) != 0) _exit(120);
+    if (chdir(dir.c_str()) != 0) _exit(120);
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
     int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     if (comspec) {
@@ -54,7 +59,7 @@ Result Scratch::Run(std::optional<std::string> comspec) const {
     } else {
       unsetenv("COMSPEC");
     }
-    execl(TAVLORIX_BINARY, "tavlorix", static_cast<char*>(nullptr));
+    execv(TAVLORIX_BINARY, argv.data());
     _exit(121);
   }
   int wstatus = 0;
@@ -66,34 +71,14 @@ Result Scratch::Run(std::optional<std::string> comspec) const {
   return result;
 }
 
+}  // namespace
+
+Result Scratch::Run(std::optional<std::string> comspec) const {
+  return RunBinary({}, path_, comspec, path_);
+}
+
 Result Scratch::RunWith(const std::vector<std::string>& args, const std::string& from) const {
-  std::string out_file = path_ + ".out";
-  std::string err_file = path_ + ".err";
-  std::vector<std::string> storage = {"tavlorix"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : storage) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir((from.empty() ? path_ : from).c_str()) != 0) _exit(120);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    unsetenv("COMSPEC");
-    execv(TAVLORIX_BINARY, argv.data());
-    _exit(121);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  Result result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  result.out = ReadAndRemove(out_file);
-  result.err = ReadAndRemove(err_file);
-  return result;
+  return RunBinary(args, from.empty() ? path_ : from, std::nullopt, path_);
 }
 
 void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output) {
