@@ -69,11 +69,6 @@ class StdinSwap {
   int saved_;
 };
 
-bool Readable(int fd, int timeout_ms) {
-  pollfd p = {fd, POLLIN, 0};
-  return poll(&p, 1, timeout_ms) > 0;
-}
-
 TEST(PosixKeyboardTest, WithoutATerminalNothingIsRead) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);

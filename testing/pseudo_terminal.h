@@ -5,10 +5,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 namespace tavlorix {
+
+// Whether fd has bytes to read within timeout_ms.
+inline bool Readable(int fd, int timeout_ms) {
+  pollfd p = {fd, POLLIN, 0};
+  return poll(&p, 1, timeout_ms) > 0;
+}
 
 class PseudoTerminalTest : public ::testing::Test {
  protected:
