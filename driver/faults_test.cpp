@@ -115,16 +115,17 @@ std::unique_ptr<HostFile> FillingDisk::OpenReplacement(const FullName& name) {
 
 // The file systems and the state of one in-process run in the working
 // directory: the run's host over a FailingFileSystem over a FillingDisk over
-// the real disk with its read-ahead.
+// the real disk with its read-ahead (none with no workers).
 struct Runner {
-  Runner() : disk(ahead), failing(disk), host(failing), run(host) {
+  explicit Runner(unsigned workers = 4)
+      : ahead(posix, workers), disk(ahead), failing(disk), host(failing), run(host) {
     disk.where = [this] { return run.place; };
   }
   int Go() { return RunProgram(run); }
   const std::string& out() { return host.memory_display().stdout_bytes; }
 
   PosixFileSystem posix;
-  ReadAhead ahead{posix, 4};
+  ReadAhead ahead;
   FillingDisk disk;
   FailingFileSystem failing;
   TestingHost host;
@@ -329,13 +330,14 @@ struct ChangeCase {
 class ChangeBeforeOpenTest : public ::testing::TestWithParam<ChangeCase> {};
 
 // Something else changes a file after the listing was taken and before the run
-// opens it.
+// opens it. Without the read-ahead: a TIC file that a worker has opened
+// already is read as it was then.
 TEST_P(ChangeBeforeOpenTest, ChangedFileIsReportedAtItsOpen) {
   const ChangeCase& c = GetParam();
   ScratchDirectory dir;
   WriteSmallRun(dir);
   dir.Write("NEWS.TXT", "last week\r\n");
-  Runner runner;
+  Runner runner(0);
   bool changed = false;
   runner.host.scripted_keyboard().on_check = [&] {
     if (changed || runner.run.place != c.when) return;

@@ -35,8 +35,6 @@ struct Fetched {
   int fd = -1;
   std::string bytes;
   bool at_end = false;
-  dev_t dev = 0;  // the file opened
-  ino_t ino = 0;
   std::size_t size = 0;  // its size at the type check
 };
 
@@ -45,8 +43,6 @@ struct Fetched {
 bool TypeAndLock(int fd, Fetched* got) {
   struct stat st;
   if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) return false;
-  got->dev = st.st_dev;
-  got->ino = st.st_ino;
   got->size = static_cast<std::size_t>(st.st_size);
   struct flock lock = {};
   lock.l_type = F_RDLCK;
@@ -219,8 +215,11 @@ void ReadAhead::ExpectInput(std::vector<FullName> names, std::size_t bytes, bool
 
 ReadAhead::Load ReadAhead::load() {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::size_t files = next_ - cursor_;
-  return Load{files, files * bytes_};
+  Load load{next_ - cursor_, (next_ - cursor_) * bytes_, 0};
+  for (std::size_t i = cursor_; i < next_; ++i) {
+    if (slots_[i].state.load(std::memory_order_acquire) == State::kDone) ++load.done;
+  }
+  return load;
 }
 
 std::unique_ptr<HostFile> ReadAhead::OpenInput(const FullName& name) {
@@ -258,23 +257,10 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   WaitDone(slot);
   cursor_.store(k + 1);
   WakeWorkers();
-  if (slot.fd >= 0 && !StillThere(slot)) {
-    CloseLater(slot.fd);
-    slot.fd = -1;
-  }
   if (slot.fd < 0) return nullptr;
   auto file = std::make_unique<File>(*this, slot);
   slot.fd = -1;
   return file;
-}
-
-// The entry may have been removed or replaced (by a FIFO, a directory,
-// another file) since the worker opened it; then the run opens what is there
-// now, as it would have without the read-ahead.
-bool ReadAhead::StillThere(const Slot& slot) {
-  struct stat st;
-  return ::fstatat(slot.dir_fd, slot.path.c_str(), &st, 0) == 0 && st.st_dev == slot.dev &&
-         st.st_ino == slot.ino;
 }
 
 std::optional<std::size_t> ReadAhead::Skip(const FullName& name) {
@@ -381,8 +367,6 @@ void ReadAhead::Fetch(Slot& slot) {
     slot.fd = got.fd;
     slot.bytes = std::move(got.bytes);
     slot.at_end = got.at_end;
-    slot.dev = got.dev;
-    slot.ino = got.ino;
   }
   slot.state.store(State::kDone, std::memory_order_release);
   slot.state.notify_one();

@@ -5,12 +5,14 @@
 // What comes next is told by ExpectInput. For every name expected, in order,
 // a worker opens the entry, asks the open file for its type, takes the shared
 // lock and reads its first bytes; the run's OpenInput of that name then takes
-// the open file over, those bytes first, the rest read as usual, once it has
-// seen that the name still leads to that file. Whenever a worker met anything
-// unusual (no entry, a FIFO, a lock held elsewhere, a failed read) or the
-// entry changed since, the run's open opens the name itself, so every error
-// arises at the open that meets it, as without the layer. A List asks for the
-// entries' sizes and dates on the workers at once.
+// the open file over, those bytes first, the rest read as usual. Whenever a
+// worker met anything unusual (no entry, a FIFO, a lock held elsewhere, a
+// failed read), the run's open opens the name itself, so every error arises
+// at the open that meets it, as without the layer. An entry removed or
+// replaced after a worker opened it is read as it was then: the run answers
+// as if it had come to that open a moment earlier, as a race with the other
+// process may have it anyway. A List asks for the entries' sizes and dates on
+// the workers at once.
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
 // any time. A file handed over is closed by a worker soon after the run
@@ -75,11 +77,12 @@ class ReadAhead : public FileSystem {
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
   void ExpectInput(std::vector<FullName> names, std::size_t bytes, bool whole) override;
 
-  // What is held ahead of the run now: files opened or being opened, and the
-  // bytes set aside for them.
+  // What is held ahead of the run now: files opened or being opened, the
+  // bytes set aside for them, and how many of them the workers are done with.
   struct Load {
     std::size_t files = 0;
     std::size_t bytes = 0;
+    std::size_t done = 0;
   };
   Load load();
 
@@ -96,8 +99,6 @@ class ReadAhead : public FileSystem {
     int fd = -1;  // -1 when done: anything unusual, or taken
     std::string bytes;
     bool at_end = false;
-    dev_t dev = 0;  // the file opened
-    ino_t ino = 0;
   };
 
   class File;
@@ -113,7 +114,6 @@ class ReadAhead : public FileSystem {
   // The run asks for a name that is not the next one expected: the slots
   // before it are given up. None when it is not among the slots ahead.
   std::optional<std::size_t> Skip(const FullName& name);
-  static bool StillThere(const Slot& slot);
   void WaitDone(Slot& slot);
   void WakeWorkers();
   void CloseLater(int fd);

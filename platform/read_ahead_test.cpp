@@ -68,6 +68,15 @@ class ReadAheadTest : public testing::Test {
     }
   }
 
+  // Waits until the workers are done with that many files ahead, or 20
+  // seconds have passed.
+  static void AwaitDone(ReadAhead& ahead, std::size_t files) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ahead.load().done < files && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   // The descriptors open once the POSIX layer has read the directories of
   // the working directory's path and the inbound directory.
   std::size_t DescriptorsOfThePosixLayer() {
@@ -148,7 +157,7 @@ TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
   ASSERT_EQ(::mkfifo((root_ / "IN/LATER.TIC").c_str(), 0644), 0);
   ReadAhead ahead(posix_, 2);
   ahead.ExpectInput(Names({"IN\\NEW.TIC", "IN\\LATER.TIC"}), 512, false);
-  AwaitLoad(ahead, 2);
+  AwaitDone(ahead, 2);
   Put("IN/NEW.TIC", "new");
   fs::remove(root_ / "IN/LATER.TIC");
   Put("IN/LATER.TIC", "later");
@@ -156,34 +165,29 @@ TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
   EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\LATER.TIC"))), "later");
 }
 
-// A file the layer has opened and read ahead, then changed before the run's
-// open: the open answers for what is there now.
-TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadIsOpenedAfresh) {
+// A file the layer has opened and read ahead, then removed or replaced
+// before the run's open: the run reads it as it was when it was opened.
+TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAsItWas) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> change;
-    int error;
-    const char* content;
   } cases[] = {
-      {"removed", [](const fs::path& p) { fs::remove(p); }, kFileNotFound, ""},
+      {"removed", [](const fs::path& p) { fs::remove(p); }},
       {"fifo",
        [](const fs::path& p) {
          fs::remove(p);
          ::mkfifo(p.c_str(), 0644);
-       },
-       kPathFileAccessError, ""},
+       }},
       {"directory",
        [](const fs::path& p) {
          fs::remove(p);
          fs::create_directory(p);
-       },
-       kPathFileAccessError, ""},
+       }},
       {"another file",
        [](const fs::path& p) {
          fs::remove(p);
          std::ofstream(p, std::ios::binary) << "new";
-       },
-       0, "new"},
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,12 +195,11 @@ TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadIsOpenedAfresh) {
     Put("IN/A.TIC", "old");
     ReadAhead ahead(posix_, 2);
     ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, false);
-    AwaitLoad(ahead, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    AwaitDone(ahead, 1);
     c.change(root_ / "IN/A.TIC");
     std::string content;
-    EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), c.error);
-    EXPECT_EQ(content, c.content);
+    EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), 0);
+    EXPECT_EQ(content, "old");
   }
 }
 
