@@ -99,6 +99,11 @@ const DirectoryTable* DirectoryCache::Reload(const std::string& path) {
   return Read(path);
 }
 
+std::shared_ptr<const DirectoryTable> DirectoryCache::Share(const std::string& path) {
+  if (Get(path) == nullptr) return nullptr;
+  return tables_[path];
+}
+
 // opendir fails with ENOTDIR for anything but a directory.
 const DirectoryTable* DirectoryCache::Read(const std::string& path) {
   tables_.erase(path);
@@ -112,7 +117,7 @@ const DirectoryTable* DirectoryCache::Read(const std::string& path) {
     errno = error;
     return nullptr;
   }
-  auto table = std::make_unique<DirectoryTable>(dir, std::move(entries));
+  auto table = std::make_shared<const DirectoryTable>(dir, std::move(entries));
   const DirectoryTable* result = table.get();
   tables_[path] = std::move(table);
   return result;

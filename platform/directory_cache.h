@@ -70,6 +70,10 @@ class DirectoryCache {
   const DirectoryTable* Get(const std::string& path, bool* read = nullptr);
   // Reads the table again (a name was not found in it).
   const DirectoryTable* Reload(const std::string& path);
+  // The table of path as Get has it, owned with the cache: it stays valid
+  // for its holder after the cache has dropped it. A table is never changed,
+  // so any thread may search it.
+  std::shared_ptr<const DirectoryTable> Share(const std::string& path);
   // Drops the table of path: this process created or deleted an entry in it.
   void Forget(const std::string& path) {
     tables_.erase(path);
@@ -82,7 +86,7 @@ class DirectoryCache {
  private:
   const DirectoryTable* Read(const std::string& path);
 
-  std::unordered_map<std::string, std::unique_ptr<DirectoryTable>> tables_;
+  std::unordered_map<std::string, std::shared_ptr<const DirectoryTable>> tables_;
   std::uint64_t generation_ = 0;
 };
 

@@ -512,19 +512,24 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory, const For
   return entries;
 }
 
-std::optional<PosixFileSystem::InputEntry> PosixFileSystem::FindInput(const FullName& name) {
+std::optional<PosixFileSystem::InputDirectory> PosixFileSystem::FindInputDirectory(
+    const FullName& name) {
   if (name.pattern || name.components.empty()) return std::nullopt;
   try {
     std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
-    std::optional<Located> located =
-        Locate(dir, name.components.back(), false, HostCall::kFindInput);
-    if (!located) return std::nullopt;
-    std::string host_path = JoinPath(dir, located->host);
-    return InputEntry{std::move(dir), located->dir_fd, std::move(located->path),
-                      std::move(host_path)};
+    std::shared_ptr<const DirectoryTable> table = cache_.Share(dir);
+    if (table == nullptr) return std::nullopt;
+    return InputDirectory{std::move(dir), std::move(table)};
   } catch (const Error&) {
     return std::nullopt;
   }
+}
+
+std::optional<PosixFileSystem::InputEntry> PosixFileSystem::FindInput(
+    const InputDirectory& directory, const ShortName& name) {
+  const DirectoryTable::Entry* entry = directory.table->Find(name, false);
+  if (entry == nullptr) return std::nullopt;
+  return InputEntry{entry->named.host, JoinPath(directory.host, entry->named.host)};
 }
 
 bool PosixFileSystem::IsDirectory(const FullName& name) {

@@ -43,19 +43,27 @@ class PosixFileSystem : public FileSystem {
   // kPathNotFound when an entry on the way, or the entry itself, is missing.
   std::string HostPath(const FullName& name);
 
-  // Where the existing entry that OpenInput(name) would open lies: the host
-  // path of its directory, a descriptor of that directory (valid until the
-  // next call), the path that reaches the entry from it and the host path
-  // that the open file names in a failure (HostFile::HostPath). None whenever
-  // anything stands in the way (a pattern, no such directory or entry, a
+  // The directory of the entries that OpenInput opens, as read now, so that
+  // other threads can find entries in it: its host path and its table, with
+  // the directory's descriptor.
+  struct InputDirectory {
+    std::string host;
+    std::shared_ptr<const DirectoryTable> table;
+  };
+  // The directory of name's last component. None whenever anything stands in
+  // the way (a pattern, no such directory, one that cannot be read, a
   // failure). Raises nothing.
+  std::optional<InputDirectory> FindInputDirectory(const FullName& name);
+  // Where the existing entry of name in directory lies, as OpenInput would
+  // open it: the path that reaches it from the table's descriptor and the
+  // host path that the open file names in a failure (HostFile::HostPath).
+  // None when there is no such entry. May be called on any thread.
   struct InputEntry {
-    std::string dir;
-    int dir_fd;
     std::string path;
     std::string host_path;
   };
-  std::optional<InputEntry> FindInput(const FullName& name);
+  static std::optional<InputEntry> FindInput(const InputDirectory& directory,
+                                             const ShortName& name);
 
   // Runs job(i) for every i below count, in any order and on any thread.
   using ForEach =

@@ -31,6 +31,12 @@ bool SameName(const FullName& a, const FullName& b) {
   return a.drive == b.drive && a.pattern == b.pattern && a.components == b.components;
 }
 
+bool SameDirectory(const FullName& a, const FullName& b) {
+  return a.drive == b.drive && !a.components.empty() &&
+         a.components.size() == b.components.size() &&
+         std::equal(a.components.begin(), a.components.end() - 1, b.components.begin());
+}
+
 struct Fetched {
   int fd = -1;
   std::string bytes;
@@ -96,7 +102,7 @@ class ReadAhead::File : public HostFile {
   File(ReadAhead& owner, Slot& slot)
       : owner_(owner),
         fd_(slot.fd),
-        host_path_(slot.host_path),
+        host_path_(std::move(slot.host_path)),
         bytes_(std::move(slot.bytes)),
         at_end_(slot.at_end) {}
   ~File() override { owner_.CloseLater(fd_); }
@@ -189,19 +195,8 @@ void ReadAhead::ExpectInput(std::vector<FullName> names, std::size_t bytes, bool
   if (threads_.empty()) return;
   auto slots = std::make_unique<Slot[]>(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    Slot& slot = slots[i];
-    slot.name = std::move(names[i]);
-    std::optional<PosixFileSystem::InputEntry> entry = inner_.FindInput(slot.name);
-    if (!entry) continue;
-    if (entry->dir_fd != AT_FDCWD) {
-      auto [known, fresh] = dir_fds_.try_emplace(entry->dir, -1);
-      if (fresh) known->second = ::fcntl(entry->dir_fd, F_DUPFD_CLOEXEC, 0);
-      entry->dir_fd = known->second;
-    }
-    if (entry->dir_fd == -1) continue;
-    slot.dir_fd = entry->dir_fd;
-    slot.path = std::move(entry->path);
-    slot.host_path = std::move(entry->host_path);
+    slots[i].name = std::move(names[i]);
+    slots[i].directory = DirectoryOf(slots[i].name, i > 0 ? &slots[i - 1] : nullptr);
   }
   slots_ = std::move(slots);
   count_ = names.size();
@@ -211,6 +206,20 @@ void ReadAhead::ExpectInput(std::vector<FullName> names, std::size_t bytes, bool
   next_ = 0;
   cursor_ = 0;
   work_.notify_all();
+}
+
+// Names expected together mostly share their directory with the name before.
+std::optional<std::size_t> ReadAhead::DirectoryOf(const FullName& name, const Slot* previous) {
+  if (previous != nullptr && !previous->name.pattern && SameDirectory(name, previous->name)) {
+    return previous->directory;
+  }
+  std::optional<PosixFileSystem::InputDirectory> directory = inner_.FindInputDirectory(name);
+  if (!directory) return std::nullopt;
+  for (std::size_t k = 0; k < directories_.size(); ++k) {
+    if (directories_[k].table == directory->table) return k;
+  }
+  directories_.push_back(std::move(*directory));
+  return directories_.size() - 1;
 }
 
 ReadAhead::Load ReadAhead::load() {
@@ -362,11 +371,17 @@ void ReadAhead::FetchSome(std::unique_lock<std::mutex>& lock) {
 }
 
 void ReadAhead::Fetch(Slot& slot) {
-  if (slot.dir_fd != -1) {
-    Fetched got = FetchEntry(slot.dir_fd, slot.path, bytes_, whole_);
+  std::optional<PosixFileSystem::InputEntry> entry;
+  if (slot.directory) {
+    entry = PosixFileSystem::FindInput(directories_[*slot.directory], slot.name.components.back());
+  }
+  if (entry) {
+    Fetched got =
+        FetchEntry(directories_[*slot.directory].table->fd(), entry->path, bytes_, whole_);
     slot.fd = got.fd;
     slot.bytes = std::move(got.bytes);
     slot.at_end = got.at_end;
+    slot.host_path = std::move(entry->host_path);
   }
   slot.state.store(State::kDone, std::memory_order_release);
   slot.state.notify_one();
@@ -406,12 +421,9 @@ void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock) {
   }
   for (int fd : closing_) ::close(fd);
   for (int fd : closed_) ::close(fd);
-  for (const auto& [dir, fd] : dir_fds_) {
-    if (fd >= 0) ::close(fd);
-  }
   closing_.clear();
   closed_.clear();
-  dir_fds_.clear();
+  directories_.clear();
   slots_.reset();
   count_ = 0;
   next_ = 0;

@@ -29,7 +29,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,8 +91,9 @@ class ReadAhead : public FileSystem {
   // kDone; from then on only the run's thread touches it.
   struct Slot {
     FullName name;
-    int dir_fd = -1;  // -1: not found when expected; the run opens it itself
-    std::string path;
+    // Of directories_; none when the directory could not be read: the run
+    // opens it itself.
+    std::optional<std::size_t> directory;
     std::string host_path;  // for failures, as the POSIX layer names the file
     std::atomic<State> state{State::kWaiting};
     int fd = -1;  // -1 when done: anything unusual, or taken
@@ -108,6 +108,8 @@ class ReadAhead : public FileSystem {
   bool CanStart() const;
   void FetchSome(std::unique_lock<std::mutex>& lock);
   void Fetch(Slot& slot);
+  // The directory of name among directories_, added when it is new.
+  std::optional<std::size_t> DirectoryOf(const FullName& name, const Slot* previous);
   // The file of slot k, which the run has reached; none when the run opens
   // it itself.
   std::unique_ptr<HostFile> Take(std::size_t k);
@@ -137,8 +139,9 @@ class ReadAhead : public FileSystem {
 
   std::unique_ptr<Slot[]> slots_;
   std::size_t count_ = 0;
-  std::map<std::string, int> dir_fds_;  // duplicates of the expected names' directories
-  std::size_t bytes_ = 0;               // read ahead per slot
+  // The directories of the names expected, as read when they were expected.
+  std::vector<PosixFileSystem::InputDirectory> directories_;
+  std::size_t bytes_ = 0;  // read ahead per slot
   bool whole_ = false;
   std::size_t room_ = 0;                // slots that may be held at once
   std::atomic<std::size_t> next_{0};    // the first slot not begun; changed under mutex_

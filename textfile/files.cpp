@@ -163,11 +163,12 @@ void Files::OpenReplacement(std::string_view name, int channel) {
 
 void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool replacement) {
   try {
-    FullName full = ResolveName(name, fs_.CurrentDirectory());
+    std::pair<FullName, std::string> resolved = Resolve(name);
+    const FullName& full = resolved.first;
+    std::string& full_name = resolved.second;
     if (full.pattern) Raise(kBadFileName);
     if (!InRange(channel)) Raise(kBadFileNameOrNumber);
     if (channels_[channel]) Raise(kFileAlreadyOpen);
-    std::string full_name = full.ToString();
     std::unique_ptr<HostFile> file;
     if (mode == Mode::kInput) {
       file = fs_.OpenInput(full);
@@ -186,6 +187,23 @@ void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool repl
     error.set_dos_name(name);
     throw;
   }
+}
+
+// The run opens the names of a hint in its order, passing over some (a
+// block file named twice is opened at its first item only); a name further
+// ahead is resolved afresh.
+std::pair<FullName, std::string> Files::Resolve(std::string_view name) {
+  constexpr std::size_t kLookAhead = 16;
+  std::size_t end = std::min(expected_.size(), expected_next_ + kLookAhead);
+  for (std::size_t i = expected_next_; i < end; ++i) {
+    if (expected_[i].name == name) {
+      expected_next_ = i + 1;
+      return {std::move(expected_[i].full), std::move(expected_[i].full_name)};
+    }
+  }
+  FullName full = ResolveName(name, fs_.CurrentDirectory());
+  std::string full_name = full.ToString();
+  return {std::move(full), std::move(full_name)};
 }
 
 void Files::CommitReplacements() {
@@ -317,19 +335,26 @@ bool Files::DropReplacements(const FullName& pattern) {
 // of one file in this process would share its lock, and closing one would
 // drop it for the other.
 void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole) {
+  expected_.clear();
+  expected_next_ = 0;
   std::vector<FullName> full_names;
   try {
     std::string current = fs_.CurrentDirectory();
     std::unordered_set<std::string> seen;
+    expected_.reserve(names.size());
     full_names.reserve(names.size());
     for (const std::string& name : names) {
       try {
         FullName full = ResolveName(name, current);
-        if (seen.insert(full.ToString()).second) full_names.push_back(std::move(full));
+        std::string full_name = full.ToString();
+        if (!seen.insert(full_name).second) continue;
+        full_names.push_back(full);
+        expected_.push_back({name, std::move(full), std::move(full_name)});
       } catch (const Error&) {
       }
     }
   } catch (const std::bad_alloc&) {
+    expected_.clear();
     return;
   }
   fs_.ExpectInput(std::move(full_names), bytes, whole);

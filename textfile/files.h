@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -88,6 +89,9 @@ class Files {
   // Whether a file of that full name is open on a channel other than except.
   bool OpenElsewhere(const std::string& full_name, int except) const;
   void OpenChannel(std::string_view name, int channel, Mode mode, bool replacement);
+  // The full name of name and its text: those the hint resolved when name is
+  // among the next names expected, which spares resolving it again.
+  std::pair<FullName, std::string> Resolve(std::string_view name);
   // Stores bytes of an output channel, flushing a full buffer before the
   // next byte.
   void Store(int channel, std::string_view bytes);
@@ -106,6 +110,15 @@ class Files {
   // Drops the replacements kept aside whose names match pattern; whether any did.
   bool DropReplacements(const FullName& pattern);
   std::vector<Replaced> replaced_;
+  // The names of the last hint, resolved, in their order; those before
+  // expected_next_ are used up.
+  struct Expected {
+    std::string name;
+    FullName full;
+    std::string full_name;
+  };
+  std::vector<Expected> expected_;
+  std::size_t expected_next_ = 0;
 };
 
 }  // namespace tavlorix
