@@ -77,6 +77,32 @@ void CheckShape(const std::string& name, const FullName& full) {
   }
 }
 
+// The name resolved by a NameResolver that has just resolved another name of
+// its directory, so that it takes its shortcut wherever it may, against what
+// ResolveName gave.
+void CompareWithResolver(const std::string& name, const std::string& current, int error,
+                         const FullName& got) {
+  NameResolver resolver(current);
+  std::size_t cut = name.find_last_of("\\/");
+  try {
+    if (cut != std::string::npos) resolver.Resolve(name.substr(0, cut + 1) + "PRIME.TIC");
+  } catch (const Error&) {
+  }
+  int again = 0;
+  FullName full;
+  try {
+    full = resolver.Resolve(name);
+  } catch (const Error& e) {
+    again = e.number();
+  }
+  if (again != error ||
+      (error == 0 && (full.ToString() != got.ToString() || full.pattern != got.pattern))) {
+    Finding(name, "under " + current + ": the resolver gave error " + std::to_string(again) + " [" +
+                      Printable(full.ToString()) + "], ResolveName error " + std::to_string(error) +
+                      " [" + Printable(got.ToString()) + "]");
+  }
+}
+
 void CompareWithModel(const std::string& name, const std::string& current) {
   ModelName expected = ResolveModel(name, current);
   int error = 0;
@@ -90,6 +116,7 @@ void CompareWithModel(const std::string& name, const std::string& current) {
     Finding(name, "under " + current + ": error " + std::to_string(error) + ", model " +
                       std::to_string(expected.error) + " [" + Printable(expected.full) + "]");
   }
+  CompareWithResolver(name, current, error, got);
   if (error != 0) return;
   CheckShape(name, got);
   if (got.ToString() != expected.full ||

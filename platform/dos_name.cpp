@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "common/error.h"
 #include "common/text.h"
@@ -111,8 +112,10 @@ std::string ShortName::ToString() const {
 }
 
 std::string FullName::ToString() const {
-  std::string text{drive, ':', '\\'};
+  std::string text;
   text.reserve(TextSize(*this));
+  text.push_back(drive);
+  text += ":\\";
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (i > 0) text.push_back('\\');
     AppendShortName(components[i], &text);
@@ -144,6 +147,33 @@ FullName ResolveName(std::string_view name, std::string_view current_directory) 
     full.components.push_back(ParseComponent(parts[i], i + 1 == parts.size(), &full.pattern));
   }
   if (TextSize(full) > kMaxFullName) Raise(kBadFileName);
+  return full;
+}
+
+NameResolver::NameResolver(std::string current_directory)
+    : current_directory_(std::move(current_directory)) {}
+
+FullName NameResolver::Resolve(std::string_view name) {
+  std::size_t cut = name.find_last_of("\\/");
+  std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  // A last part "", "." or ".." changes the directory, and a dot first is refused.
+  bool ordinary = cut != std::string_view::npos && !last.empty() && last[0] != '.';
+  if (ordinary && !directory_.empty() && name.substr(0, cut + 1) == directory_ &&
+      !IsDeviceName(name)) {
+    FullName full;
+    full.drive = last_.drive;
+    full.components.reserve(last_.components.size());
+    full.components.assign(last_.components.begin(), last_.components.end() - 1);
+    full.components.push_back(ParseComponent(Upper(last), true, &full.pattern));
+    if (TextSize(full) > kMaxFullName) Raise(kBadFileName);
+    return full;
+  }
+  directory_.clear();
+  FullName full = ResolveName(name, current_directory_);
+  if (ordinary) {
+    directory_ = name.substr(0, cut + 1);
+    last_ = full;
+  }
   return full;
 }
 

@@ -63,6 +63,23 @@ struct FullName {
 // drive that does not exist).
 FullName ResolveName(std::string_view name, std::string_view current_directory);
 
+// Resolves names one after another as ResolveName does. A name that lies in
+// the directory of the name before (the same bytes up to its last backslash
+// or slash) takes that directory's components over and only its last one is
+// parsed: a listing names thousands of files in one directory.
+class NameResolver {
+ public:
+  explicit NameResolver(std::string current_directory);
+  FullName Resolve(std::string_view name);
+
+ private:
+  std::string current_directory_;
+  // The last name resolved up to and with its last separator, and its full
+  // name; empty when the last name ended in no ordinary component.
+  std::string directory_;
+  FullName last_;
+};
+
 // Whether a component of a pattern (the last component of a pattern name)
 // matches a short name: base and extension compared separately, each filled up
 // with blanks; ? matches any one byte, * stands for ? to the end of its part.

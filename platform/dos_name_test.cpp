@@ -28,6 +28,24 @@ TEST_P(ResolveAccepts, GivesFullName) {
   EXPECT_EQ(full.pattern, c.pattern) << c.input;
 }
 
+// A resolver that has just resolved another name of the same directory takes
+// its shortcut, and must still give what ResolveName gives.
+FullName ResolveAfterNeighbour(const std::string& name, const std::string& current) {
+  NameResolver resolver(current);
+  std::size_t cut = name.find_last_of("\\/");
+  if (cut != std::string::npos) {
+    ErrorOf([&] { resolver.Resolve(name.substr(0, cut + 1) + "PRIME.TIC"); });
+  }
+  return resolver.Resolve(name);
+}
+
+TEST_P(ResolveAccepts, ResolverAfterANeighbourGivesTheSame) {
+  const Accepted& c = GetParam();
+  FullName full = ResolveAfterNeighbour(c.input, c.current);
+  EXPECT_EQ(full.ToString(), c.full) << c.input;
+  EXPECT_EQ(full.pattern, c.pattern) << c.input;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, ResolveAccepts,
     testing::Values(
@@ -73,6 +91,11 @@ class ResolveRefuses : public testing::TestWithParam<Refused> {};
 TEST_P(ResolveRefuses, RaisesError) {
   const Refused& c = GetParam();
   EXPECT_EQ(ErrorOf([&] { ResolveName(c.input, c.current); }), c.error) << c.input;
+}
+
+TEST_P(ResolveRefuses, ResolverAfterANeighbourRaisesTheSame) {
+  const Refused& c = GetParam();
+  EXPECT_EQ(ErrorOf([&] { ResolveAfterNeighbour(c.input, c.current); }), c.error) << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,6 +159,26 @@ TEST(ResolveName, ComponentsHoldNoFillingBlanks) {
   ASSERT_EQ(full.components.size(), 2u);
   EXPECT_EQ(full.components[1], (ShortName{"ABC", "TIC"}));
   EXPECT_EQ(full.drive, 'C');
+}
+
+// Names of one directory after another: the shortcut never carries the last
+// component, a pattern, a drive or a parent step over to the next name.
+TEST(NameResolver, ResolvesASequenceAsResolveNameDoes) {
+  const char* const names[] = {"IN\\A.TIC",     "IN\\B*.TIC", "IN\\C.TIC",       "IN\\..",
+                               "IN\\D.TIC",     "IN\\.",      "IN\\E.TIC",       "IN\\",
+                               "IN\\F.TIC",     "IN\\.X",     "IN\\G.TIC",       "D:\\IN\\H.TIC",
+                               "IN\\..\\I.TIC", "IN\\LPT1:",  "LPT1:\\J.TIC",    "IN\\K.TIC",
+                               "IN/L.TIC",      "in\\m.tic",  "IN\\TOOLONGNAME", "IN\\N.T.C"};
+  NameResolver resolver("\\BBS");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    FullName want;
+    int want_error = ErrorOf([&] { want = ResolveName(name, "\\BBS"); });
+    FullName got;
+    EXPECT_EQ(ErrorOf([&] { got = resolver.Resolve(name); }), want_error);
+    EXPECT_EQ(got.ToString(), want.ToString());
+    EXPECT_EQ(got.pattern, want.pattern);
+  }
 }
 
 struct PatternCase {

@@ -339,17 +339,21 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
   expected_next_ = 0;
   std::vector<FullName> full_names;
   try {
-    std::string current = fs_.CurrentDirectory();
-    std::unordered_set<std::string> seen;
+    NameResolver resolver(fs_.CurrentDirectory());
+    // Views of the full names in expected_, which is never reallocated here.
+    std::unordered_set<std::string_view> seen;
     expected_.reserve(names.size());
+    seen.reserve(names.size());
     full_names.reserve(names.size());
     for (const std::string& name : names) {
       try {
-        FullName full = ResolveName(name, current);
-        std::string full_name = full.ToString();
-        if (!seen.insert(full_name).second) continue;
-        full_names.push_back(full);
-        expected_.push_back({name, std::move(full), std::move(full_name)});
+        FullName full = resolver.Resolve(name);
+        expected_.push_back({name, full, full.ToString()});
+        if (seen.insert(expected_.back().full_name).second) {
+          full_names.push_back(std::move(full));
+        } else {
+          expected_.pop_back();
+        }
       } catch (const Error&) {
       }
     }
