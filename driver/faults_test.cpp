@@ -73,8 +73,8 @@ class FillingDisk : public FileSystem {
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
-  void ExpectInput(std::vector<FullName> names, std::size_t bytes, bool whole) override {
-    inner_.ExpectInput(std::move(names), bytes, whole);
+  void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
+    inner_.ExpectInput(names, bytes, whole);
   }
 
   std::function<Place()> where;

@@ -99,7 +99,7 @@ class FileSystem {
   // ahead of time; every open still answers, raises and locks as it would
   // without the hint. A new hint replaces the last one; an empty list only
   // drops what was expected. Raises nothing.
-  virtual void ExpectInput(std::vector<FullName> names, std::size_t bytes, bool whole) {
+  virtual void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) {
     (void)names;
     (void)bytes;
     (void)whole;

@@ -27,10 +27,6 @@ constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 // seldom meet at the lock.
 constexpr std::size_t kBatchRun = 32;
 
-bool SameName(const FullName& a, const FullName& b) {
-  return a.drive == b.drive && a.pattern == b.pattern && a.components == b.components;
-}
-
 bool SameDirectory(const FullName& a, const FullName& b) {
   return a.drive == b.drive && !a.components.empty() &&
          a.components.size() == b.components.size() &&
@@ -184,7 +180,7 @@ unsigned ReadAhead::ThreadsForThisMachine() {
   return cores <= 1 ? 0 : std::min(cores, kMaxThreads);
 }
 
-void ReadAhead::ExpectInput(std::vector<FullName> names, std::size_t bytes, bool whole) {
+void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) {
   if (max_threads_ == 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
   DropAll(lock);
@@ -195,8 +191,10 @@ void ReadAhead::ExpectInput(std::vector<FullName> names, std::size_t bytes, bool
   if (threads_.empty()) return;
   auto slots = std::make_unique<Slot[]>(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    slots[i].name = std::move(names[i]);
-    slots[i].directory = DirectoryOf(slots[i].name, i > 0 ? &slots[i - 1] : nullptr);
+    if (names[i].pattern || names[i].components.empty()) continue;
+    slots[i].entry = names[i].components.back();
+    slots[i].directory = i > 0 ? DirectoryOf(names[i], &names[i - 1], slots[i - 1].directory)
+                               : DirectoryOf(names[i], nullptr, std::nullopt);
   }
   slots_ = std::move(slots);
   count_ = names.size();
@@ -209,17 +207,26 @@ void ReadAhead::ExpectInput(std::vector<FullName> names, std::size_t bytes, bool
 }
 
 // Names expected together mostly share their directory with the name before.
-std::optional<std::size_t> ReadAhead::DirectoryOf(const FullName& name, const Slot* previous) {
-  if (previous != nullptr && !previous->name.pattern && SameDirectory(name, previous->name)) {
-    return previous->directory;
+std::optional<std::size_t> ReadAhead::DirectoryOf(const FullName& name, const FullName* previous,
+                                                  std::optional<std::size_t> previous_directory) {
+  if (previous != nullptr && previous_directory && SameDirectory(name, *previous)) {
+    return previous_directory;
   }
-  std::optional<PosixFileSystem::InputDirectory> directory = inner_.FindInputDirectory(name);
-  if (!directory) return std::nullopt;
+  std::vector<ShortName> dos(name.components.begin(), name.components.end() - 1);
   for (std::size_t k = 0; k < directories_.size(); ++k) {
-    if (directories_[k].table == directory->table) return k;
+    if (directories_[k].drive == name.drive && directories_[k].dos == dos) return k;
   }
-  directories_.push_back(std::move(*directory));
+  directories_.push_back({name.drive, std::move(dos), inner_.FindInputDirectory(name)});
   return directories_.size() - 1;
+}
+
+bool ReadAhead::IsSlot(const FullName& name, std::size_t k) const {
+  const Slot& slot = slots_[k];
+  if (!slot.directory || name.pattern || name.components.empty()) return false;
+  const Directory& directory = directories_[*slot.directory];
+  return name.components.back() == slot.entry && name.drive == directory.drive &&
+         name.components.size() == directory.dos.size() + 1 &&
+         std::equal(directory.dos.begin(), directory.dos.end(), name.components.begin());
 }
 
 ReadAhead::Load ReadAhead::load() {
@@ -235,7 +242,7 @@ std::unique_ptr<HostFile> ReadAhead::OpenInput(const FullName& name) {
   if (count_ > 0) {
     std::optional<std::size_t> k;
     std::size_t cursor = cursor_.load(std::memory_order_relaxed);
-    if (cursor < count_ && SameName(slots_[cursor].name, name)) {
+    if (cursor < count_ && IsSlot(name, cursor)) {
       k = cursor;
     } else {
       k = Skip(name);
@@ -276,7 +283,7 @@ std::optional<std::size_t> ReadAhead::Skip(const FullName& name) {
   std::size_t cursor = cursor_.load(std::memory_order_relaxed);
   std::size_t end = std::min(count_, std::max(next_.load(), cursor) + kMaxFiles);
   std::size_t found = cursor;
-  while (found < end && !SameName(slots_[found].name, name)) ++found;
+  while (found < end && !IsSlot(name, found)) ++found;
   if (found == end) return std::nullopt;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -371,13 +378,12 @@ void ReadAhead::FetchSome(std::unique_lock<std::mutex>& lock) {
 }
 
 void ReadAhead::Fetch(Slot& slot) {
+  const std::optional<PosixFileSystem::InputDirectory>* host =
+      slot.directory ? &directories_[*slot.directory].host : nullptr;
   std::optional<PosixFileSystem::InputEntry> entry;
-  if (slot.directory) {
-    entry = PosixFileSystem::FindInput(directories_[*slot.directory], slot.name.components.back());
-  }
+  if (host != nullptr && *host) entry = PosixFileSystem::FindInput(**host, slot.entry);
   if (entry) {
-    Fetched got =
-        FetchEntry(directories_[*slot.directory].table->fd(), entry->path, bytes_, whole_);
+    Fetched got = FetchEntry((*host)->table->fd(), entry->path, bytes_, whole_);
     slot.fd = got.fd;
     slot.bytes = std::move(got.bytes);
     slot.at_end = got.at_end;

@@ -74,7 +74,7 @@ class ReadAhead : public FileSystem {
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
-  void ExpectInput(std::vector<FullName> names, std::size_t bytes, bool whole) override;
+  void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override;
 
   // What is held ahead of the run now: files opened or being opened, the
   // bytes set aside for them, and how many of them the workers are done with.
@@ -90,11 +90,9 @@ class ReadAhead : public FileSystem {
   // A name expected. A worker that began it owns its result until it stores
   // kDone; from then on only the run's thread touches it.
   struct Slot {
-    FullName name;
-    // Of directories_; none when the directory could not be read: the run
-    // opens it itself.
-    std::optional<std::size_t> directory;
-    std::string host_path;  // for failures, as the POSIX layer names the file
+    ShortName entry;                       // the name's last component
+    std::optional<std::size_t> directory;  // of directories_; none for no file's name
+    std::string host_path;                 // for failures, as the POSIX layer names the file
     std::atomic<State> state{State::kWaiting};
     int fd = -1;  // -1 when done: anything unusual, or taken
     std::string bytes;
@@ -109,7 +107,10 @@ class ReadAhead : public FileSystem {
   void FetchSome(std::unique_lock<std::mutex>& lock);
   void Fetch(Slot& slot);
   // The directory of name among directories_, added when it is new.
-  std::optional<std::size_t> DirectoryOf(const FullName& name, const Slot* previous);
+  std::optional<std::size_t> DirectoryOf(const FullName& name, const FullName* previous,
+                                         std::optional<std::size_t> previous_directory);
+  // Whether name is the name of slot k.
+  bool IsSlot(const FullName& name, std::size_t k) const;
   // The file of slot k, which the run has reached; none when the run opens
   // it itself.
   std::unique_ptr<HostFile> Take(std::size_t k);
@@ -139,8 +140,15 @@ class ReadAhead : public FileSystem {
 
   std::unique_ptr<Slot[]> slots_;
   std::size_t count_ = 0;
-  // The directories of the names expected, as read when they were expected.
-  std::vector<PosixFileSystem::InputDirectory> directories_;
+  // The directories of the names expected: their DOS names, and as read when
+  // they were expected (none when they could not be read: the run opens
+  // their files itself).
+  struct Directory {
+    char drive;
+    std::vector<ShortName> dos;
+    std::optional<PosixFileSystem::InputDirectory> host;
+  };
+  std::vector<Directory> directories_;
   std::size_t bytes_ = 0;  // read ahead per slot
   bool whole_ = false;
   std::size_t room_ = 0;                // slots that may be held at once

@@ -198,7 +198,7 @@ std::pair<FullName, std::string> Files::Resolve(std::string_view name) {
   for (std::size_t i = expected_next_; i < end; ++i) {
     if (expected_[i].name == name) {
       expected_next_ = i + 1;
-      return {std::move(expected_[i].full), std::move(expected_[i].full_name)};
+      return {std::move(expected_full_[i]), std::move(expected_[i].full_name)};
     }
   }
   FullName full = ResolveName(name, fs_.CurrentDirectory());
@@ -336,21 +336,21 @@ bool Files::DropReplacements(const FullName& pattern) {
 // drop it for the other.
 void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole) {
   expected_.clear();
+  expected_full_.clear();
   expected_next_ = 0;
-  std::vector<FullName> full_names;
   try {
     NameResolver resolver(fs_.CurrentDirectory());
     // Views of the full names in expected_, which is never reallocated here.
     std::unordered_set<std::string_view> seen;
     expected_.reserve(names.size());
+    expected_full_.reserve(names.size());
     seen.reserve(names.size());
-    full_names.reserve(names.size());
     for (const std::string& name : names) {
       try {
         FullName full = resolver.Resolve(name);
-        expected_.push_back({name, full, full.ToString()});
+        expected_.push_back({name, full.ToString()});
         if (seen.insert(expected_.back().full_name).second) {
-          full_names.push_back(std::move(full));
+          expected_full_.push_back(std::move(full));
         } else {
           expected_.pop_back();
         }
@@ -359,9 +359,9 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
     }
   } catch (const std::bad_alloc&) {
     expected_.clear();
-    return;
+    expected_full_.clear();
   }
-  fs_.ExpectInput(std::move(full_names), bytes, whole);
+  fs_.ExpectInput(expected_full_, bytes, whole);
 }
 
 Channel& Files::Selected(int channel) {

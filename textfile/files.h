@@ -110,14 +110,15 @@ class Files {
   // Drops the replacements kept aside whose names match pattern; whether any did.
   bool DropReplacements(const FullName& pattern);
   std::vector<Replaced> replaced_;
-  // The names of the last hint, resolved, in their order; those before
-  // expected_next_ are used up.
+  // The names of the last hint as the run gave them, their full names and
+  // the text of those, in their order; those before expected_next_ are used
+  // up.
   struct Expected {
     std::string name;
-    FullName full;
     std::string full_name;
   };
   std::vector<Expected> expected_;
+  std::vector<FullName> expected_full_;
   std::size_t expected_next_ = 0;
 };
 
