@@ -73,6 +73,9 @@ class FillingDisk : public FileSystem {
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
+  void RunInParallel(std::size_t count, const RangeJob& job) override {
+    inner_.RunInParallel(count, job);
+  }
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
     inner_.ExpectInput(names, bytes, whole);
   }

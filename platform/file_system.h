@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,15 @@ class FileSystem {
 
   // The free bytes of the disk, for listings.
   virtual std::uint64_t FreeBytes() = 0;
+
+  // Runs job(first, last) over ranges that together cover 0 to count once,
+  // in any order and on any threads of the layer, and returns when all have
+  // run. job must neither raise nor call the file system. A layer without
+  // threads of its own runs job(0, count).
+  using RangeJob = std::function<void(std::size_t first, std::size_t last)>;
+  virtual void RunInParallel(std::size_t count, const RangeJob& job) {
+    if (count > 0) job(0, count);
+  }
 
   // A hint: these names are opened for input next, in this order, and of
   // each the first `bytes` bytes are read (with whole, the file to its end

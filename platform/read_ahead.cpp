@@ -23,8 +23,8 @@ namespace {
 // without a writer) or take the terminal.
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// List entries are handed out in runs of this many, so that the workers
-// seldom meet at the lock.
+// A batch is handed out in runs of this many, so that the workers seldom
+// meet at the lock.
 constexpr std::size_t kBatchRun = 32;
 
 bool SameDirectory(const FullName& a, const FullName& b) {
@@ -333,13 +333,19 @@ std::unique_ptr<HostFile> ReadAhead::OpenOutput(const FullName& name) {
 std::vector<DirEntry> ReadAhead::List(const FullName& directory) {
   return inner_.List(directory,
                      [this](std::size_t count, const std::function<void(std::size_t)>& job) {
-                       StartFor(count);
-                       if (threads_.empty()) {
-                         for (std::size_t i = 0; i < count; ++i) job(i);
-                       } else {
-                         RunBatch(count, job);
-                       }
+                       RunInParallel(count, [&](std::size_t first, std::size_t last) {
+                         for (std::size_t i = first; i < last; ++i) job(i);
+                       });
                      });
+}
+
+void ReadAhead::RunInParallel(std::size_t count, const RangeJob& job) {
+  StartFor(count);
+  if (threads_.empty()) {
+    if (count > 0) job(0, count);
+  } else {
+    RunBatch(count, job);
+  }
 }
 
 void ReadAhead::Work() {
@@ -442,16 +448,16 @@ bool ReadAhead::TakeBatchJob(std::unique_lock<std::mutex>& lock) {
   std::size_t last = std::min(batch_count_, first + kBatchRun);
   batch_next_ = last;
   ++batch_running_;
-  const std::function<void(std::size_t)>& job = *batch_;
+  const RangeJob& job = *batch_;
   lock.unlock();
-  for (std::size_t i = first; i < last; ++i) job(i);
+  job(first, last);
   lock.lock();
   --batch_running_;
   if (run_waits_) done_.notify_all();
   return true;
 }
 
-void ReadAhead::RunBatch(std::size_t count, const std::function<void(std::size_t)>& job) {
+void ReadAhead::RunBatch(std::size_t count, const RangeJob& job) {
   std::unique_lock<std::mutex> lock(mutex_);
   batch_ = &job;
   batch_count_ = count;

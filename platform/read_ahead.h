@@ -75,6 +75,7 @@ class ReadAhead : public FileSystem {
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override;
+  void RunInParallel(std::size_t count, const RangeJob& job) override;
 
   // What is held ahead of the run now: files opened or being opened, the
   // bytes set aside for them, and how many of them the workers are done with.
@@ -123,7 +124,7 @@ class ReadAhead : public FileSystem {
   bool CloseSome(std::unique_lock<std::mutex>& lock);
   // Stops beginning slots, waits for those begun and closes all that is held.
   void DropAll(std::unique_lock<std::mutex>& lock);
-  void RunBatch(std::size_t count, const std::function<void(std::size_t)>& job);
+  void RunBatch(std::size_t count, const RangeJob& job);
   bool TakeBatchJob(std::unique_lock<std::mutex>& lock);
 
   PosixFileSystem& inner_;
@@ -159,8 +160,8 @@ class ReadAhead : public FileSystem {
   std::vector<int> closing_;            // for the workers to close
   std::size_t closers_ = 0;             // workers closing some
 
-  // The batch of List: job(i) for i below batch_count_.
-  const std::function<void(std::size_t)>* batch_ = nullptr;
+  // The batch of List or RunInParallel: job over ranges below batch_count_.
+  const RangeJob* batch_ = nullptr;
   std::size_t batch_count_ = 0;
   std::size_t batch_next_ = 0;
   std::size_t batch_running_ = 0;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -273,6 +274,24 @@ TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
 
 // The listing asks the host for every entry's size and date on the workers;
 // it is the listing the POSIX layer gives alone.
+// Every index is given to exactly one range, also with more workers than
+// ranges and with none.
+TEST_F(ReadAheadTest, RunInParallelCoversEveryIndexOnce) {
+  for (unsigned workers : {0u, 1u, 8u}) {
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(count) + " indexes");
+      ReadAhead ahead(posix_, workers);
+      std::vector<std::atomic<int>> seen(count);
+      ahead.RunInParallel(count, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) ++seen[i];
+      });
+      std::size_t once = 0;
+      for (const std::atomic<int>& n : seen) once += n == 1 ? 1 : 0;
+      EXPECT_EQ(once, count);
+    }
+  }
+}
+
 TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
   for (int i = 0; i < 500; ++i) Put("IN/F" + std::to_string(i) + ".TIC", std::string(i, 'x'));
   fs::create_directory(root_ / "IN/SUB");

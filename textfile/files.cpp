@@ -1,7 +1,9 @@
 #include "textfile/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -331,30 +333,28 @@ bool Files::DropReplacements(const FullName& pattern) {
          }) > 0;
 }
 
-// A name expected twice is expected at its first open only: two descriptors
-// of one file in this process would share its lock, and closing one would
-// drop it for the other.
+// The names are resolved on the file system's threads, each run of them in
+// its own resolver. A name expected twice is expected at its first open
+// only: two descriptors of one file in this process would share its lock,
+// and closing one would drop it for the other.
 void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole) {
   expected_.clear();
   expected_full_.clear();
   expected_next_ = 0;
   try {
-    NameResolver resolver(fs_.CurrentDirectory());
+    std::vector<std::optional<FullName>> resolved = ResolveAll(names);
     // Views of the full names in expected_, which is never reallocated here.
     std::unordered_set<std::string_view> seen;
     expected_.reserve(names.size());
     expected_full_.reserve(names.size());
     seen.reserve(names.size());
-    for (const std::string& name : names) {
-      try {
-        FullName full = resolver.Resolve(name);
-        expected_.push_back({name, full.ToString()});
-        if (seen.insert(expected_.back().full_name).second) {
-          expected_full_.push_back(std::move(full));
-        } else {
-          expected_.pop_back();
-        }
-      } catch (const Error&) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!resolved[i]) continue;
+      expected_.push_back({names[i], resolved[i]->ToString()});
+      if (seen.insert(expected_.back().full_name).second) {
+        expected_full_.push_back(std::move(*resolved[i]));
+      } else {
+        expected_.pop_back();
       }
     }
   } catch (const std::bad_alloc&) {
@@ -362,6 +362,25 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
     expected_full_.clear();
   }
   fs_.ExpectInput(expected_full_, bytes, whole);
+}
+
+std::vector<std::optional<FullName>> Files::ResolveAll(const std::vector<std::string>& names) {
+  std::string current = fs_.CurrentDirectory();
+  std::vector<std::optional<FullName>> resolved(names.size());
+  std::atomic<bool> out_of_memory{false};
+  fs_.RunInParallel(names.size(), [&](std::size_t first, std::size_t last) {
+    NameResolver resolver(current);
+    for (std::size_t i = first; i < last; ++i) {
+      try {
+        resolved[i] = resolver.Resolve(names[i]);
+      } catch (const Error&) {
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+      }
+    }
+  });
+  if (out_of_memory) throw std::bad_alloc();
+  return resolved;
 }
 
 Channel& Files::Selected(int channel) {
