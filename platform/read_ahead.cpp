@@ -321,6 +321,7 @@ void ReadAhead::WakeWorkers() {
   std::size_t next = next_.load();
   if (next >= count_ || (next - cursor_.load()) * 2 > room_) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  GiveClosed();
   work_.notify_all();
 }
 
@@ -400,14 +401,20 @@ void ReadAhead::Fetch(Slot& slot) {
 }
 
 // Closing a locked file costs the host more than most calls of the run; the
-// run goes on meanwhile. The workers get the descriptors a few at a time.
+// run goes on meanwhile. The workers get the descriptors a run at a time, or
+// with the next wake-up for more files ahead, which costs the run no call
+// of its own.
 void ReadAhead::CloseLater(int fd) {
   closed_.push_back(fd);
   if (closed_.size() < kCloseRun) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  GiveClosed();
+  if (idle_.load() > 0) work_.notify_one();
+}
+
+void ReadAhead::GiveClosed() {
   closing_.insert(closing_.end(), closed_.begin(), closed_.end());
   closed_.clear();
-  if (idle_.load() > 0) work_.notify_one();
 }
 
 bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {

@@ -48,7 +48,7 @@ class ReadAhead : public FileSystem {
   // The names or entries that make one more worker worth its start.
   static constexpr std::size_t kWorkPerThread = 512;
   // Closes handed to the workers at once, and slots a worker begins at once.
-  static constexpr std::size_t kCloseRun = 16;
+  static constexpr std::size_t kCloseRun = 64;
   static constexpr std::size_t kFetchRun = 4;
 
   // *inner must outlive the layer and is used on the caller's thread only.
@@ -121,6 +121,8 @@ class ReadAhead : public FileSystem {
   void WaitDone(Slot& slot);
   void WakeWorkers();
   void CloseLater(int fd);
+  // Hands the descriptors closed by the run to the workers; mutex_ is held.
+  void GiveClosed();
   bool CloseSome(std::unique_lock<std::mutex>& lock);
   // Stops beginning slots, waits for those begun and closes all that is held.
   void DropAll(std::unique_lock<std::mutex>& lock);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/error.h"
 #include "common/text.h"
 
 namespace tavlorix {
@@ -30,12 +31,18 @@ enum ListingScanStep : std::uint16_t {
 
 // The inbound directory, a backslash, the name field (columns 1 to 8) and the
 // extension field (columns 10 to 12), blanks kept: the file name resolution
-// does not count blanks at the end of either part.
+// does not count blanks at the end of either part. Built in one piece: the
+// run builds it twice for every TIC file. A text never grows past
+// kMaxTextLength.
 std::string TicFileName(const Run& run, std::string_view entry) {
-  std::string name = Join(run.inbound, "\\");
-  name = Join(name, entry.substr(0, 8));
-  name = Join(name, ".");
-  return Join(name, entry.substr(9, 3));
+  std::string_view base = entry.substr(0, 8);
+  std::string_view ext = entry.substr(9, 3);
+  std::size_t size = run.inbound.size() + 1 + base.size() + 1 + ext.size();
+  if (size > kMaxTextLength) Raise(kIllegalFunctionCall);
+  std::string name;
+  name.reserve(size);
+  name.append(run.inbound).append("\\").append(base).append(".").append(ext);
+  return name;
 }
 
 // The TIC file as a sysop names it: the fields without their filling blanks.

@@ -342,7 +342,7 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
   expected_full_.clear();
   expected_next_ = 0;
   try {
-    std::vector<std::optional<FullName>> resolved = ResolveAll(names);
+    std::vector<std::optional<Resolved>> resolved = ResolveAll(names);
     // Views of the full names in expected_, which is never reallocated here.
     std::unordered_set<std::string_view> seen;
     expected_.reserve(names.size());
@@ -350,9 +350,9 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
     seen.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (!resolved[i]) continue;
-      expected_.push_back({names[i], resolved[i]->ToString()});
+      expected_.push_back({names[i], std::move(resolved[i]->text)});
       if (seen.insert(expected_.back().full_name).second) {
-        expected_full_.push_back(std::move(*resolved[i]));
+        expected_full_.push_back(std::move(resolved[i]->full));
       } else {
         expected_.pop_back();
       }
@@ -364,15 +364,18 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
   fs_.ExpectInput(expected_full_, bytes, whole);
 }
 
-std::vector<std::optional<FullName>> Files::ResolveAll(const std::vector<std::string>& names) {
+std::vector<std::optional<Files::Resolved>> Files::ResolveAll(
+    const std::vector<std::string>& names) {
   std::string current = fs_.CurrentDirectory();
-  std::vector<std::optional<FullName>> resolved(names.size());
+  std::vector<std::optional<Resolved>> resolved(names.size());
   std::atomic<bool> out_of_memory{false};
   fs_.RunInParallel(names.size(), [&](std::size_t first, std::size_t last) {
     NameResolver resolver(current);
     for (std::size_t i = first; i < last; ++i) {
       try {
-        resolved[i] = resolver.Resolve(names[i]);
+        FullName full = resolver.Resolve(names[i]);
+        std::string text = full.ToString();
+        resolved[i] = Resolved{std::move(full), std::move(text)};
       } catch (const Error&) {
       } catch (const std::bad_alloc&) {
         out_of_memory = true;

@@ -93,9 +93,13 @@ class Files {
   // The full name of name and its text: those the hint resolved when name is
   // among the next names expected, which spares resolving it again.
   std::pair<FullName, std::string> Resolve(std::string_view name);
-  // Every name resolved, none for those that do not resolve. Raises
-  // std::bad_alloc.
-  std::vector<std::optional<FullName>> ResolveAll(const std::vector<std::string>& names);
+  // Every name resolved with the text of its full name, none for those that
+  // do not resolve. Raises std::bad_alloc.
+  struct Resolved {
+    FullName full;
+    std::string text;
+  };
+  std::vector<std::optional<Resolved>> ResolveAll(const std::vector<std::string>& names);
   // Stores bytes of an output channel, flushing a full buffer before the
   // next byte.
   void Store(int channel, std::string_view bytes);
