@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "platform/background_sync.h"
 #include "platform/host_error.h"
 
 namespace tavlorix {
@@ -172,7 +173,19 @@ class ReplacementFile : public PosixHostFile {
         existing_(std::move(existing)),
         mode_(mode) {}
   ~ReplacementFile() override {
+    sync_.Stop();
     if (!committed_) ::unlink(temporary_.c_str());
+  }
+
+  // Every kSyncRun bytes written are synced while the run goes on.
+  std::size_t Write(const char* buffer, std::size_t n) override {
+    std::size_t put = PosixHostFile::Write(buffer, n);
+    unsynced_ += put;
+    if (unsynced_ >= kSyncRun) {
+      unsynced_ = 0;
+      sync_.Request();
+    }
+    return put;
   }
 
   // Opens the temporary file for target; none when the directory refuses it.
@@ -186,6 +199,9 @@ class ReplacementFile : public PosixHostFile {
   std::unique_ptr<PosixHostFile> existing_;
   mode_t mode_;  // the permission bits the replaced file had
   bool committed_ = false;
+  static constexpr std::size_t kSyncRun = std::size_t{1} << 20;
+  std::size_t unsynced_ = 0;
+  BackgroundSync sync_{fd()};
 };
 
 std::string TemporaryPath(const std::string& target) {
@@ -213,6 +229,7 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
 }
 
 void ReplacementFile::Commit() {
+  sync_.Stop();
   ::fsync(fd());
   if (existing_ != nullptr && mode_ != 0) ::fchmod(fd(), mode_);
   if (::rename(temporary_.c_str(), target_.c_str()) < 0) {

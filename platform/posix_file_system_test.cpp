@@ -220,6 +220,31 @@ TEST_F(PosixFileSystemTest, ReplacementIsSeenOnlyOnceCommitted) {
   EXPECT_EQ(Entries(root_), (std::set<std::string>{"news.txt"}));
 }
 
+// Megabytes written in blocks, as a large bulletin is, with syncs under way
+// while it is written: the commit puts every byte in place; a dropped one
+// leaves nothing behind.
+TEST_F(PosixFileSystemTest, LargeReplacementIsCommittedWhole) {
+  std::string block(512, 'x');
+  std::string all;
+  for (int i = 0; i < 6 * 2048; ++i) {
+    block[0] = static_cast<char>('a' + i % 26);
+    all += block;
+  }
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "dropped");
+    Put("news.txt", "last week");
+    auto file = files_->OpenReplacement(Name("NEWS.TXT"));
+    file->Truncate();
+    for (std::size_t at = 0; at < all.size(); at += 512) {
+      ASSERT_EQ(file->Write(all.data() + at, 512), 512u);
+    }
+    if (commit) file->Commit();
+    file.reset();
+    EXPECT_EQ(Get("news.txt"), commit ? all : "last week");
+    EXPECT_EQ(Entries(root_), (std::set<std::string>{"news.txt"}));
+  }
+}
+
 TEST_F(PosixFileSystemTest, ReplacementDroppedLeavesTheNameAsItWas) {
   Put("old.txt", "last week");
   for (const char* name : {"OLD.TXT", "NEW.TXT"}) {
