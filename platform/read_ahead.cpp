@@ -239,22 +239,30 @@ ReadAhead::Load ReadAhead::load() {
 }
 
 std::unique_ptr<HostFile> ReadAhead::OpenInput(const FullName& name) {
-  if (count_ > 0) {
-    std::optional<std::size_t> k;
-    std::size_t cursor = cursor_.load(std::memory_order_relaxed);
-    if (cursor < count_ && IsSlot(name, cursor)) {
-      k = cursor;
-    } else {
-      k = Skip(name);
+  std::optional<std::size_t> k;
+  std::size_t cursor = cursor_.load(std::memory_order_relaxed);
+  if (cursor < count_ && IsSlot(name, cursor)) {
+    k = cursor;
+  } else if (count_ > 0) {
+    k = Find(name);
+  }
+  return Open(k, name);
+}
+
+std::unique_ptr<HostFile> ReadAhead::OpenExpected(std::size_t k, const FullName& name) {
+  bool ahead = k < count_ && k >= cursor_.load(std::memory_order_relaxed);
+  return Open(ahead ? std::optional<std::size_t>(k) : std::nullopt, name);
+}
+
+std::unique_ptr<HostFile> ReadAhead::Open(std::optional<std::size_t> k, const FullName& name) {
+  if (k) {
+    GiveUpBefore(*k);
+    std::unique_ptr<HostFile> file = Take(*k);
+    if (cursor_ == count_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      DropAll(lock);  // every name expected was opened
     }
-    if (k) {
-      std::unique_ptr<HostFile> file = Take(*k);
-      if (cursor_ == count_) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        DropAll(lock);  // every name expected was opened
-      }
-      if (file) return file;
-    }
+    if (file) return file;
   }
   return inner_.OpenInput(name);
 }
@@ -279,25 +287,30 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   return file;
 }
 
-std::optional<std::size_t> ReadAhead::Skip(const FullName& name) {
+std::optional<std::size_t> ReadAhead::Find(const FullName& name) const {
   std::size_t cursor = cursor_.load(std::memory_order_relaxed);
   std::size_t end = std::min(count_, std::max(next_.load(), cursor) + kMaxFiles);
-  std::size_t found = cursor;
-  while (found < end && !IsSlot(name, found)) ++found;
-  if (found == end) return std::nullopt;
+  for (std::size_t k = cursor; k < end; ++k) {
+    if (IsSlot(name, k)) return k;
+  }
+  return std::nullopt;
+}
+
+void ReadAhead::GiveUpBefore(std::size_t k) {
+  std::size_t cursor = cursor_.load(std::memory_order_relaxed);
+  if (k == cursor) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (next_ < found) next_ = found;  // those not begun never will be
+    if (next_ < k) next_ = k;  // those not begun never will be
   }
-  for (std::size_t i = cursor; i < found; ++i) {
+  for (std::size_t i = cursor; i < k; ++i) {
     Slot& slot = slots_[i];
     WaitDone(slot);
     if (slot.fd >= 0) CloseLater(slot.fd);
     slot.fd = -1;
     slot.bytes = std::string();
   }
-  cursor_.store(found);
-  return found;
+  cursor_.store(k);
 }
 
 // A slot begun is done soon: its worker makes a few host calls.

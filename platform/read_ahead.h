@@ -65,6 +65,7 @@ class ReadAhead : public FileSystem {
 
   std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
+  std::unique_ptr<HostFile> OpenExpected(std::size_t k, const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override {
     return inner_.OpenReplacement(name);
@@ -115,9 +116,13 @@ class ReadAhead : public FileSystem {
   // The file of slot k, which the run has reached; none when the run opens
   // it itself.
   std::unique_ptr<HostFile> Take(std::size_t k);
-  // The run asks for a name that is not the next one expected: the slots
-  // before it are given up. None when it is not among the slots ahead.
-  std::optional<std::size_t> Skip(const FullName& name);
+  // The slot of a name that is not the next one expected, among the slots
+  // ahead; none when it is not there.
+  std::optional<std::size_t> Find(const FullName& name) const;
+  // The run has reached slot k: the slots before it are given up.
+  void GiveUpBefore(std::size_t k);
+  // The file of slot k when there is one, else the run's own open of name.
+  std::unique_ptr<HostFile> Open(std::optional<std::size_t> k, const FullName& name);
   void WaitDone(Slot& slot);
   void WakeWorkers();
   void CloseLater(int fd);

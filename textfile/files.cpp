@@ -165,15 +165,15 @@ void Files::OpenReplacement(std::string_view name, int channel) {
 
 void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool replacement) {
   try {
-    std::pair<FullName, std::string> resolved = Resolve(name);
-    const FullName& full = resolved.first;
-    std::string& full_name = resolved.second;
+    Resolved resolved = Resolve(name);
+    const FullName& full = resolved.full;
+    std::string& full_name = resolved.text;
     if (full.pattern) Raise(kBadFileName);
     if (!InRange(channel)) Raise(kBadFileNameOrNumber);
     if (channels_[channel]) Raise(kFileAlreadyOpen);
     std::unique_ptr<HostFile> file;
     if (mode == Mode::kInput) {
-      file = fs_.OpenInput(full);
+      file = resolved.expected ? fs_.OpenExpected(*resolved.expected, full) : fs_.OpenInput(full);
     } else {
       if (OpenElsewhere(full_name, channel)) Raise(kFileAlreadyOpen);
       // The one kept aside would remove the new one's file when dropped later.
@@ -194,18 +194,18 @@ void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool repl
 // The run opens the names of a hint in its order, passing over some (a
 // block file named twice is opened at its first item only); a name further
 // ahead is resolved afresh.
-std::pair<FullName, std::string> Files::Resolve(std::string_view name) {
+Files::Resolved Files::Resolve(std::string_view name) {
   constexpr std::size_t kLookAhead = 16;
   std::size_t end = std::min(expected_.size(), expected_next_ + kLookAhead);
   for (std::size_t i = expected_next_; i < end; ++i) {
     if (expected_[i].name == name) {
       expected_next_ = i + 1;
-      return {std::move(expected_full_[i]), std::move(expected_[i].full_name)};
+      return {std::move(expected_full_[i]), std::move(expected_[i].full_name), i};
     }
   }
   FullName full = ResolveName(name, fs_.CurrentDirectory());
   std::string full_name = full.ToString();
-  return {std::move(full), std::move(full_name)};
+  return {std::move(full), std::move(full_name), std::nullopt};
 }
 
 void Files::CommitReplacements() {
@@ -375,7 +375,7 @@ std::vector<std::optional<Files::Resolved>> Files::ResolveAll(
       try {
         FullName full = resolver.Resolve(names[i]);
         std::string text = full.ToString();
-        resolved[i] = Resolved{std::move(full), std::move(text)};
+        resolved[i] = Resolved{std::move(full), std::move(text), std::nullopt};
       } catch (const Error&) {
       } catch (const std::bad_alloc&) {
         out_of_memory = true;

@@ -90,15 +90,18 @@ class Files {
   // Whether a file of that full name is open on a channel other than except.
   bool OpenElsewhere(const std::string& full_name, int except) const;
   void OpenChannel(std::string_view name, int channel, Mode mode, bool replacement);
-  // The full name of name and its text: those the hint resolved when name is
-  // among the next names expected, which spares resolving it again.
-  std::pair<FullName, std::string> Resolve(std::string_view name);
-  // Every name resolved with the text of its full name, none for those that
-  // do not resolve. Raises std::bad_alloc.
+  // A name resolved: its full name, the text of that, and where it stands
+  // among the names of the last hint.
   struct Resolved {
     FullName full;
     std::string text;
+    std::optional<std::size_t> expected;
   };
+  // The full name of name: the one the hint resolved when name is among the
+  // next names expected, which spares resolving it again.
+  Resolved Resolve(std::string_view name);
+  // Every name resolved, none for those that do not resolve. Raises
+  // std::bad_alloc.
   std::vector<std::optional<Resolved>> ResolveAll(const std::vector<std::string>& names);
   // Stores bytes of an output channel, flushing a full buffer before the
   // next byte.
