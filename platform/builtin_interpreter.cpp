@@ -1,5 +1,6 @@
 #include "platform/builtin_interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/text.h"
+#include "platform/local_minutes.h"
 
 namespace tavlorix {
 
@@ -51,46 +53,53 @@ std::string PadLeft(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string Thousands(std::uint64_t n) {
-  char digits[32];
-  char* first = digits + sizeof digits;
+// n with a comma between every three digits, written to end before last;
+// returns where it begins.
+char* PutThousandsBefore(char* last, std::uint64_t n) {
+  char* first = last;
   for (int i = 0; i == 0 || n > 0; ++i, n /= 10) {
     if (i > 0 && i % 3 == 0) *--first = ',';
     *--first = static_cast<char>('0' + n % 10);
   }
-  return std::string(first, digits + sizeof digits);
+  return first;
+}
+
+std::string Thousands(std::uint64_t n) {
+  char digits[32];
+  return std::string(PutThousandsBefore(digits + sizeof digits, n), digits + sizeof digits);
 }
 
 // Two digits of a number from 0 to 99, the first a blank or '0' below 10.
-void AppendTwoDigits(std::string& text, int n, char fill) {
-  text.push_back(n < 10 ? fill : static_cast<char>('0' + n / 10));
-  text.push_back(static_cast<char>('0' + n % 10));
+char* PutTwoDigits(char* out, int n, char fill) {
+  *out++ = n < 10 ? fill : static_cast<char>('0' + n / 10);
+  *out++ = static_cast<char>('0' + n % 10);
+  return out;
 }
 
-// "mm-dd-yy  hh:mmx" in local time, the hour from 1 to 12, x 'a' or 'p'.
-// Made by hand: a listing of a large directory formats thousands of these.
-void AppendDateAndTime(std::string& text, std::time_t when) {
-  struct tm local = {};
-  localtime_r(&when, &local);
+// "mm-dd-yy  hh:mmx" of a local time, the hour from 1 to 12, x 'a' or 'p';
+// room for 48 bytes. Made by hand: a listing of a large directory formats
+// thousands of these.
+char* PutDateAndTime(char* out, const struct tm& local) {
   int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   int year = local.tm_year % 100;
+  char half = local.tm_hour < 12 ? 'a' : 'p';
   if (year < 0) {  // before 1900: as printf shows a negative number
-    char odd[48];
-    std::snprintf(odd, sizeof odd, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
-                  year, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
-    text += odd;
-    return;
+    int n = std::snprintf(out, 48, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
+                          year, hour, local.tm_min, half);
+    return out + n;
   }
-  AppendTwoDigits(text, local.tm_mon + 1, '0');
-  text.push_back('-');
-  AppendTwoDigits(text, local.tm_mday, '0');
-  text.push_back('-');
-  AppendTwoDigits(text, year, '0');
-  text += "  ";
-  AppendTwoDigits(text, hour, ' ');
-  text.push_back(':');
-  AppendTwoDigits(text, local.tm_min, '0');
-  text.push_back(local.tm_hour < 12 ? 'a' : 'p');
+  out = PutTwoDigits(out, local.tm_mon + 1, '0');
+  *out++ = '-';
+  out = PutTwoDigits(out, local.tm_mday, '0');
+  *out++ = '-';
+  out = PutTwoDigits(out, year, '0');
+  *out++ = ' ';
+  *out++ = ' ';
+  out = PutTwoDigits(out, hour, ' ');
+  *out++ = ':';
+  out = PutTwoDigits(out, local.tm_min, '0');
+  *out++ = half;
+  return out;
 }
 
 void AppendPadded(std::string& text, std::string_view field, std::size_t width) {
@@ -98,27 +107,34 @@ void AppendPadded(std::string& text, std::string_view field, std::size_t width) 
   if (field.size() < width) text.append(width - field.size(), ' ');
 }
 
-void AppendEntryLine(std::string& text, const DirEntry& entry) {
+// The name fields, then the size (or <DIR>) right-aligned in 14 columns, the
+// date and time.
+void AppendEntryLine(std::string& text, const DirEntry& entry, LocalMinutes& minutes) {
   AppendPadded(text, entry.name.base, 8);
   text.push_back(' ');
   AppendPadded(text, entry.name.ext, 3);
+  char rest[96];
+  char* out = rest;
   if (entry.directory) {
-    text += " <DIR>        ";
+    constexpr std::string_view kDir = " <DIR>        ";
+    out = std::copy(kDir.begin(), kDir.end(), out);
   } else {
-    std::string size = Thousands(entry.size);
-    if (size.size() < 14) text.append(14 - size.size(), ' ');
-    text += size;
+    char digits[32];
+    char* last = digits + sizeof digits;
+    char* first = PutThousandsBefore(last, entry.size);
+    for (std::ptrdiff_t width = last - first; width < 14; ++width) *out++ = ' ';
+    out = std::copy(first, last, out);
   }
-  text.push_back(' ');
-  AppendDateAndTime(text, entry.modified);
-  text += "\r\n";
+  *out++ = ' ';
+  out = PutDateAndTime(out, minutes.Of(entry.modified));
+  *out++ = '\r';
+  *out++ = '\n';
+  text.append(rest, out);
 }
 
 // The count ends in column 9 and no total line has a blank there.
-std::string Totals(const std::vector<DirEntry>& entries, std::uint64_t free_bytes) {
-  std::uint64_t bytes = 0;
-  for (const DirEntry& entry : entries) bytes += entry.size;
-  return PadLeft(std::to_string(entries.size()), 9) + " file(s)" + PadLeft(Thousands(bytes), 15) +
+std::string Totals(std::size_t count, std::uint64_t bytes, std::uint64_t free_bytes) {
+  return PadLeft(std::to_string(count), 9) + " file(s)" + PadLeft(Thousands(bytes), 15) +
          " bytes\r\n" + PadLeft(Thousands(free_bytes), 32) + " bytes free\r\n";
 }
 
@@ -179,12 +195,21 @@ std::string BuiltinInterpreter::Listing(std::string_view path) {
     filter = name.components.back();
     directory = Parent(name);
   }
-  std::vector<DirEntry> entries = Entries(directory, filter ? &*filter : nullptr);
+  Shown shown = Entries(directory, filter ? &*filter : nullptr);
   std::string text = Heading(directory.ToString());
-  if (entries.empty()) return text + "File not found\r\n";
-  text.reserve(text.size() + entries.size() * kEntryLineSize + 128);
-  for (const DirEntry& entry : entries) AppendEntryLine(text, entry);
-  return text + Totals(entries, fs_.FreeBytes());
+  std::size_t count = shown.dots.size() + shown.listed.size();
+  if (count == 0) return text + "File not found\r\n";
+  text.reserve(text.size() + count * kEntryLineSize + 128);
+  LocalMinutes minutes;
+  std::uint64_t bytes = 0;
+  for (const std::vector<DirEntry>* entries : {&shown.dots, &shown.listed}) {
+    for (const DirEntry& entry : *entries) {
+      AppendEntryLine(text, entry, minutes);
+      bytes += entry.size;
+    }
+  }
+  text += Totals(count, bytes, fs_.FreeBytes());
+  return text;
 }
 
 std::string BuiltinInterpreter::Heading(std::string_view shown) {
@@ -194,28 +219,27 @@ std::string BuiltinInterpreter::Heading(std::string_view shown) {
          std::string(shown) + "\r\n\r\n";
 }
 
-std::vector<DirEntry> BuiltinInterpreter::Entries(const FullName& directory,
-                                                  const ShortName* filter) {
-  std::vector<DirEntry> listed;
+BuiltinInterpreter::Shown BuiltinInterpreter::Entries(const FullName& directory,
+                                                      const ShortName* filter) {
+  Shown shown;
   try {
-    listed = fs_.List(directory);
+    shown.listed = fs_.List(directory);
   } catch (const Error&) {
-    return listed;
+    return shown;
   }
-  std::vector<DirEntry> shown;
   if (!directory.components.empty()) {
     std::time_t modified = DirectoryTime(directory);
-    shown.push_back(DirEntry{ShortName{".", ""}, true, 0, modified});
-    shown.push_back(DirEntry{ShortName{"..", ""}, true, 0, modified});
+    shown.dots.push_back(DirEntry{ShortName{".", ""}, true, 0, modified});
+    shown.dots.push_back(DirEntry{ShortName{"..", ""}, true, 0, modified});
   }
-  shown.insert(shown.end(), std::make_move_iterator(listed.begin()),
-               std::make_move_iterator(listed.end()));
-  if (filter == nullptr) return shown;
-  std::vector<DirEntry> matching;
-  for (DirEntry& entry : shown) {
-    if (MatchesPattern(*filter, entry.name)) matching.push_back(std::move(entry));
+  if (filter != nullptr) {
+    auto unmatched = [filter](const DirEntry& entry) {
+      return !MatchesPattern(*filter, entry.name);
+    };
+    std::erase_if(shown.dots, unmatched);
+    std::erase_if(shown.listed, unmatched);
   }
-  return matching;
+  return shown;
 }
 
 // The time of a directory, from its entry in its parent; both "." and ".."

@@ -49,9 +49,13 @@ class BuiltinInterpreter {
 
  private:
   std::string Heading(std::string_view shown);
-  // The entries of directory that match filter (all when null), "." and ".."
-  // first outside the root; none when it cannot be listed.
-  std::vector<DirEntry> Entries(const FullName& directory, const ShortName* filter);
+  // The entries of directory that match filter (all when null): "." and ".."
+  // outside the root, and those listed; none when it cannot be listed.
+  struct Shown {
+    std::vector<DirEntry> dots;
+    std::vector<DirEntry> listed;
+  };
+  Shown Entries(const FullName& directory, const ShortName* filter);
   std::time_t DirectoryTime(const FullName& directory);
   void WriteListing(std::string_view path, std::string_view target);
 

@@ -510,22 +510,22 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
   });
 }
 
+// Each job fills its own entry, so nothing is copied after the host has
+// answered.
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory, const ForEach& for_each) {
   std::string dir = Walk(directory, directory.components.size(), HostCall::kFindListed);
   const DirectoryTable& table = Table(dir, HostCall::kFindListed);
-  std::vector<struct stat> stats(table.visible_count());
-  for_each(stats.size(), [&table, &stats](std::size_t i) {
-    stats[i] = {};
-    StatEntryAt(table.fd(), table.entries()[i].named.host, &stats[i]);
+  std::vector<DirEntry> entries(table.visible_count());
+  for_each(entries.size(), [&table, &entries](std::size_t i) {
+    const DirectoryTable::Entry& entry = table.entries()[i];
+    struct stat st = {};
+    StatEntryAt(table.fd(), entry.named.host, &st);
+    DirEntry& listed = entries[i];
+    listed.name = entry.named.name;
+    listed.directory = S_ISDIR(st.st_mode);
+    listed.size = listed.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+    listed.modified = st.st_mtim.tv_sec;
   });
-  std::vector<DirEntry> entries;
-  for (std::size_t i = 0; i < stats.size(); ++i) {
-    const struct stat& st = stats[i];
-    bool is_directory = S_ISDIR(st.st_mode);
-    entries.push_back(DirEntry{table.entries()[i].named.name, is_directory,
-                               is_directory ? 0 : static_cast<std::uint64_t>(st.st_size),
-                               st.st_mtim.tv_sec});
-  }
   return entries;
 }
 
