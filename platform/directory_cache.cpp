@@ -7,36 +7,77 @@
 
 namespace tavlorix {
 
+// The host names of a directory end to end in one buffer, and where each
+// lies: one allocation for them all, and a sort that moves 24 bytes a name.
+struct DirectoryTable::HostNames {
+  struct Name {
+    std::uint64_t key;  // the first 8 bytes, the first the highest
+    std::size_t offset;
+    std::uint16_t size;  // a host name has at most 255 bytes
+    unsigned char type;  // the d_type the host reported
+  };
+  std::string bytes;
+  std::vector<Name> names;
+
+  std::string_view View(const Name& name) const {
+    return std::string_view(bytes).substr(name.offset, name.size);
+  }
+};
+
 namespace {
 
-// Every entry of the directory but "." and ".."; false with errno set when it
-// cannot be read.
-bool ReadHostEntries(DIR* dir, std::vector<std::pair<std::string, unsigned char>>* entries) {
-  for (;;) {
-    errno = 0;
-    struct dirent* entry = ::readdir(dir);
-    if (entry == nullptr) return errno == 0;
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries->emplace_back(std::string(name), entry->d_type);
+// A number that orders as the first 8 bytes of name do (a name holds no NUL).
+std::uint64_t KeyOf(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
   }
+  return key;
 }
 
 }  // namespace
 
-DirectoryTable::DirectoryTable(DIR* dir,
-                               std::vector<std::pair<std::string, unsigned char>> host_entries)
-    : dir_(dir) {
-  // Named in byte order of the host names, which is the order they come back in.
-  std::sort(host_entries.begin(), host_entries.end());
-  std::vector<std::string> names;
-  names.reserve(host_entries.size());
-  for (const auto& host_entry : host_entries) names.push_back(host_entry.first);
-  std::vector<NamedEntry> named = NameEntries(std::move(names));
-  entries_.reserve(named.size());
-  for (std::size_t i = 0; i < named.size(); ++i) {
-    std::string dos = named[i].name.ToString();
-    entries_.push_back(Entry{std::move(named[i]), host_entries[i].second, std::move(dos)});
+// Every entry but "." and "..", in byte order of the host names (the host's
+// own order is that of a hash); nullptr with errno set when the directory
+// cannot be read.
+std::unique_ptr<DirectoryTable> DirectoryTable::Read(DIR* dir) {
+  HostNames host;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    host.names.push_back(HostNames::Name{KeyOf(name), host.bytes.size(),
+                                         static_cast<std::uint16_t>(name.size()), entry->d_type});
+    host.bytes += name;
+  }
+  if (errno != 0) {
+    int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return nullptr;
+  }
+  auto before = [&host](const HostNames::Name& a, const HostNames::Name& b) {
+    return a.key != b.key ? a.key < b.key : host.View(a) < host.View(b);
+  };
+  if (!std::is_sorted(host.names.begin(), host.names.end(), before)) {
+    std::sort(host.names.begin(), host.names.end(), before);
+  }
+  return std::unique_ptr<DirectoryTable>(new DirectoryTable(dir, host));
+}
+
+DirectoryTable::DirectoryTable(DIR* dir, const HostNames& host) : dir_(dir) {
+  std::vector<std::string_view> hosts;
+  hosts.reserve(host.names.size());
+  for (const HostNames::Name& name : host.names) hosts.push_back(host.View(name));
+  std::vector<ShortName> names = NameSorted(hosts);
+  entries_.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string dos = names[i].ToString();
+    bool hidden = hosts[i][0] == '.';
+    entries_.push_back(Entry{NamedEntry{std::string(hosts[i]), std::move(names[i]), hidden},
+                             host.names[i].type, std::move(dos)});
   }
   SortByDosName();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -110,14 +151,8 @@ const DirectoryTable* DirectoryCache::Read(const std::string& path) {
   ++generation_;
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return nullptr;
-  std::vector<std::pair<std::string, unsigned char>> entries;
-  if (!ReadHostEntries(dir, &entries)) {
-    int error = errno;
-    ::closedir(dir);
-    errno = error;
-    return nullptr;
-  }
-  auto table = std::make_shared<const DirectoryTable>(dir, std::move(entries));
+  std::shared_ptr<const DirectoryTable> table = DirectoryTable::Read(dir);
+  if (table == nullptr) return nullptr;
   const DirectoryTable* result = table.get();
   tables_[path] = std::move(table);
   return result;

@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/short_names.h"
@@ -32,9 +31,9 @@ class DirectoryTable {
     std::string dos;     // named.name written as NAME.EXT
   };
 
-  // dir: the open directory, owned from now on. host_entries: every entry but
-  // "." and "..", with its d_type, in any order.
-  DirectoryTable(DIR* dir, std::vector<std::pair<std::string, unsigned char>> host_entries);
+  // The table of the open directory dir, which it owns from now on (and
+  // closes when it cannot be read: nullptr with errno set).
+  static std::unique_ptr<DirectoryTable> Read(DIR* dir);
   ~DirectoryTable();
   DirectoryTable(const DirectoryTable&) = delete;
   DirectoryTable& operator=(const DirectoryTable&) = delete;
@@ -52,6 +51,8 @@ class DirectoryTable {
   const Entry* FindHost(std::string_view host_name) const;
 
  private:
+  struct HostNames;
+  DirectoryTable(DIR* dir, const HostNames& host);
   void SortByDosName();
   // The entry of dos among entries()[first, last), which are in its order.
   const Entry* Search(std::size_t first, std::size_t last, std::string_view dos) const;

@@ -58,53 +58,133 @@ ShortName MakeAlias(const AliasParts& parts, int number) {
   return ShortName{parts.stem.substr(0, room) + suffix, parts.ext};
 }
 
-// Gives entry the next free alias of its stem.
-void AssignAlias(NamedEntry& entry, std::map<std::string, int>& counters,
-                 std::unordered_set<std::string>& taken) {
-  AliasParts parts = AliasPartsOf(entry.host);
+// Whether a comes before b in byte order of their forms "BASE.EXT". Neither
+// base holds a dot.
+bool DosBefore(const ShortName& a, const ShortName& b) {
+  std::size_t n = std::min(a.base.size(), b.base.size());
+  int order = std::string_view(a.base).substr(0, n).compare(std::string_view(b.base).substr(0, n));
+  if (order != 0) return order < 0;
+  if (a.base.size() == b.base.size()) return a.ext < b.ext;
+  if (a.base.size() < b.base.size()) {
+    return a.ext.empty() || '.' < static_cast<unsigned char>(b.base[n]);
+  }
+  return !b.ext.empty() && static_cast<unsigned char>(a.base[n]) < '.';
+}
+
+// The names that entries keep, and the aliases given so far.
+class TakenNames {
+ public:
+  // kept: the indexes of the entries that keep their 8.3 name, in DosBefore
+  // order of their names.
+  TakenNames(const std::vector<ShortName>& names, std::vector<std::size_t> kept)
+      : names_(names), kept_(std::move(kept)) {}
+
+  // Takes name unless it is already taken.
+  bool Take(const ShortName& name) {
+    auto it = std::lower_bound(
+        kept_.begin(), kept_.end(), name,
+        [this](std::size_t i, const ShortName& key) { return DosBefore(names_[i], key); });
+    if (it != kept_.end() && names_[*it] == name) return false;
+    return aliases_.insert(name.ToString()).second;
+  }
+
+ private:
+  const std::vector<ShortName>& names_;
+  std::vector<std::size_t> kept_;
+  std::unordered_set<std::string> aliases_;
+};
+
+// Gives entry i the next free alias of its stem.
+void AssignAlias(std::string_view host, ShortName& name, std::map<std::string, int>& counters,
+                 TakenNames& taken) {
+  AliasParts parts = AliasPartsOf(host);
   int& counter = counters[parts.stem];
   do {
-    entry.name = MakeAlias(parts, ++counter);
-  } while (!taken.insert(entry.name.ToString()).second);
+    name = MakeAlias(parts, ++counter);
+  } while (!taken.Take(name));
+}
+
+// The indexes of the entries with a valid name that another entry, earlier
+// in byte order of host names, has too; valid is in host order and becomes
+// the indexes of those that keep theirs, in DosBefore order.
+std::vector<std::size_t> SharedNames(const std::vector<ShortName>& names,
+                                     std::vector<std::size_t>& valid) {
+  auto before = [&names](std::size_t a, std::size_t b) { return DosBefore(names[a], names[b]); };
+  // Names in capitals (the usual case) are in that order already.
+  if (!std::is_sorted(valid.begin(), valid.end(), before)) {
+    std::stable_sort(valid.begin(), valid.end(), before);
+  }
+  std::vector<std::size_t> shared;
+  auto same = [&names](std::size_t a, std::size_t b) { return names[a] == names[b]; };
+  auto kept = valid.begin();
+  for (auto it = valid.begin(); it != valid.end(); ++it) {
+    if (it != valid.begin() && same(*(kept - 1), *it)) {
+      shared.push_back(*it);
+    } else {
+      *kept++ = *it;
+    }
+  }
+  valid.erase(kept, valid.end());
+  return shared;
 }
 
 }  // namespace
 
 std::optional<ShortName> ValidShortName(std::string_view host_name) {
-  std::string upper = Upper(host_name);
-  std::string_view name = upper;
-  std::size_t dot = name.find('.');
-  ShortName result{std::string(name.substr(0, dot)), ""};
-  if (dot != std::string_view::npos) {
-    result.ext = std::string(name.substr(dot + 1));
-    if (result.ext.empty()) return std::nullopt;  // "ABC." is not how DOS writes ABC
-  }
-  if (!IsValidPart(result.base, 1, kBaseWidth) || !IsValidPart(result.ext, 0, kExtWidth) ||
-      result.ext.find('.') != std::string::npos) {
+  std::size_t dot = host_name.find('.');
+  std::string_view base = host_name.substr(0, dot);
+  std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
+  if (dot != std::string_view::npos && ext.empty())
+    return std::nullopt;  // "ABC." is not how DOS writes ABC
+  // Upper-casing changes no byte that these tests look at.
+  if (!IsValidPart(base, 1, kBaseWidth) || !IsValidPart(ext, 0, kExtWidth) ||
+      ext.find('.') != std::string_view::npos) {
     return std::nullopt;
   }
-  return result;
+  return ShortName{Upper(base), Upper(ext)};
+}
+
+std::vector<ShortName> NameSorted(const std::vector<std::string_view>& hosts) {
+  std::vector<ShortName> names(hosts.size());
+  std::vector<std::size_t> valid;
+  valid.reserve(hosts.size());
+  std::vector<std::size_t> need_alias;
+  std::vector<std::size_t> hidden;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (!hosts[i].empty() && hosts[i][0] == '.') {
+      hidden.push_back(i);
+    } else if (std::optional<ShortName> name = ValidShortName(hosts[i])) {
+      names[i] = std::move(*name);
+      valid.push_back(i);
+    } else {
+      need_alias.push_back(i);
+    }
+  }
+  std::vector<std::size_t> shared = SharedNames(names, valid);
+  if (!shared.empty()) {
+    need_alias.insert(need_alias.end(), shared.begin(), shared.end());
+    std::sort(need_alias.begin(), need_alias.end());
+  }
+  need_alias.insert(need_alias.end(), hidden.begin(), hidden.end());
+  TakenNames taken(names, std::move(valid));
+  std::map<std::string, int> counters;
+  for (std::size_t i : need_alias) AssignAlias(hosts[i], names[i], counters, taken);
+  return names;
 }
 
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   if (!std::is_sorted(host_names.begin(), host_names.end())) {
     std::sort(host_names.begin(), host_names.end());
   }
+  std::vector<std::string_view> hosts(host_names.begin(), host_names.end());
+  std::vector<ShortName> names = NameSorted(hosts);
   std::vector<NamedEntry> entries;
   entries.reserve(host_names.size());
-  std::unordered_set<std::string> taken;
-  taken.reserve(host_names.size());
-  std::vector<std::size_t> need_alias;
-  for (std::string& host : host_names) {
-    bool hidden = !host.empty() && host[0] == '.';
-    std::optional<ShortName> valid = hidden ? std::nullopt : ValidShortName(host);
-    if (!valid || !taken.insert(valid->ToString()).second) need_alias.push_back(entries.size());
-    entries.push_back(NamedEntry{std::move(host), valid.value_or(ShortName{}), hidden});
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    bool hidden = !host_names[i].empty() && host_names[i][0] == '.';
+    entries.push_back(NamedEntry{std::move(host_names[i]), std::move(names[i]), hidden});
   }
-  std::stable_partition(need_alias.begin(), need_alias.end(),
-                        [&](std::size_t i) { return !entries[i].hidden; });
-  std::map<std::string, int> counters;
-  for (std::size_t i : need_alias) AssignAlias(entries[i], counters, taken);
   return entries;
 }
 

@@ -32,6 +32,10 @@ struct NamedEntry {
 // entries are counted after all others, so they never move a visible alias.
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
 
+// NameEntries for host names given in byte order: the result's i-th name is
+// that of hosts[i]; an entry is hidden when its host name begins with a dot.
+std::vector<ShortName> NameSorted(const std::vector<std::string_view>& hosts);
+
 // The name of an entry of a directory that cannot be read: its 8.3 name, or
 // the first alias it would get.
 ShortName NameAlone(std::string_view host_name);
