@@ -8,11 +8,11 @@
 namespace tavlorix {
 
 // The host names of a directory end to end in one buffer, and where each
-// lies: one allocation for them all, and a sort that moves 24 bytes a name.
+// lies: one allocation for them all, and a sort that moves 16 bytes a name.
 struct DirectoryTable::HostNames {
   struct Name {
     std::uint64_t key;  // the first 8 bytes, the first the highest
-    std::size_t offset;
+    std::uint32_t offset;
     std::uint16_t size;  // a host name has at most 255 bytes
     unsigned char type;  // the d_type the host reported
   };
@@ -48,7 +48,11 @@ std::unique_ptr<DirectoryTable> DirectoryTable::Read(DIR* dir) {
     if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    host.names.push_back(HostNames::Name{KeyOf(name), host.bytes.size(),
+    if (host.bytes.size() + name.size() > UINT32_MAX) {
+      errno = EOVERFLOW;
+      break;
+    }
+    host.names.push_back(HostNames::Name{KeyOf(name), static_cast<std::uint32_t>(host.bytes.size()),
                                          static_cast<std::uint16_t>(name.size()), entry->d_type});
     host.bytes += name;
   }
@@ -74,10 +78,9 @@ DirectoryTable::DirectoryTable(DIR* dir, const HostNames& host) : dir_(dir) {
   std::vector<ShortName> names = NameSorted(hosts);
   entries_.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string dos = names[i].ToString();
     bool hidden = hosts[i][0] == '.';
-    entries_.push_back(Entry{NamedEntry{std::string(hosts[i]), std::move(names[i]), hidden},
-                             host.names[i].type, std::move(dos)});
+    entries_.push_back(
+        Entry{NamedEntry{std::string(hosts[i]), std::move(names[i]), hidden}, host.names[i].type});
   }
   SortByDosName();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -98,7 +101,7 @@ int DirectoryTable::fd() const {
 void DirectoryTable::SortByDosName() {
   auto before = [](const Entry& a, const Entry& b) {
     if (a.named.hidden != b.named.hidden) return b.named.hidden;
-    return a.dos < b.dos;
+    return DosBefore(a.named.name, b.named.name);
   };
   if (!std::is_sorted(entries_.begin(), entries_.end(), before)) {
     std::sort(entries_.begin(), entries_.end(), before);
@@ -108,19 +111,19 @@ void DirectoryTable::SortByDosName() {
 // A binary search: the files of a directory are mostly opened in the order
 // of their names, so its steps stay on entries that the last one touched.
 const DirectoryTable::Entry* DirectoryTable::Find(const ShortName& name, bool hidden_too) const {
-  std::string dos = name.ToString();
-  const Entry* entry = Search(0, visible_count_, dos);
-  if (entry == nullptr && hidden_too) entry = Search(visible_count_, entries_.size(), dos);
+  const Entry* entry = Search(0, visible_count_, name);
+  if (entry == nullptr && hidden_too) entry = Search(visible_count_, entries_.size(), name);
   return entry;
 }
 
 const DirectoryTable::Entry* DirectoryTable::Search(std::size_t first, std::size_t last,
-                                                    std::string_view dos) const {
+                                                    const ShortName& name) const {
   auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(first);
   auto end = entries_.begin() + static_cast<std::ptrdiff_t>(last);
-  auto it = std::lower_bound(
-      begin, end, dos, [](const Entry& entry, std::string_view key) { return entry.dos < key; });
-  return it != end && it->dos == dos ? &*it : nullptr;
+  auto it = std::lower_bound(begin, end, name, [](const Entry& entry, const ShortName& key) {
+    return DosBefore(entry.named.name, key);
+  });
+  return it != end && it->named.name == name ? &*it : nullptr;
 }
 
 const DirectoryTable::Entry* DirectoryTable::FindHost(std::string_view host_name) const {

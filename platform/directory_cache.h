@@ -28,7 +28,6 @@ class DirectoryTable {
   struct Entry {
     NamedEntry named;
     unsigned char type;  // the d_type the host reported (DT_UNKNOWN when none)
-    std::string dos;     // named.name written as NAME.EXT
   };
 
   // The table of the open directory dir, which it owns from now on (and
@@ -54,8 +53,8 @@ class DirectoryTable {
   struct HostNames;
   DirectoryTable(DIR* dir, const HostNames& host);
   void SortByDosName();
-  // The entry of dos among entries()[first, last), which are in its order.
-  const Entry* Search(std::size_t first, std::size_t last, std::string_view dos) const;
+  // The entry of name among entries()[first, last), which are in its order.
+  const Entry* Search(std::size_t first, std::size_t last, const ShortName& name) const;
 
   DIR* dir_;
   std::vector<Entry> entries_;

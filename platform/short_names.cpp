@@ -58,19 +58,6 @@ ShortName MakeAlias(const AliasParts& parts, int number) {
   return ShortName{parts.stem.substr(0, room) + suffix, parts.ext};
 }
 
-// Whether a comes before b in byte order of their forms "BASE.EXT". Neither
-// base holds a dot.
-bool DosBefore(const ShortName& a, const ShortName& b) {
-  std::size_t n = std::min(a.base.size(), b.base.size());
-  int order = std::string_view(a.base).substr(0, n).compare(std::string_view(b.base).substr(0, n));
-  if (order != 0) return order < 0;
-  if (a.base.size() == b.base.size()) return a.ext < b.ext;
-  if (a.base.size() < b.base.size()) {
-    return a.ext.empty() || '.' < static_cast<unsigned char>(b.base[n]);
-  }
-  return !b.ext.empty() && static_cast<unsigned char>(a.base[n]) < '.';
-}
-
 // The names that entries keep, and the aliases given so far.
 class TakenNames {
  public:
@@ -129,6 +116,17 @@ std::vector<std::size_t> SharedNames(const std::vector<ShortName>& names,
 }
 
 }  // namespace
+
+bool DosBefore(const ShortName& a, const ShortName& b) {
+  std::size_t n = std::min(a.base.size(), b.base.size());
+  int order = std::string_view(a.base).substr(0, n).compare(std::string_view(b.base).substr(0, n));
+  if (order != 0) return order < 0;
+  if (a.base.size() == b.base.size()) return a.ext < b.ext;
+  if (a.base.size() < b.base.size()) {
+    return a.ext.empty() || '.' < static_cast<unsigned char>(b.base[n]);
+  }
+  return !b.ext.empty() && static_cast<unsigned char>(a.base[n]) < '.';
+}
 
 std::optional<ShortName> ValidShortName(std::string_view host_name) {
   std::size_t dot = host_name.find('.');

@@ -18,6 +18,10 @@ namespace tavlorix {
 // name, no *, ?, slash or backslash, no blank at the end of a part.
 std::optional<ShortName> ValidShortName(std::string_view host_name);
 
+// Whether a comes before b in byte order of their forms "BASE.EXT" (as
+// ShortName::ToString writes them); neither base may hold a dot.
+bool DosBefore(const ShortName& a, const ShortName& b);
+
 struct NamedEntry {
   std::string host;  // the name on the host
   ShortName name;    // the 8.3 name or the alias
