@@ -7,23 +7,6 @@
 
 namespace tavlorix {
 
-// The host names of a directory end to end in one buffer, and where each
-// lies: one allocation for them all, and a sort that moves 16 bytes a name.
-struct DirectoryTable::HostNames {
-  struct Name {
-    std::uint64_t key;  // the first 8 bytes, the first the highest
-    std::uint32_t offset;
-    std::uint16_t size;  // a host name has at most 255 bytes
-    unsigned char type;  // the d_type the host reported
-  };
-  std::string bytes;
-  std::vector<Name> names;
-
-  std::string_view View(const Name& name) const {
-    return std::string_view(bytes).substr(name.offset, name.size);
-  }
-};
-
 namespace {
 
 // A number that orders as the first 8 bytes of name do (a name holds no NUL).
@@ -37,51 +20,69 @@ std::uint64_t KeyOf(std::string_view name) {
 
 }  // namespace
 
-// Every entry but "." and "..", in byte order of the host names (the host's
-// own order is that of a hash); nullptr with errno set when the directory
-// cannot be read.
-std::unique_ptr<DirectoryTable> DirectoryTable::Read(DIR* dir) {
-  HostNames host;
-  for (;;) {
-    errno = 0;
-    struct dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (host.bytes.size() + name.size() > UINT32_MAX) {
-      errno = EOVERFLOW;
-      break;
-    }
-    host.names.push_back(HostNames::Name{KeyOf(name), static_cast<std::uint32_t>(host.bytes.size()),
-                                         static_cast<std::uint16_t>(name.size()), entry->d_type});
-    host.bytes += name;
-  }
-  if (errno != 0) {
+std::unique_ptr<HostDirectory> HostDirectory::Read(DIR* dir) {
+  std::unique_ptr<HostDirectory> host(new HostDirectory(dir));
+  if (!host->ReadNames()) {
     int error = errno;
-    ::closedir(dir);
+    host.reset();
     errno = error;
     return nullptr;
   }
-  auto before = [&host](const HostNames::Name& a, const HostNames::Name& b) {
-    return a.key != b.key ? a.key < b.key : host.View(a) < host.View(b);
-  };
-  if (!std::is_sorted(host.names.begin(), host.names.end(), before)) {
-    std::sort(host.names.begin(), host.names.end(), before);
-  }
-  return std::unique_ptr<DirectoryTable>(new DirectoryTable(dir, host));
+  host->SortNames();
+  return host;
 }
 
-DirectoryTable::DirectoryTable(DIR* dir, const HostNames& host) : dir_(dir) {
-  std::vector<std::string_view> hosts;
-  hosts.reserve(host.names.size());
-  for (const HostNames::Name& name : host.names) hosts.push_back(host.View(name));
-  std::vector<ShortName> names = NameSorted(hosts);
-  entries_.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    bool hidden = hosts[i][0] == '.';
-    entries_.push_back(
-        Entry{NamedEntry{std::string(hosts[i]), std::move(names[i]), hidden}, host.names[i].type});
+HostDirectory::~HostDirectory() {
+  if (dir_ != nullptr) ::closedir(dir_);
+}
+
+int HostDirectory::fd() const {
+  return ::dirfd(dir_);
+}
+
+// false with errno set when the directory cannot be read.
+bool HostDirectory::ReadNames() {
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir_);
+    if (entry == nullptr) return errno == 0;
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (bytes_.size() + name.size() > UINT32_MAX) {
+      errno = EOVERFLOW;
+      return false;
+    }
+    names_.push_back(Record{KeyOf(name), static_cast<std::uint32_t>(bytes_.size()),
+                            static_cast<std::uint16_t>(name.size()), entry->d_type});
+    bytes_ += name;
   }
+}
+
+// The host gives the entries in the order of a hash; the keys decide unless
+// they are equal.
+void HostDirectory::SortNames() {
+  auto before = [this](const Record& a, const Record& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return std::string_view(bytes_).substr(a.offset, a.size) <
+           std::string_view(bytes_).substr(b.offset, b.size);
+  };
+  if (!std::is_sorted(names_.begin(), names_.end(), before)) {
+    std::sort(names_.begin(), names_.end(), before);
+  }
+}
+
+std::unique_ptr<DirectoryTable> HostDirectory::Name() {
+  DIR* dir = dir_;
+  dir_ = nullptr;
+  return std::unique_ptr<DirectoryTable>(new DirectoryTable(dir, *this));
+}
+
+DirectoryTable::DirectoryTable(DIR* dir, const HostDirectory& host) : dir_(dir) {
+  entries_.reserve(host.size());
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    entries_.push_back(Entry{UnaliasedEntry(host.name(i)), host.type(i), i});
+  }
+  GiveAliases(entries_.size(), [this](std::size_t i) -> NamedEntry& { return entries_[i].named; });
   SortByDosName();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].named.hidden) visible_count_ = i + 1;
@@ -150,15 +151,29 @@ std::shared_ptr<const DirectoryTable> DirectoryCache::Share(const std::string& p
 
 // opendir fails with ENOTDIR for anything but a directory.
 const DirectoryTable* DirectoryCache::Read(const std::string& path) {
+  std::unique_ptr<HostDirectory> host = ReadNames(path);
+  if (host == nullptr) return nullptr;
+  return Keep(path, host->Name());
+}
+
+const DirectoryTable* DirectoryCache::Known(const std::string& path) const {
+  auto it = tables_.find(path);
+  return it != tables_.end() ? it->second.get() : nullptr;
+}
+
+std::unique_ptr<HostDirectory> DirectoryCache::ReadNames(const std::string& path) {
   tables_.erase(path);
   ++generation_;
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return nullptr;
-  std::shared_ptr<const DirectoryTable> table = DirectoryTable::Read(dir);
-  if (table == nullptr) return nullptr;
-  const DirectoryTable* result = table.get();
+  return HostDirectory::Read(dir);
+}
+
+const DirectoryTable* DirectoryCache::Keep(const std::string& path,
+                                           std::unique_ptr<DirectoryTable> table) {
+  const DirectoryTable* kept = table.get();
   tables_[path] = std::move(table);
-  return result;
+  return kept;
 }
 
 }  // namespace tavlorix

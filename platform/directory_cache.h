@@ -21,18 +21,60 @@
 
 namespace tavlorix {
 
+class DirectoryTable;
+
+// The host names of one directory as read, before they are named: naming
+// them takes a while, and the host can be asked about the entries meanwhile.
+class HostDirectory {
+ public:
+  // The entries of the open directory dir, which it owns from now on (and
+  // closes when it cannot be read: nullptr with errno set).
+  static std::unique_ptr<HostDirectory> Read(DIR* dir);
+  ~HostDirectory();
+  HostDirectory(const HostDirectory&) = delete;
+  HostDirectory& operator=(const HostDirectory&) = delete;
+
+  // Every entry but "." and "..", in byte order of host names.
+  std::size_t size() const { return names_.size(); }
+  std::string_view name(std::size_t i) const {
+    return std::string_view(bytes_).substr(names_[i].offset, names_[i].size);
+  }
+  unsigned char type(std::size_t i) const { return names_[i].type; }
+  // A descriptor of the directory, for the *at calls.
+  int fd() const;
+
+  // The table of these entries; the directory goes over to it. Once only.
+  std::unique_ptr<DirectoryTable> Name();
+
+ private:
+  struct Record {
+    std::uint64_t key;  // the first 8 bytes, the first the highest
+    std::uint32_t offset;
+    std::uint16_t size;  // a host name has at most 255 bytes
+    unsigned char type;  // the d_type the host reported
+  };
+
+  explicit HostDirectory(DIR* dir) : dir_(dir) {}
+  bool ReadNames();
+  void SortNames();
+
+  DIR* dir_;
+  // The names end to end in one buffer: one allocation for them all, and a
+  // sort that moves 16 bytes a name.
+  std::string bytes_;
+  std::vector<Record> names_;
+};
+
 // The entries of one host directory under their DOS names, and the open
 // directory itself, through which its entries are reached.
 class DirectoryTable {
  public:
   struct Entry {
     NamedEntry named;
-    unsigned char type;  // the d_type the host reported (DT_UNKNOWN when none)
+    unsigned char type;      // the d_type the host reported (DT_UNKNOWN when none)
+    std::size_t host_order;  // its place in byte order of host names
   };
 
-  // The table of the open directory dir, which it owns from now on (and
-  // closes when it cannot be read: nullptr with errno set).
-  static std::unique_ptr<DirectoryTable> Read(DIR* dir);
   ~DirectoryTable();
   DirectoryTable(const DirectoryTable&) = delete;
   DirectoryTable& operator=(const DirectoryTable&) = delete;
@@ -50,8 +92,9 @@ class DirectoryTable {
   const Entry* FindHost(std::string_view host_name) const;
 
  private:
-  struct HostNames;
-  DirectoryTable(DIR* dir, const HostNames& host);
+  friend class HostDirectory;
+  // dir: the open directory of host, owned from now on.
+  DirectoryTable(DIR* dir, const HostDirectory& host);
   void SortByDosName();
   // The entry of name among entries()[first, last), which are in its order.
   const Entry* Search(std::size_t first, std::size_t last, const ShortName& name) const;
@@ -74,6 +117,13 @@ class DirectoryCache {
   // for its holder after the cache has dropped it. A table is never changed,
   // so any thread may search it.
   std::shared_ptr<const DirectoryTable> Share(const std::string& path);
+  // The table of path when there is one, without reading it.
+  const DirectoryTable* Known(const std::string& path) const;
+  // Reads the host names of path, for a table that Keep takes later: the
+  // table known is dropped as by Reload. nullptr with errno set when it
+  // cannot be read.
+  std::unique_ptr<HostDirectory> ReadNames(const std::string& path);
+  const DirectoryTable* Keep(const std::string& path, std::unique_ptr<DirectoryTable> table);
   // Drops the table of path: this process created or deleted an entry in it.
   void Forget(const std::string& path) {
     tables_.erase(path);

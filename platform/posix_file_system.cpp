@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -58,9 +59,28 @@ bool StatEntry(const std::string& path, struct stat* st) {
   return ::stat(path.c_str(), st) == 0 || ::lstat(path.c_str(), st) == 0;
 }
 
-bool StatEntryAt(int dir_fd, const std::string& name, struct stat* st) {
-  return ::fstatat(dir_fd, name.c_str(), st, 0) == 0 ||
-         ::fstatat(dir_fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+bool StatEntryAt(int dir_fd, const char* name, struct stat* st) {
+  return ::fstatat(dir_fd, name, st, 0) == 0 ||
+         ::fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+struct EntryStat {
+  bool directory = false;
+  std::uint64_t size = 0;
+  std::time_t modified = 0;
+};
+
+// What a listing shows of an entry: all zero when the host cannot tell.
+EntryStat StatOf(int dir_fd, std::string_view host_name) {
+  char name[NAME_MAX + 1];
+  std::size_t size = std::min(host_name.size(), sizeof name - 1);
+  host_name.copy(name, size);
+  name[size] = '\0';
+  struct stat st = {};
+  StatEntryAt(dir_fd, name, &st);
+  bool directory = S_ISDIR(st.st_mode);
+  return EntryStat{directory, directory ? 0 : static_cast<std::uint64_t>(st.st_size),
+                   st.st_mtim.tv_sec};
 }
 
 std::optional<std::string> HostWorkingDirectory() {
@@ -474,7 +494,7 @@ std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
     if (!MatchesPattern(pattern.components.back(), entry.named.name)) continue;
     struct stat st;
     if (entry.type == DT_DIR) continue;
-    if (entry.type != DT_REG && StatEntryAt(table.fd(), entry.named.host, &st) &&
+    if (entry.type != DT_REG && StatEntryAt(table.fd(), entry.named.host.c_str(), &st) &&
         S_ISDIR(st.st_mode)) {
       continue;
     }
@@ -510,21 +530,43 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
   });
 }
 
-// Each job fills its own entry, so nothing is copied after the host has
-// answered.
+// A directory not read yet is named while the host is asked about its
+// entries: the naming is one more job of the batch.
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory, const ForEach& for_each) {
   std::string dir = Walk(directory, directory.components.size(), HostCall::kFindListed);
-  const DirectoryTable& table = Table(dir, HostCall::kFindListed);
+  if (const DirectoryTable* known = cache_.Known(dir)) return ListTable(*known, for_each);
+  std::unique_ptr<HostDirectory> host = cache_.ReadNames(dir);
+  if (host == nullptr) RaiseFor(HostCall::kFindListed, errno, dir);
+  std::vector<EntryStat> stats(host->size());
+  std::unique_ptr<DirectoryTable> named;
+  int fd = host->fd();  // the table takes the directory over
+  for_each(stats.size() + 1, [&host, &stats, &named, fd](std::size_t i) {
+    if (i == 0) {
+      named = host->Name();
+    } else if (host->name(i - 1)[0] != '.') {  // a hidden entry is never listed
+      stats[i - 1] = StatOf(fd, host->name(i - 1));
+    }
+  });
+  const DirectoryTable& table = *cache_.Keep(dir, std::move(named));
+  std::vector<DirEntry> entries;
+  entries.reserve(table.visible_count());
+  for (std::size_t i = 0; i < table.visible_count(); ++i) {
+    const DirectoryTable::Entry& entry = table.entries()[i];
+    const EntryStat& st = stats[entry.host_order];
+    entries.push_back(DirEntry{entry.named.name, st.directory, st.size, st.modified});
+  }
+  return entries;
+}
+
+// Each job fills its own entry, so nothing is copied after the host has
+// answered.
+std::vector<DirEntry> PosixFileSystem::ListTable(const DirectoryTable& table,
+                                                 const ForEach& for_each) {
   std::vector<DirEntry> entries(table.visible_count());
   for_each(entries.size(), [&table, &entries](std::size_t i) {
     const DirectoryTable::Entry& entry = table.entries()[i];
-    struct stat st = {};
-    StatEntryAt(table.fd(), entry.named.host, &st);
-    DirEntry& listed = entries[i];
-    listed.name = entry.named.name;
-    listed.directory = S_ISDIR(st.st_mode);
-    listed.size = listed.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
-    listed.modified = st.st_mtim.tv_sec;
+    EntryStat st = StatOf(table.fd(), entry.named.host);
+    entries[i] = DirEntry{entry.named.name, st.directory, st.size, st.modified};
   });
   return entries;
 }

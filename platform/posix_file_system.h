@@ -117,6 +117,8 @@ class PosixFileSystem : public FileSystem {
     std::uint64_t generation;
   };
   bool IsWalked(const FullName& name, std::size_t depth) const;
+  // The visible entries of a table read before.
+  std::vector<DirEntry> ListTable(const DirectoryTable& table, const ForEach& for_each);
 
   DirectoryCache cache_;
   Working working_;

@@ -1,6 +1,7 @@
 #include "platform/short_names.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_set>
 
@@ -58,54 +59,55 @@ ShortName MakeAlias(const AliasParts& parts, int number) {
   return ShortName{parts.stem.substr(0, room) + suffix, parts.ext};
 }
 
+using EntryOf = std::function<NamedEntry&(std::size_t)>;
+
 // The names that entries keep, and the aliases given so far.
 class TakenNames {
  public:
   // kept: the indexes of the entries that keep their 8.3 name, in DosBefore
   // order of their names.
-  TakenNames(const std::vector<ShortName>& names, std::vector<std::size_t> kept)
-      : names_(names), kept_(std::move(kept)) {}
+  TakenNames(const EntryOf& entry, std::vector<std::size_t> kept)
+      : entry_(entry), kept_(std::move(kept)) {}
 
   // Takes name unless it is already taken.
   bool Take(const ShortName& name) {
     auto it = std::lower_bound(
         kept_.begin(), kept_.end(), name,
-        [this](std::size_t i, const ShortName& key) { return DosBefore(names_[i], key); });
-    if (it != kept_.end() && names_[*it] == name) return false;
+        [this](std::size_t i, const ShortName& key) { return DosBefore(entry_(i).name, key); });
+    if (it != kept_.end() && entry_(*it).name == name) return false;
     return aliases_.insert(name.ToString()).second;
   }
 
  private:
-  const std::vector<ShortName>& names_;
+  const EntryOf& entry_;
   std::vector<std::size_t> kept_;
   std::unordered_set<std::string> aliases_;
 };
 
-// Gives entry i the next free alias of its stem.
-void AssignAlias(std::string_view host, ShortName& name, std::map<std::string, int>& counters,
-                 TakenNames& taken) {
-  AliasParts parts = AliasPartsOf(host);
+// Gives entry the next free alias of its stem.
+void AssignAlias(NamedEntry& entry, std::map<std::string, int>& counters, TakenNames& taken) {
+  AliasParts parts = AliasPartsOf(entry.host);
   int& counter = counters[parts.stem];
   do {
-    name = MakeAlias(parts, ++counter);
-  } while (!taken.Take(name));
+    entry.name = MakeAlias(parts, ++counter);
+  } while (!taken.Take(entry.name));
 }
 
 // The indexes of the entries with a valid name that another entry, earlier
 // in byte order of host names, has too; valid is in host order and becomes
 // the indexes of those that keep theirs, in DosBefore order.
-std::vector<std::size_t> SharedNames(const std::vector<ShortName>& names,
-                                     std::vector<std::size_t>& valid) {
-  auto before = [&names](std::size_t a, std::size_t b) { return DosBefore(names[a], names[b]); };
+std::vector<std::size_t> SharedNames(const EntryOf& entry, std::vector<std::size_t>& valid) {
+  auto before = [&entry](std::size_t a, std::size_t b) {
+    return DosBefore(entry(a).name, entry(b).name);
+  };
   // Names in capitals (the usual case) are in that order already.
   if (!std::is_sorted(valid.begin(), valid.end(), before)) {
     std::stable_sort(valid.begin(), valid.end(), before);
   }
   std::vector<std::size_t> shared;
-  auto same = [&names](std::size_t a, std::size_t b) { return names[a] == names[b]; };
   auto kept = valid.begin();
   for (auto it = valid.begin(); it != valid.end(); ++it) {
-    if (it != valid.begin() && same(*(kept - 1), *it)) {
+    if (it != valid.begin() && entry(*(kept - 1)).name == entry(*it).name) {
       shared.push_back(*it);
     } else {
       *kept++ = *it;
@@ -143,46 +145,44 @@ std::optional<ShortName> ValidShortName(std::string_view host_name) {
   return ShortName{Upper(base), Upper(ext)};
 }
 
-std::vector<ShortName> NameSorted(const std::vector<std::string_view>& hosts) {
-  std::vector<ShortName> names(hosts.size());
+NamedEntry UnaliasedEntry(std::string_view host_name) {
+  bool hidden = !host_name.empty() && host_name[0] == '.';
+  std::optional<ShortName> valid = hidden ? std::nullopt : ValidShortName(host_name);
+  return NamedEntry{std::string(host_name), valid ? std::move(*valid) : ShortName{}, hidden};
+}
+
+void GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)>& entry) {
   std::vector<std::size_t> valid;
-  valid.reserve(hosts.size());
+  valid.reserve(count);
   std::vector<std::size_t> need_alias;
   std::vector<std::size_t> hidden;
-  for (std::size_t i = 0; i < hosts.size(); ++i) {
-    if (!hosts[i].empty() && hosts[i][0] == '.') {
+  for (std::size_t i = 0; i < count; ++i) {
+    const NamedEntry& named = entry(i);
+    if (named.hidden) {
       hidden.push_back(i);
-    } else if (std::optional<ShortName> name = ValidShortName(hosts[i])) {
-      names[i] = std::move(*name);
-      valid.push_back(i);
     } else {
-      need_alias.push_back(i);
+      (named.name.base.empty() ? need_alias : valid).push_back(i);
     }
   }
-  std::vector<std::size_t> shared = SharedNames(names, valid);
+  std::vector<std::size_t> shared = SharedNames(entry, valid);
   if (!shared.empty()) {
     need_alias.insert(need_alias.end(), shared.begin(), shared.end());
     std::sort(need_alias.begin(), need_alias.end());
   }
   need_alias.insert(need_alias.end(), hidden.begin(), hidden.end());
-  TakenNames taken(names, std::move(valid));
+  TakenNames taken(entry, std::move(valid));
   std::map<std::string, int> counters;
-  for (std::size_t i : need_alias) AssignAlias(hosts[i], names[i], counters, taken);
-  return names;
+  for (std::size_t i : need_alias) AssignAlias(entry(i), counters, taken);
 }
 
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   if (!std::is_sorted(host_names.begin(), host_names.end())) {
     std::sort(host_names.begin(), host_names.end());
   }
-  std::vector<std::string_view> hosts(host_names.begin(), host_names.end());
-  std::vector<ShortName> names = NameSorted(hosts);
   std::vector<NamedEntry> entries;
   entries.reserve(host_names.size());
-  for (std::size_t i = 0; i < host_names.size(); ++i) {
-    bool hidden = !host_names[i].empty() && host_names[i][0] == '.';
-    entries.push_back(NamedEntry{std::move(host_names[i]), std::move(names[i]), hidden});
-  }
+  for (const std::string& host : host_names) entries.push_back(UnaliasedEntry(host));
+  GiveAliases(entries.size(), [&entries](std::size_t i) -> NamedEntry& { return entries[i]; });
   return entries;
 }
 

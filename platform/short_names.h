@@ -4,6 +4,8 @@
 #ifndef TAVLORIX_PLATFORM_SHORT_NAMES_H_
 #define TAVLORIX_PLATFORM_SHORT_NAMES_H_
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +38,12 @@ struct NamedEntry {
 // entries are counted after all others, so they never move a visible alias.
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
 
-// NameEntries for host names given in byte order: the result's i-th name is
-// that of hosts[i]; an entry is hidden when its host name begins with a dot.
-std::vector<ShortName> NameSorted(const std::vector<std::string_view>& hosts);
+// NameEntries in two steps, for entries kept elsewhere. First an entry of
+// every host name: hidden when it begins with a dot, else with its 8.3 name
+// when it has one, and no name otherwise.
+NamedEntry UnaliasedEntry(std::string_view host_name);
+// Then the aliases: entry(i) is entry i of count, in byte order of host names.
+void GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)>& entry);
 
 // The name of an entry of a directory that cannot be read: its 8.3 name, or
 // the first alias it would get.
