@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 constexpr std::size_t kEntryLineSize = 45;  // with a name of 8.3 and a size below a terabyte
+// The most an entry line takes besides its name fields: a blank, the size
+// of 26 bytes at most, a blank, the date and time, CR LF.
+constexpr std::size_t kLineRoom = 1 + 26 + 1 + 48 + 2;
 
 std::string Trim(std::string_view text) {
   std::size_t first = text.find_first_not_of(kBlanks);
@@ -102,19 +105,22 @@ char* PutDateAndTime(char* out, const struct tm& local) {
   return out;
 }
 
-void AppendPadded(std::string& text, std::string_view field, std::size_t width) {
-  text += field;
-  if (field.size() < width) text.append(width - field.size(), ' ');
+char* PutPadded(char* out, std::string_view field, std::size_t width) {
+  out = std::copy(field.begin(), field.end(), out);
+  for (std::size_t n = field.size(); n < width; ++n) *out++ = ' ';
+  return out;
 }
 
 // The name fields, then the size (or <DIR>) right-aligned in 14 columns, the
-// date and time.
+// date and time. The line is put together in place.
 void AppendEntryLine(std::string& text, const DirEntry& entry, LocalMinutes& minutes) {
-  AppendPadded(text, entry.name.base, 8);
-  text.push_back(' ');
-  AppendPadded(text, entry.name.ext, 3);
-  char rest[96];
-  char* out = rest;
+  const ShortName& name = entry.name;
+  std::size_t start = text.size();
+  text.resize(start + std::max<std::size_t>(name.base.size(), 8) +
+              std::max<std::size_t>(name.ext.size(), 3) + kLineRoom);
+  char* out = PutPadded(text.data() + start, name.base, 8);
+  *out++ = ' ';
+  out = PutPadded(out, name.ext, 3);
   if (entry.directory) {
     constexpr std::string_view kDir = " <DIR>        ";
     out = std::copy(kDir.begin(), kDir.end(), out);
@@ -122,14 +128,15 @@ void AppendEntryLine(std::string& text, const DirEntry& entry, LocalMinutes& min
     char digits[32];
     char* last = digits + sizeof digits;
     char* first = PutThousandsBefore(last, entry.size);
-    for (std::ptrdiff_t width = last - first; width < 14; ++width) *out++ = ' ';
+    out = PutPadded(out, {},
+                    static_cast<std::size_t>(std::max<std::ptrdiff_t>(14 - (last - first), 0)));
     out = std::copy(first, last, out);
   }
   *out++ = ' ';
   out = PutDateAndTime(out, minutes.Of(entry.modified));
   *out++ = '\r';
   *out++ = '\n';
-  text.append(rest, out);
+  text.resize(static_cast<std::size_t>(out - text.data()));
 }
 
 // The count ends in column 9 and no total line has a blank there.

@@ -21,10 +21,18 @@ bool IsUnusableByte(char c) {
   return IsRefusedByte(c) || c == '*' || c == '?' || c == '/' || c == '\\';
 }
 
-bool IsValidPart(std::string_view part, std::size_t min, std::size_t max) {
+// The part upper-cased into *upper, when it is a valid 8.3 part of min to
+// max bytes. Asked for every entry of every directory read, so one pass.
+bool UpperValidPart(std::string_view part, std::size_t min, std::size_t max, std::string* upper) {
   if (part.size() < min || part.size() > max) return false;
   if (!part.empty() && part.back() == ' ') return false;
-  return std::none_of(part.begin(), part.end(), IsUnusableByte);
+  upper->resize(part.size());
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    char c = part[i];
+    if (IsUnusableByte(c)) return false;
+    (*upper)[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return true;
 }
 
 // The first n bytes of part that an alias may hold, upper-cased.
@@ -135,14 +143,15 @@ std::optional<ShortName> ValidShortName(std::string_view host_name) {
   std::string_view base = host_name.substr(0, dot);
   std::string_view ext =
       dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
-  if (dot != std::string_view::npos && ext.empty())
+  if (dot != std::string_view::npos && ext.empty()) {
     return std::nullopt;  // "ABC." is not how DOS writes ABC
-  // Upper-casing changes no byte that these tests look at.
-  if (!IsValidPart(base, 1, kBaseWidth) || !IsValidPart(ext, 0, kExtWidth) ||
-      ext.find('.') != std::string_view::npos) {
+  }
+  ShortName name;
+  if (!UpperValidPart(base, 1, kBaseWidth, &name.base) ||
+      !UpperValidPart(ext, 0, kExtWidth, &name.ext) || ext.find('.') != std::string_view::npos) {
     return std::nullopt;
   }
-  return ShortName{Upper(base), Upper(ext)};
+  return name;
 }
 
 NamedEntry UnaliasedEntry(std::string_view host_name) {
