@@ -14,6 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "common/error.h"
 #include "testing/error_of.h"
@@ -336,6 +338,37 @@ TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {
   EXPECT_TRUE(entries[3].directory);
   EXPECT_GT(entries[1].modified, 0);
   EXPECT_GT(files_->FreeBytes(), 0u);
+}
+
+// The host names' byte order is not the DOS names' ("Zz" comes first, "a_b"
+// before "aab"), two long names share their first eight bytes, and the
+// sizes and dates are asked for in jobs that may run in any order and on
+// any thread: every entry still shows its own size, the second listing too.
+TEST_F(PosixFileSystemTest, ListShowsEveryEntryWithItsOwnSize) {
+  const std::vector<std::pair<std::string, std::string>> listed = {
+      {"aab", "AAB"},
+      {"ab-x", "AB-X"},
+      {"ab.c", "AB.C"},
+      {"a_b", "A_B"},
+      {"longname_a.txt", "LONGNA~1.TXT"},
+      {"longname_b.txt", "LONGNA~2.TXT"},
+      {"Zz", "ZZ"}};
+  for (std::size_t i = 0; i < listed.size(); ++i) Put(listed[i].first, std::string(i + 1, 'x'));
+  Put(".hidden", "");
+  auto backwards_elsewhere = [](std::size_t count, const std::function<void(std::size_t)>& job) {
+    std::thread runner([&] {
+      for (std::size_t i = count; i-- > 0;) job(i);
+    });
+    runner.join();
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<DirEntry> entries = files_->List(Name("."), backwards_elsewhere);
+    ASSERT_EQ(entries.size(), listed.size()) << "pass " << pass;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_EQ(entries[i].name.ToString(), listed[i].second) << "pass " << pass;
+      EXPECT_EQ(entries[i].size, i + 1) << listed[i].second << ", pass " << pass;
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, NamesKeepTheirMeaningUntilANameIsMissing) {

@@ -78,6 +78,20 @@ TEST(NameEntries, HiddenEntriesNeverMoveVisibleAliases) {
   EXPECT_EQ(names[".git"], "!_~1.GIT");
 }
 
+// The order of the listing and of a directory's table: NAME.EXT byte by
+// byte, where the dot stands between bytes that sort below and above it.
+TEST(DosBefore, OrdersAsTheWrittenNames) {
+  const std::vector<ShortName> names = {{"AB", ""},    {"AB", "C"}, {"AB", "CD"}, {"AB-X", ""},
+                                        {"AB!", "Z"},  {"AB0", ""}, {"A_B", ""},  {"ABC", ""},
+                                        {"\xe9T", ""}, {"A", "B"},  {"A", ""}};
+  for (const ShortName& a : names) {
+    for (const ShortName& b : names) {
+      EXPECT_EQ(DosBefore(a, b), a.ToString() < b.ToString())
+          << a.ToString() << " " << b.ToString();
+    }
+  }
+}
+
 TEST(NameAlone, GivesEightThreeNameOrFirstAlias) {
   EXPECT_EQ(NameAlone("bbs"), (ShortName{"BBS", ""}));
   EXPECT_EQ(NameAlone("My Documents"), (ShortName{"MYDOCU~1", ""}));
