@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 constexpr std::size_t kEntryLineSize = 45;  // with a name of 8.3 and a size below a terabyte
+// A listing is written in pieces of about this size, made in one buffer.
+constexpr std::size_t kPieceSize = std::size_t{64} << 10;
 // The most an entry line takes besides its name fields: a blank, the size
 // of 26 bytes at most, a blank, the date and time, CR LF.
 constexpr std::size_t kLineRoom = 1 + 26 + 1 + 48 + 2;
@@ -179,44 +181,60 @@ void BuiltinInterpreter::WriteListing(std::string_view path, std::string_view ta
     write_console_("File creation error\r\n");
     return;
   }
-  std::string text = Listing(path);
-  try {
-    file->Write(text.data(), text.size());
-  } catch (const Error&) {
-    // What was stored stays, as a full disk leaves it under DOS.
-  }
+  // A piece not stored whole ends the listing: what was stored stays, as a
+  // full disk leaves it under DOS.
+  bool stopped = false;
+  Listing(path, [&file, &stopped](std::string_view piece) {
+    if (stopped) return;
+    try {
+      stopped = file->Write(piece.data(), piece.size()) < piece.size();
+    } catch (const Error&) {
+      stopped = true;
+    }
+  });
 }
 
 std::string BuiltinInterpreter::Listing(std::string_view path) {
+  std::string text;
+  Listing(path, [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
+// The free bytes are asked for before the first piece is written.
+void BuiltinInterpreter::Listing(std::string_view path, const Put& put) {
   std::string trimmed = Trim(path);
   FullName name;
   try {
     name = ResolveName(trimmed.empty() ? "." : trimmed, fs_.CurrentDirectory());
   } catch (const Error&) {
-    return Heading(Upper(trimmed)) + "File not found\r\n";
+    return put(Heading(Upper(trimmed)) + "File not found\r\n");
   }
   FullName directory = name;
   std::optional<ShortName> filter;
   if (name.pattern || !fs_.IsDirectory(name)) {
-    if (name.components.empty()) return Heading(name.ToString()) + "File not found\r\n";
+    if (name.components.empty()) return put(Heading(name.ToString()) + "File not found\r\n");
     filter = name.components.back();
     directory = Parent(name);
   }
   Shown shown = Entries(directory, filter ? &*filter : nullptr);
   std::string text = Heading(directory.ToString());
   std::size_t count = shown.dots.size() + shown.listed.size();
-  if (count == 0) return text + "File not found\r\n";
-  text.reserve(text.size() + count * kEntryLineSize + 128);
+  if (count == 0) return put(text + "File not found\r\n");
+  std::uint64_t free_bytes = fs_.FreeBytes();
+  text.reserve(std::min(count * kEntryLineSize, kPieceSize) + 1024);
   LocalMinutes minutes;
   std::uint64_t bytes = 0;
   for (const std::vector<DirEntry>* entries : {&shown.dots, &shown.listed}) {
     for (const DirEntry& entry : *entries) {
       AppendEntryLine(text, entry, minutes);
       bytes += entry.size;
+      if (text.size() >= kPieceSize) {
+        put(text);
+        text.clear();
+      }
     }
   }
-  text += Totals(count, bytes, fs_.FreeBytes());
-  return text;
+  put(text + Totals(count, bytes, free_bytes));
 }
 
 std::string BuiltinInterpreter::Heading(std::string_view shown) {

@@ -46,6 +46,9 @@ class BuiltinInterpreter {
 
   // The listing of path, resolved against the working directory.
   std::string Listing(std::string_view path);
+  // The same in pieces, each given to put as soon as it is made.
+  using Put = std::function<void(std::string_view)>;
+  void Listing(std::string_view path, const Put& put);
 
  private:
   std::string Heading(std::string_view shown);
