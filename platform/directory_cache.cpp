@@ -1,6 +1,7 @@
 #include "platform/directory_cache.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,11 @@
 namespace tavlorix {
 
 namespace {
+
+// The most room made ahead for the names of one directory, and the fewest
+// bytes that a host counts for one entry in a directory's size.
+constexpr std::size_t kMostReserved = std::size_t{16} << 20;
+constexpr std::size_t kLeastRecord = 8;
 
 // A number that orders as the first 8 bytes of name do (a name holds no NUL).
 std::uint64_t KeyOf(std::string_view name) {
@@ -40,8 +46,16 @@ int HostDirectory::fd() const {
   return ::dirfd(dir_);
 }
 
-// false with errno set when the directory cannot be read.
+// false with errno set when the directory cannot be read. A directory's
+// size is about that of its entries' names and records: room for that many
+// is made at once, and what stays unused is never touched.
 bool HostDirectory::ReadNames() {
+  struct stat st;
+  if (::fstat(fd(), &st) == 0 && st.st_size > 0) {
+    std::size_t size = std::min(static_cast<std::size_t>(st.st_size), kMostReserved);
+    bytes_.reserve(size);
+    names_.reserve(size / kLeastRecord);
+  }
   for (;;) {
     errno = 0;
     struct dirent* entry = ::readdir(dir_);
@@ -80,7 +94,8 @@ std::unique_ptr<DirectoryTable> HostDirectory::Name() {
 DirectoryTable::DirectoryTable(DIR* dir, const HostDirectory& host) : dir_(dir) {
   entries_.reserve(host.size());
   for (std::size_t i = 0; i < host.size(); ++i) {
-    entries_.push_back(Entry{UnaliasedEntry(host.name(i)), host.type(i), i});
+    entries_.push_back(
+        Entry{UnaliasedEntry(host.name(i)), host.type(i), static_cast<std::uint32_t>(i)});
   }
   GiveAliases(entries_.size(), [this](std::size_t i) -> NamedEntry& { return entries_[i].named; });
   SortByDosName();

@@ -71,8 +71,8 @@ class DirectoryTable {
  public:
   struct Entry {
     NamedEntry named;
-    unsigned char type;      // the d_type the host reported (DT_UNKNOWN when none)
-    std::size_t host_order;  // its place in byte order of host names
+    unsigned char type;        // the d_type the host reported (DT_UNKNOWN when none)
+    std::uint32_t host_order;  // its place in byte order of host names
   };
 
   ~DirectoryTable();
