@@ -85,10 +85,11 @@ void HostDirectory::SortNames() {
   }
 }
 
+// The directory stays here (and is closed with it) when the naming fails.
 std::unique_ptr<DirectoryTable> HostDirectory::Name() {
-  DIR* dir = dir_;
+  std::unique_ptr<DirectoryTable> table(new DirectoryTable(dir_, *this));
   dir_ = nullptr;
-  return std::unique_ptr<DirectoryTable>(new DirectoryTable(dir, *this));
+  return table;
 }
 
 DirectoryTable::DirectoryTable(DIR* dir, const HostDirectory& host) : dir_(dir) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "common/error.h"
@@ -531,7 +532,9 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
 }
 
 // A directory not read yet is named while the host is asked about its
-// entries: the naming is one more job of the batch.
+// entries: the naming is one more job of the batch. A job must not throw (it
+// may run on a worker), so a failure of the naming (no memory) is raised
+// once the batch is done.
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory, const ForEach& for_each) {
   std::string dir = Walk(directory, directory.components.size(), HostCall::kFindListed);
   if (const DirectoryTable* known = cache_.Known(dir)) return ListTable(*known, for_each);
@@ -539,14 +542,20 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory, const For
   if (host == nullptr) RaiseFor(HostCall::kFindListed, errno, dir);
   std::vector<EntryStat> stats(host->size());
   std::unique_ptr<DirectoryTable> named;
+  std::exception_ptr failure;
   int fd = host->fd();  // the table takes the directory over
-  for_each(stats.size() + 1, [&host, &stats, &named, fd](std::size_t i) {
+  for_each(stats.size() + 1, [&host, &stats, &named, &failure, fd](std::size_t i) {
     if (i == 0) {
-      named = host->Name();
+      try {
+        named = host->Name();
+      } catch (...) {
+        failure = std::current_exception();
+      }
     } else if (host->name(i - 1)[0] != '.') {  // a hidden entry is never listed
       stats[i - 1] = StatOf(fd, host->name(i - 1));
     }
   });
+  if (failure) std::rethrow_exception(failure);
   const DirectoryTable& table = *cache_.Keep(dir, std::move(named));
   std::vector<DirEntry> entries;
   entries.reserve(table.visible_count());
