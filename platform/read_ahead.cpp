@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,7 @@ ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_
 void ReadAhead::StartFor(std::size_t work) {
   std::size_t wanted = std::min<std::size_t>(max_threads_, work / work_per_thread_);
   if (threads_.size() >= wanted) return;
+  if (threads_.empty()) GrowDescriptorTable();
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
@@ -163,6 +165,23 @@ void ReadAhead::StartFor(std::size_t work) {
     // Fewer threads than asked for still serve.
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The host grows a process's table of descriptors as more files are open at
+// once; while other threads share it, every growth waits for them all to
+// pass a quiet point, which stalls every open and close of the process for
+// milliseconds. Grown once while the run's thread is alone, to the number
+// the layer may hold and some, it never has to grow again.
+void ReadAhead::GrowDescriptorTable() {
+  constexpr int kDescriptors = 2 * static_cast<int>(kMaxFiles + kCloseRun) + 64;
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) < 0) return;
+  int highest = kDescriptors - 1;
+  if (limit.rlim_cur != RLIM_INFINITY && static_cast<rlim_t>(highest) >= limit.rlim_cur) {
+    highest = static_cast<int>(limit.rlim_cur) - 1;
+  }
+  if (highest <= 2 || ::dup2(2, highest) < 0) return;
+  ::close(highest);
 }
 
 ReadAhead::~ReadAhead() {

@@ -104,6 +104,7 @@ class ReadAhead : public FileSystem {
   class File;
 
   void StartFor(std::size_t work);
+  static void GrowDescriptorTable();
   void Work();
   bool CanStart() const;
   void FetchSome(std::unique_lock<std::mutex>& lock);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -303,6 +304,28 @@ TEST_F(ReadAheadTest, RunInParallelCoversEveryIndexOnce) {
       EXPECT_EQ(once, count);
     }
   }
+}
+
+// The slots of the process's descriptor table, as the host reports them.
+std::size_t DescriptorTableSize() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("FDSize:", 0) == 0) return std::stoul(line.substr(7));
+  }
+  return 0;
+}
+
+// The table is grown before the first worker starts, to room for all the
+// layer may hold at once, so that it never grows while the workers share it.
+TEST_F(ReadAheadTest, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
+  struct rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  std::size_t wanted = 2 * (ReadAhead::kMaxFiles + ReadAhead::kCloseRun);
+  if (limit.rlim_cur != RLIM_INFINITY) wanted = std::min<std::size_t>(wanted, limit.rlim_cur);
+  ReadAhead ahead(posix_, 2);
+  ahead.RunInParallel(10, [](std::size_t, std::size_t) {});
+  EXPECT_GE(DescriptorTableSize(), wanted);
 }
 
 TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
