@@ -46,7 +46,7 @@ class ReadAhead : public FileSystem {
   static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
   static constexpr unsigned kMaxThreads = 8;
   // The names or entries that make one more worker worth its start.
-  static constexpr std::size_t kWorkPerThread = 512;
+  static constexpr std::size_t kWorkPerThread = 64;
   // Closes handed to the workers at once, and slots a worker begins at once.
   static constexpr std::size_t kCloseRun = 64;
   static constexpr std::size_t kFetchRun = 4;
