@@ -433,15 +433,15 @@ void ReadAhead::Fetch(Slot& slot) {
 }
 
 // Closing a locked file costs the host more than most calls of the run; the
-// run goes on meanwhile. The workers get the descriptors a run at a time, or
-// with the next wake-up for more files ahead, which costs the run no call
-// of its own.
+// run goes on meanwhile. The workers get the descriptors a run at a time, and
+// close them between the files they fetch or with the next wake-up for more
+// files ahead: waking one for them alone would cost the run a host call. What
+// is left when nothing more is fetched is closed with the hint.
 void ReadAhead::CloseLater(int fd) {
   closed_.push_back(fd);
   if (closed_.size() < kCloseRun) return;
   std::lock_guard<std::mutex> lock(mutex_);
   GiveClosed();
-  if (idle_.load() > 0) work_.notify_one();
 }
 
 void ReadAhead::GiveClosed() {

@@ -15,8 +15,8 @@
 // the workers at once.
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
-// any time. A file handed over is closed by a worker soon after the run
-// closes it. All but the workers' calls come from one thread, the run's.
+// any time. A file handed over is closed by a worker after the run closes
+// it, at the latest when the hint is replaced or dropped. All but the workers' calls come from one thread, the run's.
 // Whatever is held is closed by an empty ExpectInput; destruction also stops
 // and joins the workers. Every file handed over must be closed before the
 // layer is destroyed. Without workers the layer passes everything on.
