@@ -64,8 +64,12 @@ class FailingFileSystem : public FileSystem {
     inner_.RunInParallel(count, job);
   }
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
+    expected_.clear();
+    for (const FullName& name : names) expected_.push_back(name.ToString());
     inner_.ExpectInput(names, bytes, whole);
   }
+  // The full names (FullName::ToString) of the last hint, in its order.
+  const std::vector<std::string>& expected() const { return expected_; }
 
  private:
   friend class FailingHostFile;
@@ -91,6 +95,7 @@ class FailingFileSystem : public FileSystem {
   Planned refused_write_;
   Planned refused_truncate_;
   int open_error_ = 0;
+  std::vector<std::string> expected_;
   std::string refused_delete_;
   int delete_error_ = 0;
 };

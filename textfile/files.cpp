@@ -343,25 +343,44 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
   expected_next_ = 0;
   try {
     std::vector<std::optional<Resolved>> resolved = ResolveAll(names);
-    // Views of the full names in expected_, which is never reallocated here.
-    std::unordered_set<std::string_view> seen;
     expected_.reserve(names.size());
     expected_full_.reserve(names.size());
-    seen.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (!resolved[i]) continue;
       expected_.push_back({names[i], std::move(resolved[i]->text)});
-      if (seen.insert(expected_.back().full_name).second) {
-        expected_full_.push_back(std::move(resolved[i]->full));
-      } else {
-        expected_.pop_back();
-      }
+      expected_full_.push_back(std::move(resolved[i]->full));
     }
+    DropRepeatedExpected();
   } catch (const std::bad_alloc&) {
     expected_.clear();
     expected_full_.clear();
   }
   fs_.ExpectInput(expected_full_, bytes, whole);
+}
+
+// The names of a listing come in the order of their full names, which shows
+// at once that none repeats; other hints are searched for repeats.
+void Files::DropRepeatedExpected() {
+  auto before = [](const Expected& a, const Expected& b) { return a.full_name < b.full_name; };
+  if (std::adjacent_find(expected_.begin(), expected_.end(), [&](const auto& a, const auto& b) {
+        return !before(a, b);
+      }) == expected_.end()) {
+    return;
+  }
+  // Views of the names kept, which stay where they are from then on.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(expected_.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < expected_.size(); ++i) {
+    if (seen.count(expected_[i].full_name) > 0) continue;
+    if (kept != i) {
+      expected_[kept] = std::move(expected_[i]);
+      expected_full_[kept] = std::move(expected_full_[i]);
+    }
+    seen.insert(expected_[kept++].full_name);
+  }
+  expected_.resize(kept);
+  expected_full_.resize(kept);
 }
 
 std::vector<std::optional<Files::Resolved>> Files::ResolveAll(

@@ -103,6 +103,8 @@ class Files {
   // Every name resolved, none for those that do not resolve. Raises
   // std::bad_alloc.
   std::vector<std::optional<Resolved>> ResolveAll(const std::vector<std::string>& names);
+  // Keeps the first of the expected names that mean the same file.
+  void DropRepeatedExpected();
   // Stores bytes of an output channel, flushing a full buffer before the
   // next byte.
   void Store(int channel, std::string_view bytes);

@@ -87,6 +87,27 @@ TEST_F(FilesTest, SameFileForOutputTwiceUnderAnySpelling) {
   EXPECT_FALSE(files.IsOpen(3));
 }
 
+// A hint names every file once, at its first place, whatever the order and
+// the spelling; names that do not resolve are left out.
+TEST_F(FilesTest, AHintNamesEveryFileOnceAtItsFirstPlace) {
+  std::string dir = fs.CurrentDirectory() == "\\" ? "C:\\" : "C:" + fs.CurrentDirectory() + "\\";
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"A.TIC", "B.TIC", "C.TIC"}, {"A.TIC", "B.TIC", "C.TIC"}},
+      {{"B.BLK", "A.BLK", "b.blk", "C.BLK", "A.BLK"}, {"B.BLK", "A.BLK", "C.BLK"}},
+      {{"A.TIC", "A<B.TIC", "a.tic", "B.TIC"}, {"A.TIC", "B.TIC"}},
+      {{"X.BLK", ".\\X.BLK", "Y.BLK"}, {"X.BLK", "Y.BLK"}},
+  };
+  for (const Case& c : cases) {
+    files.ExpectInput(c.names, 512, false);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.expected) expected.push_back(dir + name);
+    EXPECT_EQ(fs.expected(), expected) << c.names.size();
+  }
+}
+
 TEST_F(FilesTest, SameFileForInputTwice) {
   Put("DATA.TXT", "A\r\nB\r\n");
   files.Open("DATA.TXT", 1, Mode::kInput);
