@@ -16,6 +16,8 @@ constexpr std::size_t kMaxTextLength = 32767;
 
 // Changes a-z into A-Z and no other byte.
 std::string Upper(std::string_view text);
+// The same in place.
+void UpperInPlace(std::string* text);
 
 // a followed by b; raises kIllegalFunctionCall when the result would pass
 // 32767 bytes.

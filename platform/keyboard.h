@@ -7,6 +7,10 @@ namespace tavlorix {
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
+  // Whether any key may have been recorded since the last Take calls: false
+  // only when TakeStop, TakePause and TakePrinterSwitch would all answer
+  // none, so that a stop check can pass over them. Consumes nothing.
+  virtual bool MayHaveKeys() { return true; }
   // The signal number of a stop request recorded since the last call (SIGINT
   // for Ctrl+C, SIGTERM, SIGHUP), or 0. Clears the record.
   virtual int TakeStop() = 0;

@@ -60,6 +60,12 @@ PosixKeyboard::~PosixKeyboard() {
     sigaction(kSignals[i], &previous_[i], nullptr);
 }
 
+// A signal that arrives just after this answer is taken at the next check, as
+// one that arrives just after the Take calls would be.
+bool PosixKeyboard::MayHaveKeys() {
+  return stop_signal != 0 || pause_pressed != 0 || printer_switched != 0;
+}
+
 int PosixKeyboard::TakeStop() {
   int signal = stop_signal;
   stop_signal = 0;

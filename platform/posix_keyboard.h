@@ -22,6 +22,7 @@ class PosixKeyboard : public Keyboard {
   PosixKeyboard(const PosixKeyboard&) = delete;
   PosixKeyboard& operator=(const PosixKeyboard&) = delete;
 
+  bool MayHaveKeys() override;
   // The first stop signal recorded since the last call, or 0.
   int TakeStop() override;
   bool TakePause() override;

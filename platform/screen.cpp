@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+
 namespace tavlorix {
 
 std::uint8_t Attribute(int foreground, int background) {
@@ -13,10 +15,10 @@ void Screen::SetCursor(int row, int column) {
   ++version_;
 }
 
+// The rows lie end to end, so they are one run of cells.
 void Screen::Fill(int top, int bottom, std::uint8_t attr) {
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = 1; column <= kColumns; ++column) cells_[Index(row, column)] = {' ', attr};
-  }
+  std::fill(cells_.begin() + Index(top, 1), cells_.begin() + Index(bottom, kColumns) + 1,
+            Cell{' ', attr});
   ++version_;
 }
 
@@ -33,6 +35,14 @@ void Screen::Put(std::uint8_t ch, std::uint8_t attr) {
   if (cursor_column_ > kColumns) return;
   cells_[Index(cursor_row_, cursor_column_)] = {ch, attr};
   ++cursor_column_;
+  ++version_;
+}
+
+void Screen::PutText(std::string_view text, std::uint8_t attr) {
+  if (text.empty()) return;
+  Cell* cell = &cells_[Index(cursor_row_, cursor_column_)];
+  for (char c : text) *cell++ = {static_cast<std::uint8_t>(c), attr};
+  cursor_column_ += static_cast<int>(text.size());
   ++version_;
 }
 

@@ -35,6 +35,9 @@ class Screen {
   // Stores ch in attr at the cursor and moves the cursor one column on (past
   // column 80 it stands at column 81 until the caller moves it).
   void Put(std::uint8_t ch, std::uint8_t attr);
+  // Stores the bytes of text in attr from the cursor on, as Put does each;
+  // the caller keeps them within the row (column + size - 1 <= 80).
+  void PutText(std::string_view text, std::uint8_t attr);
 
   // Writes bytes as the process's standard output does on the console: at the
   // cursor, keeping the colours of the cells written; CR goes to column 1, LF

@@ -1,5 +1,7 @@
 #include "run/console.h"
 
+#include <algorithm>
+
 #include "common/error.h"
 
 namespace tavlorix {
@@ -26,9 +28,14 @@ void Console::PlaceCursor(int row, int column) {
 }
 
 void Console::Show(std::string_view text) {
-  for (char c : text) {
-    if (screen_.cursor_column() > Screen::kColumns) LineEnd();
-    screen_.Put(static_cast<std::uint8_t>(c), attr_);
+  int room = std::max(0, Screen::kColumns + 1 - screen_.cursor_column());
+  if (text.size() <= static_cast<std::size_t>(room)) {
+    screen_.PutText(text, attr_);  // all in the cursor's row
+  } else {
+    for (char c : text) {
+      if (screen_.cursor_column() > Screen::kColumns) LineEnd();
+      screen_.Put(static_cast<std::uint8_t>(c), attr_);
+    }
   }
   LineEnd();
   if (printer_on_) {
@@ -57,19 +64,31 @@ void Console::SetTextArea(int top, int bottom) {
 void Console::ShowMessage(int row, int column, std::string_view text, std::size_t times) {
   if (times == 0) return;
   Message& last = last_message_;
-  bool same = last.version == screen_.version() && last.row == row && last.column == column &&
-              last.attr_before == attr_ && last.text == text;
+  bool untouched = last.version == screen_.version() && last.attr_before == attr_;
+  bool same = untouched && last.row == row && last.column == column && last.text == text;
   if (!same) {
     std::uint8_t attr_before = attr_;
     bool printer_on = printer_on_;
     printer_on_ = false;  // the copy below holds every one
-    ClearTextArea();
+    if (untouched && last.in_one_row) {
+      // The text area is blank but for the last message's row.
+      screen_.Fill(last.row, last.row, attr_);
+      screen_.SetCursor(top_, 1);
+    } else {
+      ClearTextArea();
+    }
     PlaceCursor(row, column);
     SetColours(15, 6);
     Show(text);
     SetColours(7, 0);
     printer_on_ = printer_on;
-    last = {row, column, std::string(text), attr_before, screen_.version()};
+    last.row = row;
+    last.column = column;
+    last.text.assign(text);  // reuses its room: the messages are few and short
+    last.attr_before = attr_before;
+    last.version = screen_.version();
+    last.in_one_row =
+        row < bottom_ && static_cast<std::size_t>(column - 1) + text.size() <= Screen::kColumns;
   }
   // The screen comes out as after the first showing; only the printer sees the others.
   attr_ = Attribute(7, 0);

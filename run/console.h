@@ -74,6 +74,9 @@ class Console {
     std::string text;
     std::uint8_t attr_before = 0;
     std::uint64_t version = 0;
+    // Shown within its row, and no scroll after it: the rest of the text
+    // area is blank in attr_before.
+    bool in_one_row = false;
   };
   Message last_message_;
 };

@@ -8,6 +8,7 @@ void Step(Run& run, Place place) {
   // shows a text area cleared for a message not yet written.
   run.console.Update();
   Keyboard& keyboard = run.host.keyboard();
+  if (!keyboard.MayHaveKeys()) return;
   if (int signal = keyboard.TakeStop()) throw StopRequest{signal};
   if (keyboard.TakePause()) {
     run.console.Flush();

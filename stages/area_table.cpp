@@ -59,23 +59,22 @@ bool AreaTable::ReadRecord() {
     Fail(error, kEndTest);
     return false;
   }
-  std::string key = ReadField(kKey);
-  if (stopped_) return false;
-  std::string heading = ReadField(kHeading);
-  if (stopped_) return false;
-  std::string block = ReadField(kBlock);
-  if (stopped_) return false;
-  Store(key, heading, block);
+  if (!ReadField(kKey, &key_) || !ReadField(kHeading, &heading_) || !ReadField(kBlock, &block_)) {
+    return false;
+  }
+  Store(key_, heading_, block_);
   return true;
 }
 
-std::string AreaTable::ReadField(Read read) {
+bool AreaTable::ReadField(Read read, std::string* field) {
   try {
-    return Upper(files_.ReadField(1));
+    files_.ReadField(1, field);
   } catch (const Error& error) {
     Fail(error, read);
-    return std::string();
+    return false;
   }
+  UpperInPlace(field);
+  return true;
 }
 
 void AreaTable::Fail(const Error& error, Read read) {

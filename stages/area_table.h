@@ -70,7 +70,8 @@ class AreaTable {
 
   // Reads one more record; false once reading has stopped.
   bool ReadRecord();
-  std::string ReadField(Read read);
+  // One field, upper-cased, into *field; false when its read failed.
+  bool ReadField(Read read, std::string* field);
   void Fail(const Error& error, Read read);
   Search Answer(std::size_t index) const;
 
@@ -96,6 +97,10 @@ class AreaTable {
   std::size_t keys_ = 0;
   std::optional<Error> failure_;
   Read failed_read_ = kEndTest;
+  // Room for the fields of the record being read.
+  std::string key_;
+  std::string heading_;
+  std::string block_;
 };
 
 }  // namespace tavlorix

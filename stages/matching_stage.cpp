@@ -88,18 +88,20 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching) {
 }
 
 // The heading line, then every line of the block file, all upper-cased.
-void WriteMatch(Run& run, const AreaTable::Record& match) {
+// *line is room for the lines, kept from one match to the next.
+void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
   Step(run, {kUnit, kWriteHeading});
-  run.files.WriteLine(1, std::string(match.heading));
+  run.files.WriteLine(1, match.heading);
   Step(run, {kUnit, kOpenBlock});
-  run.files.Open(std::string(match.block), 4, Mode::kInput);
+  run.files.Open(match.block, 4, Mode::kInput);
   for (;;) {
     Step(run, {kUnit, kTestBlockEnd});
     if (run.files.AtEnd(4)) break;
     Step(run, {kUnit, kReadBlockLine});
-    std::string line = run.files.ReadLine(4);
+    run.files.ReadLine(4, line);
     Step(run, {kUnit, kWriteBlockLine});
-    run.files.WriteLine(1, Upper(line));
+    UpperInPlace(line);
+    run.files.WriteLine(1, *line);
   }
   Step(run, {kUnit, kCloseBlock});
   run.files.Close(4);
@@ -117,10 +119,12 @@ bool IsPlainItem(const std::string& line) {
 void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std::string>& areas) {
   std::vector<std::string> blocks;
   const std::string* previous = nullptr;
+  std::string item;
   for (const std::string& area : areas) {
     if (previous != nullptr && *previous == area) continue;
     previous = &area;
-    std::string item = Upper(area);
+    item.assign(area);
+    UpperInPlace(&item);
     if (!IsPlainItem(item)) continue;
     AreaTable::Search found = matching.table->Find(item);
     if (found.match) blocks.emplace_back(found.match->block);
@@ -134,11 +138,15 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   run.report.areas_written = 0;
   run.report.unmatched.clear();
   bool expected = false;
+  std::string field;  // the item read, which replaces run.item once read whole
+  std::string line;
   for (;;) {
     Step(run, {kUnit, kTestAreaTextEnd});
     if (run.files.AtEnd(2)) return;
     Step(run, {kUnit, kReadAreaItem});
-    run.item = Upper(run.files.ReadField(2));
+    run.files.ReadField(2, &field);
+    UpperInPlace(&field);
+    run.item.swap(field);
     std::optional<AreaTable::Record> match = Search(run, matching);
     if (!expected && matching.table) {
       ExpectBlocks(run, matching, areas);
@@ -149,7 +157,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
     Step(run, {kUnit, kShowWriting});
     run.console.ShowMessage(19, 30, "Writting the match!");
     if (match) {
-      WriteMatch(run, *match);
+      WriteMatch(run, *match, &line);
       ++run.report.areas_written;
     } else {
       run.report.unmatched.push_back(run.item);

@@ -1,6 +1,7 @@
 #include "stages/sort_stage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tavlorix {
@@ -43,11 +44,12 @@ std::int16_t CountStep(Run& run) {
   Step(run, {kUnit, kOpenForCount});
   run.files.Open("TICAREA.DAT", 1, Mode::kInput);
   std::int16_t count = 0;
+  std::string line;  // read and not kept
   for (;;) {
     Step(run, {kUnit, kTestCountEnd});
     if (run.files.AtEnd(1)) return count;
     Step(run, {kUnit, kReadCountedLine});
-    run.files.ReadLine(1);
+    run.files.ReadLine(1, &line);
     Step(run, {kUnit, kAddToCount});
     Increment(count);
   }
@@ -66,11 +68,11 @@ void CreateArray(Run& run, SortState& sort) {
 }
 
 // An entry whose line finds no room in the text storage stays empty.
-void StoreEntry(SortState& sort, std::int16_t i, std::string line) {
+void StoreEntry(SortState& sort, std::int16_t i, const std::string& line) {
   std::string& entry = sort.areas[static_cast<std::size_t>(i - 1)];
   sort.text_store.Charge(line.size());
   sort.text_store.Release(entry.size());
-  entry = std::move(line);
+  entry = line;
 }
 
 // Exactly as many lines as were counted, with no end test; the counter
@@ -79,9 +81,11 @@ void ReadStep(Run& run, SortState& sort) {
   run.recovery = Recovery::kAfterRead;
   Step(run, {kUnit, kOpenForRead});
   run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  std::string line;
   for (std::int16_t i = 1; i <= sort.area_count;) {
     Step(run, {kUnit, kReadEntry});
-    StoreEntry(sort, i, run.files.ReadLine(1));
+    run.files.ReadLine(1, &line);
+    StoreEntry(sort, i, line);
     Step(run, {kUnit, kNextEntryToRead});
     Increment(i);
   }
@@ -89,20 +93,58 @@ void ReadStep(Run& run, SortState& sort) {
   run.files.Close(1);
 }
 
+// An entry by its first 16 bytes, read as two big numbers so that comparing
+// them compares the bytes in the order of texts; missing bytes count as 0.
+struct SortKey {
+  std::uint64_t high;
+  std::uint64_t low;
+  std::uint32_t entry;
+};
+
+std::uint64_t BigEndian(const unsigned char* bytes) {
+  std::uint64_t number = 0;
+  for (int i = 0; i < 8; ++i) number = number << 8 | bytes[i];
+  return number;
+}
+
+SortKey KeyOf(const std::string& text, std::uint32_t entry) {
+  unsigned char head[16] = {};
+  std::memcpy(head, text.data(), std::min(text.size(), sizeof head));
+  return {BigEndian(head), BigEndian(head + 8), entry};
+}
+
 // Ascending in the order of texts. Equal entries are the same bytes, so which
-// of them comes first cannot be seen and any sort gives the same list.
+// of them comes first cannot be seen and any sort gives the same list. Most
+// entries differ within their first 16 bytes; only equal keys (those bytes
+// equal, or one text a zero-padded beginning of the other) compare the texts.
 void SortStep(Run& run, SortState& sort) {
   Step(run, {kUnit, kSort});
-  std::sort(sort.areas.begin(), sort.areas.end(),
-            [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; });
+  std::vector<std::string>& areas = sort.areas;
+  std::vector<SortKey> keys;
+  keys.reserve(areas.size());
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    keys.push_back(KeyOf(areas[i], static_cast<std::uint32_t>(i)));
+  }
+  std::sort(keys.begin(), keys.end(), [&areas](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return CompareTexts(areas[a.entry], areas[b.entry]) < 0;
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(areas.size());
+  for (const SortKey& key : keys) sorted.push_back(std::move(areas[key.entry]));
+  areas.swap(sorted);
 }
 
 void WriteStep(Run& run, SortState& sort) {
   Step(run, {kUnit, kOpenForWrite});
   run.files.Open("TICAREA.DAT", 1, Mode::kOutput);
+  std::string line;
   for (std::int16_t i = 1; i <= sort.area_count;) {
     Step(run, {kUnit, kWriteEntry});
-    run.files.WriteLine(1, Upper(sort.areas[static_cast<std::size_t>(i - 1)]));
+    line.assign(sort.areas[static_cast<std::size_t>(i - 1)]);
+    UpperInPlace(&line);
+    run.files.WriteLine(1, line);
     Step(run, {kUnit, kNextEntryToWrite});
     Increment(i);
   }
@@ -120,16 +162,18 @@ void DeduplicationStep(Run& run) {
   run.files.Open("TICAREA.DAT", 1, Mode::kInput);
   Step(run, {kUnit, kOpenAreaText});
   run.files.Open("TICAREA.TXT", 2, Mode::kOutput);
+  std::string line;
   for (;;) {
     Step(run, {kUnit, kTestSortedEnd});
     if (run.files.AtEnd(1)) return;
     Step(run, {kUnit, kReadSortedLine});
-    std::string line = Upper(run.files.ReadLine(1));
+    run.files.ReadLine(1, &line);
+    UpperInPlace(&line);
     if (CompareTexts(line, previous_line) == 0) continue;
     Step(run, {kUnit, kWriteAreaText});
     run.files.WriteLine(2, line);
     ++run.report.distinct_areas;
-    previous_line = std::move(line);
+    previous_line.swap(line);
   }
 }
 

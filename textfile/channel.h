@@ -22,20 +22,29 @@ struct Channel {
   // The next byte of an input file; false at its end. A refill asks the host
   // for one whole block. A Ctrl-Z byte stays unread and ends the file: from
   // then on, as after the physical end, every read reports the end at once.
-  bool Get(char* c);
+  bool Get(char* c) {
+    if (more_data && pos < count && buffer[pos] != kCtrlZ) {
+      *c = buffer[pos++];
+      return true;
+    }
+    return GetAtEdge(c);
+  }
   // Puts back the byte that the last successful Get delivered, so that the
   // next Get delivers it again. Costs no host request: that byte is still in
   // the buffer.
   void PutBack() { --pos; }
 
   // The buffered bytes from the next one on that need no rule of their own:
-  // up to the first CR, LF, NUL or Ctrl-Z, or the end of the buffer. Skip
-  // delivers n of them at once.
-  std::string_view Plain() const;
+  // up to the first CR, LF, NUL or Ctrl-Z, the first byte equal to stop
+  // (a field's comma or closing quote; a CR for none), or the end of the
+  // buffer. Skip delivers n of them at once.
+  std::string_view Plain(char stop = '\r') const;
   void Skip(std::size_t n) { pos += n; }
 
   // Stores bytes in the output buffer, as many as fit; returns how many.
   std::size_t Put(std::string_view bytes);
+
+  static constexpr char kCtrlZ = 0x1A;
 
   Mode mode;
   std::string full_name;     // FullName::ToString(), to recognise the file on another channel
@@ -48,6 +57,10 @@ struct Channel {
   std::uint64_t before = 0;  // input: the bytes of the file ahead of the buffer
   bool more_data = true;
   bool truncation_pending = true;
+
+ private:
+  // Get at the end of the buffered bytes, at a Ctrl-Z or at the end of the file.
+  bool GetAtEdge(char* c);
 };
 
 }  // namespace tavlorix

@@ -35,8 +35,9 @@ void Take(std::string& text, char c, std::size_t limit) {
 
 // Takes the run of ordinary bytes that the buffer holds next into text at
 // once, no further than limit; the byte that would pass it is left for Take.
-void TakePlain(Channel& channel, std::string& text, std::size_t limit) {
-  std::string_view run = channel.Plain();
+// stop is the one printable byte that ends the run as well (Channel::Plain).
+void TakePlain(Channel& channel, std::string& text, std::size_t limit, char stop = kCr) {
+  std::string_view run = channel.Plain(stop);
   run = run.substr(0, limit - std::min(limit, text.size()));
   text.append(run);
   channel.Skip(run.size());
@@ -49,21 +50,20 @@ void EndLine(Channel& channel) {
   if (channel.Get(&c) && c != kLf) channel.PutBack();
 }
 
-std::string ReadLineFrom(Channel& channel) {
+void ReadLineFrom(Channel& channel, std::string& line) {
   char c;
   if (!channel.Get(&c)) Raise(kInputPastEndOfFile);
-  std::string line;
+  line.clear();
   bool after_lf = false;  // a CR directly after an LF stays in the line
   do {
     if (c == kCr && !after_lf) {
       EndLine(channel);
-      return line;
+      return;
     }
     after_lf = c == kLf;
     if (c != kNul) Take(line, c, kMaxLine);
     if (!after_lf) TakePlain(channel, line, kMaxLine);
   } while (channel.Get(&c));
-  return line;
 }
 
 // As ReadLineFrom, but LF alone ends the line as well.
@@ -86,28 +86,27 @@ std::string ReadAnyLineFrom(Channel& channel) {
 // Everything up to the next double quote, which is consumed; the end of the
 // file ends the field as well. Then blanks are skipped and a comma or a line
 // end is consumed; any other byte begins the next field.
-std::string ReadQuoted(Channel& channel) {
-  std::string field;
+void ReadQuoted(Channel& channel, std::string& field) {
   char c;
-  while (channel.Get(&c) && c != kQuote) {
+  for (;;) {
+    TakePlain(channel, field, kMaxLine - 1, kQuote);
+    if (!channel.Get(&c) || c == kQuote) break;
     if (c != kNul) Take(field, c, kMaxLine - 1);
   }
   do {
-    if (!channel.Get(&c)) return field;
+    if (!channel.Get(&c)) return;
   } while (c == kBlank);
   if (c == kCr) {
     EndLine(channel);
   } else if (c != kComma) {
     channel.PutBack();
   }
-  return field;
 }
 
 // The bytes from first up to a comma, a line end or the end of the file, the
 // comma and line end consumed. LF, a CR directly after an LF, and NUL are
 // dropped.
-std::string ReadUnquoted(Channel& channel, char first) {
-  std::string field;
+void ReadUnquoted(Channel& channel, char first, std::string& field) {
   bool after_lf = false;
   char c = first;
   do {
@@ -119,29 +118,32 @@ std::string ReadUnquoted(Channel& channel, char first) {
     bool dropped = c == kLf || c == kCr || c == kNul;
     after_lf = c == kLf;
     if (!dropped) Take(field, c, kMaxLine);
+    if (!after_lf) TakePlain(channel, field, kMaxLine, kComma);
   } while (channel.Get(&c));
-  return field;
 }
 
 // Leading blanks and TABs go, and trailing blanks; a trailing TAB stays. A
 // double quote right after leading TABs opened no quoted field (only blanks
 // are skipped before one), and it goes with them.
-std::string TrimUnquoted(const std::string& field) {
+void TrimUnquoted(std::string& field) {
   std::size_t first = field.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos) return field.clear();
   if (field[first] == kQuote) ++first;
   std::size_t last = field.find_last_not_of(kBlank);
-  if (last == std::string::npos || last < first) return {};
-  return field.substr(first, last - first + 1);
+  if (last == std::string::npos || last < first) return field.clear();
+  field.erase(last + 1);
+  field.erase(0, first);
 }
 
-std::string ReadFieldFrom(Channel& channel) {
+void ReadFieldFrom(Channel& channel, std::string& field) {
   char c;
   do {
     if (!channel.Get(&c)) Raise(kInputPastEndOfFile);
   } while (c == kBlank);
-  if (c == kQuote) return ReadQuoted(channel);
-  return TrimUnquoted(ReadUnquoted(channel, c));
+  field.clear();
+  if (c == kQuote) return ReadQuoted(channel, field);
+  ReadUnquoted(channel, c, field);
+  TrimUnquoted(field);
 }
 
 void NameFile(Error& error, const Channel& record) {
@@ -261,9 +263,15 @@ bool Files::AtEnd(int channel) {
 }
 
 std::string Files::ReadLine(int channel) {
+  std::string line;
+  ReadLine(channel, &line);
+  return line;
+}
+
+void Files::ReadLine(int channel, std::string* line) {
   Channel& record = Readable(channel);
   try {
-    return ReadLineFrom(record);
+    ReadLineFrom(record, *line);
   } catch (Error& error) {
     NameFile(error, record);
     throw;
@@ -280,9 +288,15 @@ std::uint64_t Files::Offset(int channel) {
 }
 
 std::string Files::ReadField(int channel) {
+  std::string field;
+  ReadField(channel, &field);
+  return field;
+}
+
+void Files::ReadField(int channel, std::string* field) {
   Channel& record = Readable(channel);
   try {
-    return ReadFieldFrom(record);
+    ReadFieldFrom(record, *field);
   } catch (Error& error) {
     NameFile(error, record);
     throw;

@@ -61,6 +61,9 @@ class Files {
   bool AtEnd(int channel);
   // One whole line, without its line end.
   std::string ReadLine(int channel);
+  // The same into *line, whose room is reused: a loop over many lines then
+  // allocates nothing. What *line holds after a raise is undefined.
+  void ReadLine(int channel, std::string* line);
   // One whole line that ends at CR, LF or CR LF, for text written with either
   // line end; otherwise as ReadLine.
   std::string ReadAnyLine(int channel);
@@ -68,6 +71,8 @@ class Files {
   std::uint64_t Offset(int channel);
   // One comma-separated field.
   std::string ReadField(int channel);
+  // The same into *field, as ReadLine into *line.
+  void ReadField(int channel, std::string* field);
   // The bytes of text, then CR LF.
   void WriteLine(int channel, std::string_view text);
   // Deletes every normal file that matches pattern, in directory order. A
