@@ -4,11 +4,6 @@
 
 namespace tavlorix {
 
-std::uint8_t Attribute(int foreground, int background) {
-  int attr = (background % 8) * 16 + (foreground % 16) + (foreground >= 16 ? 128 : 0);
-  return static_cast<std::uint8_t>(attr);
-}
-
 void Screen::SetCursor(int row, int column) {
   cursor_row_ = row;
   cursor_column_ = column;

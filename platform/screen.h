@@ -63,7 +63,10 @@ class Screen {
 
 // The colour attribute of a pair: (background mod 8) x 16 + (foreground mod
 // 16), plus 128 for a foreground of 16 and up. The caller checks the ranges.
-std::uint8_t Attribute(int foreground, int background);
+constexpr std::uint8_t Attribute(int foreground, int background) {
+  int attr = (background % 8) * 16 + (foreground % 16) + (foreground >= 16 ? 128 : 0);
+  return static_cast<std::uint8_t>(attr);
+}
 
 }  // namespace tavlorix
 

@@ -108,10 +108,6 @@ void Console::WriteStdout(std::string_view bytes) {
   display_.WriteStdout(bytes);
 }
 
-void Console::Update() {
-  display_.Update(screen_);
-}
-
 void Console::Flush() {
   display_.Flush(screen_);
 }

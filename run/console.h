@@ -44,7 +44,7 @@ class Console {
   // and the colour pair do not apply.
   void WriteStdout(std::string_view bytes);
   // Between two steps: the display may send what changed.
-  void Update();
+  void Update() { display_.Update(screen_); }
   // Sends what the display held back; at every wait and at the end.
   void Flush();
 

@@ -7,7 +7,7 @@ void Step(Run& run, Place place) {
   // The display is updated only here, between two steps, so that it never
   // shows a text area cleared for a message not yet written.
   run.console.Update();
-  Keyboard& keyboard = run.host.keyboard();
+  Keyboard& keyboard = run.keyboard;
   if (!keyboard.MayHaveKeys()) return;
   if (int signal = keyboard.TakeStop()) throw StopRequest{signal};
   if (keyboard.TakePause()) {

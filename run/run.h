@@ -33,10 +33,14 @@ struct RunReport {
 
 struct Run {
   explicit Run(Host& host_in)
-      : host(host_in), console(host_in.display(), host_in.printer()), files(host_in.files()) {}
+      : host(host_in),
+        console(host_in.display(), host_in.printer()),
+        keyboard(host_in.keyboard()),
+        files(host_in.files()) {}
 
   Host& host;
   Console console;
+  Keyboard& keyboard;  // the host's, asked at every stop check
   Files files;
   Place place;  // the step being made, for the fatal error report
 

@@ -93,11 +93,13 @@ void ReadStep(Run& run, SortState& sort) {
   run.files.Close(1);
 }
 
-// An entry by its first 16 bytes, read as two big numbers so that comparing
-// them compares the bytes in the order of texts; missing bytes count as 0.
+// An entry by its first 24 bytes, read as three big numbers so that comparing
+// them compares the bytes in the order of texts (missing bytes count as 0),
+// and by its length.
 struct SortKey {
-  std::uint64_t high;
-  std::uint64_t low;
+  static constexpr std::size_t kBytes = 24;
+  std::uint64_t head[3];
+  std::uint32_t size;
   std::uint32_t entry;
 };
 
@@ -108,15 +110,27 @@ std::uint64_t BigEndian(const unsigned char* bytes) {
 }
 
 SortKey KeyOf(const std::string& text, std::uint32_t entry) {
-  unsigned char head[16] = {};
+  unsigned char head[SortKey::kBytes] = {};
   std::memcpy(head, text.data(), std::min(text.size(), sizeof head));
-  return {BigEndian(head), BigEndian(head + 8), entry};
+  return {{BigEndian(head), BigEndian(head + 8), BigEndian(head + 16)},
+          static_cast<std::uint32_t>(text.size()),
+          entry};
+}
+
+// Whether the entry of a comes before that of b. Equal heads with both texts
+// inside them: the shorter text is the other's beginning, padded with zeros.
+bool Before(const SortKey& a, const SortKey& b, const std::vector<std::string>& areas) {
+  for (int i = 0; i < 3; ++i) {
+    if (a.head[i] != b.head[i]) return a.head[i] < b.head[i];
+  }
+  if (a.size <= SortKey::kBytes && b.size <= SortKey::kBytes) return a.size < b.size;
+  return CompareTexts(areas[a.entry], areas[b.entry]) < 0;
 }
 
 // Ascending in the order of texts. Equal entries are the same bytes, so which
 // of them comes first cannot be seen and any sort gives the same list. Most
-// entries differ within their first 16 bytes; only equal keys (those bytes
-// equal, or one text a zero-padded beginning of the other) compare the texts.
+// entries are told apart by their keys; only long ones with equal heads
+// compare the texts.
 void SortStep(Run& run, SortState& sort) {
   Step(run, {kUnit, kSort});
   std::vector<std::string>& areas = sort.areas;
@@ -125,11 +139,8 @@ void SortStep(Run& run, SortState& sort) {
   for (std::size_t i = 0; i < areas.size(); ++i) {
     keys.push_back(KeyOf(areas[i], static_cast<std::uint32_t>(i)));
   }
-  std::sort(keys.begin(), keys.end(), [&areas](const SortKey& a, const SortKey& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return CompareTexts(areas[a.entry], areas[b.entry]) < 0;
-  });
+  std::sort(keys.begin(), keys.end(),
+            [&areas](const SortKey& a, const SortKey& b) { return Before(a, b, areas); });
   std::vector<std::string> sorted;
   sorted.reserve(areas.size());
   for (const SortKey& key : keys) sorted.push_back(std::move(areas[key.entry]));

@@ -22,6 +22,8 @@
 namespace tavlorix {
 namespace {
 
+using std::string_literals::operator""s;
+
 constexpr std::uint16_t kHeaderUnit = 5;
 
 // The lines "00000" to "<n-1>", in descending order.
@@ -113,6 +115,34 @@ TEST_F(SortStageTest, SortsAMixedListOfManyLines) {
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::string> distinct = sorted;
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+
+  EXPECT_EQ(SortError(), 0);
+  EXPECT_EQ(dir_.Read("TICAREA.DAT"), Lines(sorted));
+  EXPECT_EQ(dir_.Read("TICAREA.TXT"), Lines(distinct));
+}
+
+// Lines that share long beginnings and differ in one byte at every place
+// around the first 8, 16 and 24 bytes, or in length there, each twice.
+TEST_F(SortStageTest, LinesThatShareLongBeginningsSortByTheirFirstDifferingByte) {
+  const std::string base = "AREA 0123456789ABCDEFGHIJKLMNOPQRSTUV";
+  std::vector<std::string> lines;
+  for (std::size_t at : {0, 4, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32}) {
+    for (char c : "\x01 09AZ~\x7F\x80\xFF"s) {
+      std::string line = base;
+      line[at] = c;
+      lines.push_back(line);
+    }
+    lines.push_back(base.substr(0, at));
+    lines.push_back(base.substr(0, at + 1) + "\x01");
+  }
+  std::vector<std::string> twice = lines;
+  twice.insert(twice.end(), lines.rbegin(), lines.rend());
+  dir_.Write("TICAREA.DAT", Lines(twice));
+  std::vector<std::string> sorted = twice;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> distinct = sorted;
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  distinct.erase(distinct.begin());  // the empty line
 
   EXPECT_EQ(SortError(), 0);
   EXPECT_EQ(dir_.Read("TICAREA.DAT"), Lines(sorted));

@@ -132,7 +132,7 @@ void TrimUnquoted(std::string& field) {
   std::size_t last = field.find_last_not_of(kBlank);
   if (last == std::string::npos || last < first) return field.clear();
   field.erase(last + 1);
-  field.erase(0, first);
+  if (first > 0) field.erase(0, first);
 }
 
 void ReadFieldFrom(Channel& channel, std::string& field) {

@@ -209,6 +209,50 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"EmptyFile", "", {}}),
     CaseName());
 
+// The bytes that end an unquoted field (comma, line end) and a quoted one
+// (closing quote) are found wherever they stand in a long field, and bytes
+// close to them, or with the high bit set, are taken into the field.
+TEST_F(FilesTest, FieldBytesAnywhereInALongField) {
+  const std::string near = "+-!#\x0C\x1B\xAC\xA2\x80\xFF"s;
+  for (std::size_t at = 0; at < 20; ++at) {
+    SCOPED_TRACE(testing::Message() << "at " << at);
+    std::string before(at, 'x');
+    std::string after(23 - at, 'y');
+    Put("DATA.TXT", before + "," + after + "\r\n\"" + before + "\",\"" + after + "\r\n,\"\r\n");
+    files.Open("DATA.TXT", 1, Mode::kInput);
+    std::vector<std::string> fields;
+    while (!files.AtEnd(1)) fields.push_back(files.ReadField(1));
+    EXPECT_EQ(fields, (std::vector{before, after, before, after + "\r\n,"}));
+    files.Close(1);
+    for (char c : near) {
+      SCOPED_TRACE(testing::Message() << "byte " << int(c));
+      std::string field = before + c + after;
+      Put("DATA.TXT", field + ",\"" + field + "\"\r\n");
+      files.Open("DATA.TXT", 1, Mode::kInput);
+      EXPECT_EQ(files.ReadField(1), field);
+      EXPECT_EQ(files.ReadField(1), field);
+      EXPECT_TRUE(files.AtEnd(1));
+      files.Close(1);
+    }
+  }
+}
+
+// A read into room that held a longer value gives the new value alone.
+TEST_F(FilesTest, ReadsIntoKeptRoomGiveTheNewValueAlone) {
+  Put("DATA.TXT", "A LONGER FIRST LINE, OF SOME LENGTH\r\nB\r\n  C  ,\"\"\r\n");
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::string value;
+  files.ReadLine(1, &value);
+  EXPECT_EQ(value, "A LONGER FIRST LINE, OF SOME LENGTH");
+  files.ReadLine(1, &value);
+  EXPECT_EQ(value, "B");
+  files.ReadField(1, &value);
+  EXPECT_EQ(value, "C");
+  files.ReadField(1, &value);
+  EXPECT_EQ(value, "");
+  EXPECT_TRUE(files.AtEnd(1));
+}
+
 TEST_F(FilesTest, FieldReadOfOnlyBlanksRaises62AfterTheEndTestAnsweredFalse) {
   Put("DATA.TXT", "A,   ");
   files.Open("DATA.TXT", 1, Mode::kInput);
