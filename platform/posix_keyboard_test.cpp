@@ -39,6 +39,22 @@ TEST(PosixKeyboardTest, SignalsAreRecordedUntilTaken) {
   }
 }
 
+// A stop check passes over the Take calls while nothing is recorded, so each
+// signal must show until all three records are taken.
+TEST(PosixKeyboardTest, MayHaveKeysUntilEveryRecordIsTaken) {
+  PosixKeyboard keyboard;
+  EXPECT_FALSE(keyboard.MayHaveKeys());
+  for (int signal : PosixKeyboard::kSignals) {
+    ASSERT_EQ(raise(signal), 0);
+    EXPECT_TRUE(keyboard.MayHaveKeys()) << signal;
+    EXPECT_TRUE(keyboard.MayHaveKeys()) << signal;  // asking consumes nothing
+    keyboard.TakeStop();
+    keyboard.TakePause();
+    keyboard.TakePrinterSwitch();
+    EXPECT_FALSE(keyboard.MayHaveKeys()) << signal;
+  }
+}
+
 TEST(PosixKeyboardTest, TheFirstStopIsKept) {
   PosixKeyboard keyboard;
   raise(SIGTERM);
