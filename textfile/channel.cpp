@@ -70,20 +70,15 @@ std::string_view Channel::Plain(char stop) const {
   std::size_t end = pos;
   for (std::uint64_t word; end + 8 <= count; end += 8) {
     std::memcpy(&word, buffer.data() + end, 8);
-    if (std::uint64_t marks = ControlBytes(word) | ZeroBytes(word ^ stops)) {
+    std::uint64_t marks = ControlBytes(word);
+    if (stop != '\r') marks |= ZeroBytes(word ^ stops);  // a CR is a control byte
+    if (marks != 0) {
       end += FirstMarked(marks);  // a TAB, say, is marked and goes on below
       break;
     }
   }
   while (end < count && !EndsPlainRun(buffer[end], stop)) ++end;
   return std::string_view(buffer.data() + pos, end - pos);
-}
-
-std::size_t Channel::Put(std::string_view bytes) {
-  std::size_t n = std::min(bytes.size(), buffer.size() - pos);
-  std::memcpy(buffer.data() + pos, bytes.data(), n);
-  pos += n;
-  return n;
 }
 
 }  // namespace tavlorix

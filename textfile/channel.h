@@ -3,9 +3,11 @@
 #ifndef TAVLORIX_TEXTFILE_CHANNEL_H_
 #define TAVLORIX_TEXTFILE_CHANNEL_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,7 +44,12 @@ struct Channel {
   void Skip(std::size_t n) { pos += n; }
 
   // Stores bytes in the output buffer, as many as fit; returns how many.
-  std::size_t Put(std::string_view bytes);
+  std::size_t Put(std::string_view bytes) {
+    std::size_t n = std::min(bytes.size(), buffer.size() - pos);
+    std::memcpy(buffer.data() + pos, bytes.data(), n);
+    pos += n;
+    return n;
+  }
 
   static constexpr char kCtrlZ = 0x1A;
 

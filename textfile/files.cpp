@@ -50,20 +50,24 @@ void EndLine(Channel& channel) {
   if (channel.Get(&c) && c != kLf) channel.PutBack();
 }
 
+// The ordinary bytes are taken a run at a time; every other byte goes
+// through the rules one by one.
 void ReadLineFrom(Channel& channel, std::string& line) {
   char c;
   if (!channel.Get(&c)) Raise(kInputPastEndOfFile);
+  channel.PutBack();
   line.clear();
   bool after_lf = false;  // a CR directly after an LF stays in the line
-  do {
+  for (;;) {
+    if (!after_lf) TakePlain(channel, line, kMaxLine);
+    if (!channel.Get(&c)) return;
     if (c == kCr && !after_lf) {
       EndLine(channel);
       return;
     }
     after_lf = c == kLf;
     if (c != kNul) Take(line, c, kMaxLine);
-    if (!after_lf) TakePlain(channel, line, kMaxLine);
-  } while (channel.Get(&c));
+  }
 }
 
 // As ReadLineFrom, but LF alone ends the line as well.
