@@ -2,13 +2,8 @@
 
 namespace tavlorix {
 
-void Step(Run& run, Place place) {
-  run.place = place;
-  // The display is updated only here, between two steps, so that it never
-  // shows a text area cleared for a message not yet written.
-  run.console.Update();
+void TakeKeys(Run& run) {
   Keyboard& keyboard = run.keyboard;
-  if (!keyboard.MayHaveKeys()) return;
   if (int signal = keyboard.TakeStop()) throw StopRequest{signal};
   if (keyboard.TakePause()) {
     run.console.Flush();

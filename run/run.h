@@ -66,11 +66,21 @@ struct StopRequest {
   int signal;
 };
 
+// Acts on the keys recorded since the last stop check (stop, pause, printer
+// switch). A stop requested during the pause ends the hold and is taken at
+// the same check.
+void TakeKeys(Run& run);
+
 // The stop check, made before every step: records place as the step being
-// made, lets the display update, then acts on the keys recorded since the
-// last check (stop, pause, printer switch). A stop requested during the pause
-// ends the hold and is taken at the same check.
-void Step(Run& run, Place place);
+// made, lets the display update, then takes the keys recorded since the last
+// check. Inline, as a run makes hundreds of thousands of them.
+inline void Step(Run& run, Place place) {
+  run.place = place;
+  // The display is updated only here, between two steps, so that it never
+  // shows a text area cleared for a message not yet written.
+  run.console.Update();
+  if (run.keyboard.MayHaveKeys()) TakeKeys(run);
+}
 
 // Adds 1 to a 16-bit count or loop counter; raises kOverflow past 32767.
 void Increment(std::int16_t& counter);
