@@ -258,7 +258,7 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
     {
       ReadAhead ahead(posix_, 8);
       ahead.ExpectInput(Names(names), 512, false);
-      AwaitLoad(ahead, 20);
+      AwaitDone(ahead, ReadAhead::kMaxFiles);  // the room is full, F0's slot among it
       EXPECT_FALSE(OthersCanLock(root_ / "IN/F0.TIC"));
       ahead.OpenInput(Name("IN\\F0.TIC")).reset();
       if (by_hint) {
