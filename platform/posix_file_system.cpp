@@ -198,16 +198,8 @@ class ReplacementFile : public PosixHostFile {
     if (!committed_) ::unlink(temporary_.c_str());
   }
 
-  // Every kSyncRun bytes written are synced while the run goes on.
-  std::size_t Write(const char* buffer, std::size_t n) override {
-    std::size_t put = PosixHostFile::Write(buffer, n);
-    unsynced_ += put;
-    if (unsynced_ >= kSyncRun) {
-      unsynced_ = 0;
-      sync_.Request();
-    }
-    return put;
-  }
+  std::size_t Write(const char* buffer, std::size_t n) override;
+  void Truncate() override;
 
   // Opens the temporary file for target; none when the directory refuses it.
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,
@@ -218,12 +210,73 @@ class ReplacementFile : public PosixHostFile {
   std::string target_;
   std::string temporary_;
   std::unique_ptr<PosixHostFile> existing_;
+  // Writes what is held to the file; raises kDiskFull when it is not stored
+  // whole, though the disk had the room set aside.
+  void WriteHeld();
+  // Sets room aside on the disk up to at least end; false when the disk has
+  // none (or the host cannot), and writes are made one by one from then on.
+  bool Reserve(std::uint64_t end);
+
   mode_t mode_;  // the permission bits the replaced file had
   bool committed_ = false;
+  // Bytes written while room is set aside for them are held and written a
+  // run at a time: the host is asked once per run, not once per block, and
+  // no write of them can find the disk full.
+  static constexpr std::size_t kHeldRun = std::size_t{64} << 10;
+  std::string held_;
+  std::uint64_t written_ = 0;   // the bytes in the file, ahead of held_
+  std::uint64_t reserved_ = 0;  // the room set aside from the start of the file
+  bool reserving_ = true;
+  // Every kSyncRun bytes written are synced while the run goes on.
   static constexpr std::size_t kSyncRun = std::size_t{1} << 20;
   std::size_t unsynced_ = 0;
   BackgroundSync sync_{fd()};
 };
+
+std::size_t ReplacementFile::Write(const char* buffer, std::size_t n) {
+  std::uint64_t end = written_ + held_.size() + n;
+  if (reserving_ && (end <= reserved_ || Reserve(end))) {
+    held_.append(buffer, n);
+    if (held_.size() >= kHeldRun) WriteHeld();
+    return n;
+  }
+  WriteHeld();
+  std::size_t put = PosixHostFile::Write(buffer, n);
+  written_ += put;
+  return put;
+}
+
+bool ReplacementFile::Reserve(std::uint64_t end) {
+  std::uint64_t to = (end + kHeldRun - 1) / kHeldRun * kHeldRun;
+  int error =
+      ::posix_fallocate(fd(), static_cast<off_t>(reserved_), static_cast<off_t>(to - reserved_));
+  if (error == 0) {
+    reserved_ = to;
+    return true;
+  }
+  reserving_ = false;
+  return false;
+}
+
+void ReplacementFile::WriteHeld() {
+  if (held_.empty()) return;
+  std::size_t put = PosixHostFile::Write(held_.data(), held_.size());
+  written_ += put;
+  if (put < held_.size()) RaiseHost(kDiskFull, HostPath(), ENOSPC);
+  held_.clear();
+  unsynced_ += put;
+  if (unsynced_ >= kSyncRun) {
+    unsynced_ = 0;
+    sync_.Request();
+  }
+}
+
+void ReplacementFile::Truncate() {
+  held_.clear();
+  PosixHostFile::Truncate();
+  written_ = 0;
+  reserved_ = 0;
+}
 
 std::string TemporaryPath(const std::string& target) {
   std::size_t slash = target.rfind('/');
@@ -249,7 +302,12 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
                                            st.st_mode & 07777);
 }
 
+// Room set aside and not used is cut off again.
 void ReplacementFile::Commit() {
+  WriteHeld();
+  if (reserved_ > written_ && ::ftruncate(fd(), static_cast<off_t>(written_)) < 0) {
+    RaiseHost(kPathFileAccessError, target_, errno);
+  }
   sync_.Stop();
   ::fsync(fd());
   if (existing_ != nullptr && mode_ != 0) ::fchmod(fd(), mode_);

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,6 +247,42 @@ TEST_F(PosixFileSystemTest, LargeReplacementIsCommittedWhole) {
     EXPECT_EQ(Get("news.txt"), commit ? all : "last week");
     EXPECT_EQ(Entries(root_), (std::set<std::string>{"news.txt"}));
   }
+}
+
+// A file size limit stands for a disk that fills up while the bulletin is
+// written: the block that passes it is stored in part, at the same block with
+// or without room set aside before, whether the limit lies in the first run
+// of held bytes or further on.
+TEST_F(PosixFileSystemTest, ReplacementMeetsAFullDiskAtTheSameBlock) {
+  struct sigaction ignore = {};
+  struct sigaction before = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (rlim_t limit : {rlim_t{10000}, rlim_t{100000}, rlim_t{300000}}) {
+    SCOPED_TRACE(limit);
+    auto file = files_->OpenReplacement(Name("NEWS.TXT"));
+    file->Truncate();
+    struct rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string block(512, 'x');
+    std::size_t stored = 0;
+    std::size_t put = 0;
+    int blocks = 0;
+    do {
+      put = file->Write(block.data(), block.size());
+      stored += put;
+      ++blocks;
+    } while (put == block.size() && blocks < 1000);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(stored, limit);
+    EXPECT_EQ(blocks, static_cast<int>(limit / 512) + 1);
+    file->Commit();
+    EXPECT_EQ(Get("NEWS.TXT").size(), limit);
+  }
+  ::sigaction(SIGXFSZ, &before, nullptr);
 }
 
 TEST_F(PosixFileSystemTest, ReplacementDroppedLeavesTheNameAsItWas) {
