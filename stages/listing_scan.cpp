@@ -91,7 +91,8 @@ void CopyAreaLine(Run& run, std::string_view entry) {
   ++run.report.tic_files;
   if (area) {
     Step(run, {kUnit, kWriteAreaLine});
-    run.files.WriteLine(2, Upper(*area));
+    UpperInPlace(&*area);
+    run.files.WriteLine(2, *area);
   } else {
     run.report.without_area.push_back(ShownTicName(run, entry));
   }
@@ -109,8 +110,9 @@ std::vector<std::string> ListedTicFiles(Run& run) {
     // Read whole ahead, where the file system reads ahead at all.
     listing.ExpectInput({"TICINFO.DAT"}, kListingBytes, true);
     listing.Open("TICINFO.DAT", 1, Mode::kInput);
+    std::string line;
     while (!listing.AtEnd(1)) {
-      std::string line = listing.ReadLine(1);
+      listing.ReadLine(1, &line);
       if (IsTicEntry(line)) names.push_back(TicFileName(run, line));
     }
   } catch (const Error&) {
@@ -120,11 +122,12 @@ std::vector<std::string> ListedTicFiles(Run& run) {
 }
 
 void FirstPass(Run& run) {
+  std::string line;
   for (;;) {
     Step(run, {kUnit, kTestListingEnd});
     if (run.files.AtEnd(1)) return;
     Step(run, {kUnit, kReadListingLine});
-    std::string line = run.files.ReadLine(1);
+    run.files.ReadLine(1, &line);
     if (IsTicEntry(line)) CopyAreaLine(run, line);
   }
 }
