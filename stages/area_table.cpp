@@ -89,7 +89,8 @@ void AreaTable::Store(const std::string& key, const std::string& heading,
   std::size_t size = key.size() + heading.size() + block.size();
   char* at = Reserve(size);
   Span span{(blocks_.size() - 1) * kBlockBytes + used_, static_cast<std::uint16_t>(key.size()),
-            static_cast<std::uint16_t>(heading.size()), static_cast<std::uint16_t>(block.size())};
+            static_cast<std::uint16_t>(heading.size()), static_cast<std::uint16_t>(block.size()),
+            Tag(std::hash<std::string_view>{}(key))};
   std::memcpy(at, key.data(), key.size());
   std::memcpy(at + key.size(), heading.data(), heading.size());
   std::memcpy(at + key.size() + heading.size(), block.data(), block.size());
@@ -119,9 +120,15 @@ AreaTable::Record AreaTable::RecordAt(std::size_t index) const {
 
 std::size_t AreaTable::Slot(std::string_view key) const {
   std::size_t mask = index_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>{}(key)&mask;
-  while (index_[slot] != 0 && RecordAt(index_[slot] - 1).key != key) slot = (slot + 1) & mask;
+  std::size_t hash = std::hash<std::string_view>{}(key);
+  std::uint16_t tag = Tag(hash);
+  std::size_t slot = hash & mask;
+  while (index_[slot] != 0 && !IsKey(index_[slot] - 1, tag, key)) slot = (slot + 1) & mask;
   return slot;
+}
+
+bool AreaTable::IsKey(std::size_t index, std::uint16_t tag, std::string_view key) const {
+  return records_[index].tag == tag && RecordAt(index).key == key;
 }
 
 void AreaTable::GrowIndex() {

@@ -66,6 +66,9 @@ class AreaTable {
     std::uint16_t key;
     std::uint16_t heading;
     std::uint16_t block;
+    // Bits of the key's hash: a search passes over most other keys without
+    // reading their bytes. It fills what the record would leave unused.
+    std::uint16_t tag;
   };
 
   // Reads one more record; false once reading has stopped.
@@ -83,6 +86,13 @@ class AreaTable {
   // The slot of key in the index: the one that holds its first record, or
   // the free one where it would go.
   std::size_t Slot(std::string_view key) const;
+  // Whether record index has this key, whose hash has this tag.
+  bool IsKey(std::size_t index, std::uint16_t tag, std::string_view key) const;
+  // The bits of a hash that a record keeps: the top ones, as the index's
+  // slots are taken from the bottom ones.
+  static std::uint16_t Tag(std::size_t hash) {
+    return static_cast<std::uint16_t>(hash >> (8 * sizeof(std::size_t) - 16));
+  }
   void GrowIndex();
 
   Files files_;
