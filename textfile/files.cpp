@@ -50,8 +50,8 @@ void EndLine(Channel& channel) {
   if (channel.Get(&c) && c != kLf) channel.PutBack();
 }
 
-// The ordinary bytes are taken a run at a time; every other byte goes
-// through the rules one by one.
+// The ordinary bytes are taken a run at a time; a CR, LF, NUL or Ctrl-Z is
+// dealt with one byte at a time.
 void ReadLineFrom(Channel& channel, std::string& line) {
   char c;
   if (!channel.Get(&c)) Raise(kInputPastEndOfFile);
