@@ -207,16 +207,18 @@ class ReplacementFile : public PosixHostFile {
   void Commit() override;
 
  private:
-  std::string target_;
-  std::string temporary_;
-  std::unique_ptr<PosixHostFile> existing_;
   // Writes what is held to the file; raises kDiskFull when it is not stored
   // whole, though the disk had the room set aside.
   void WriteHeld();
+  // One write request to the host; returns the bytes stored.
+  std::size_t Store(const char* buffer, std::size_t n);
   // Sets room aside on the disk up to at least end; false when the disk has
   // none (or the host cannot), and writes are made one by one from then on.
   bool Reserve(std::uint64_t end);
 
+  std::string target_;
+  std::string temporary_;
+  std::unique_ptr<PosixHostFile> existing_;
   mode_t mode_;  // the permission bits the replaced file had
   bool committed_ = false;
   // Bytes written while room is set aside for them are held and written a
@@ -241,9 +243,7 @@ std::size_t ReplacementFile::Write(const char* buffer, std::size_t n) {
     return n;
   }
   WriteHeld();
-  std::size_t put = PosixHostFile::Write(buffer, n);
-  written_ += put;
-  return put;
+  return Store(buffer, n);
 }
 
 bool ReplacementFile::Reserve(std::uint64_t end) {
@@ -260,15 +260,21 @@ bool ReplacementFile::Reserve(std::uint64_t end) {
 
 void ReplacementFile::WriteHeld() {
   if (held_.empty()) return;
-  std::size_t put = PosixHostFile::Write(held_.data(), held_.size());
-  written_ += put;
-  if (put < held_.size()) RaiseHost(kDiskFull, HostPath(), ENOSPC);
+  if (Store(held_.data(), held_.size()) < held_.size()) {
+    RaiseHost(kDiskFull, HostPath(), ENOSPC);
+  }
   held_.clear();
+}
+
+std::size_t ReplacementFile::Store(const char* buffer, std::size_t n) {
+  std::size_t put = PosixHostFile::Write(buffer, n);
+  written_ += put;
   unsynced_ += put;
   if (unsynced_ >= kSyncRun) {
     unsynced_ = 0;
     sync_.Request();
   }
+  return put;
 }
 
 void ReplacementFile::Truncate() {

@@ -379,10 +379,8 @@ void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes
 // The names of a listing come in the order of their full names, which shows
 // at once that none repeats; other hints are searched for repeats.
 void Files::DropRepeatedExpected() {
-  auto before = [](const Expected& a, const Expected& b) { return a.full_name < b.full_name; };
-  if (std::adjacent_find(expected_.begin(), expected_.end(), [&](const auto& a, const auto& b) {
-        return !before(a, b);
-      }) == expected_.end()) {
+  auto not_before = [](const Expected& a, const Expected& b) { return a.full_name >= b.full_name; };
+  if (std::adjacent_find(expected_.begin(), expected_.end(), not_before) == expected_.end()) {
     return;
   }
   // Views of the names kept, which stay where they are from then on.
