@@ -61,10 +61,10 @@ void CheckShape(const std::string& name, const FullName& full) {
   for (std::size_t i = 0; i < full.components.size(); ++i) {
     const ShortName& part = full.components[i];
     bool last = i + 1 == full.components.size();
-    if (part.base.empty() || part.base.size() > 8 || part.ext.size() > 3) {
+    if (part.base().empty() || part.base().size() > 8 || part.ext().size() > 3) {
       Finding(name, "component out of 8.3 shape: " + Printable(part.ToString()));
     }
-    for (const std::string& piece : {part.base, part.ext}) {
+    for (std::string_view piece : {part.base(), part.ext()}) {
       if (!piece.empty() && piece.back() == ' ') Finding(name, "filling blank kept");
       for (char c : piece) {
         bool wild = c == '*' || c == '?';
@@ -167,7 +167,7 @@ void Learn(Sandbox& box, PosixFileSystem& posix, const FullName& dir) {
     FullName child = dir;
     child.components.push_back(entry.name);
     std::string host = entry.directory ? "" : FirstBytes(posix, child);
-    if (entry.name.base == "MARKER") box.directories[dir.ToString()] = host;
+    if (entry.name.base() == "MARKER") box.directories[dir.ToString()] = host;
     if (entry.directory) {
       Learn(box, posix, child);
     } else {
@@ -288,7 +288,9 @@ void CheckOutput(const Sandbox& box, const std::string& name, const FullName& fu
 
 // 8.3 pattern matching, written apart from the product: base and extension filled
 // up with blanks, ? any byte, * ? to the end of its part.
-bool PartMatches(std::string pattern, std::string text, std::size_t width) {
+bool PartMatches(std::string_view pattern_part, std::string_view text_part, std::size_t width) {
+  std::string pattern(pattern_part);
+  std::string text(text_part);
   pattern.resize(width, ' ');
   text.resize(width, ' ');
   for (std::size_t i = 0; i < width; ++i) {
@@ -307,7 +309,7 @@ void CheckMatch(PosixFileSystem& posix, const Sandbox& box, const std::string& n
   const ShortName& p = full.components.back();
   for (const DirEntry& entry : posix.List(parent)) {
     if (entry.directory) continue;
-    if (PartMatches(p.base, entry.name.base, 8) && PartMatches(p.ext, entry.name.ext, 3)) {
+    if (PartMatches(p.base(), entry.name.base(), 8) && PartMatches(p.ext(), entry.name.ext(), 3)) {
       FullName child = parent;
       child.components.push_back(entry.name);
       want.push_back(child.ToString());

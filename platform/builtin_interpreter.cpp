@@ -118,11 +118,10 @@ char* PutPadded(char* out, std::string_view field, std::size_t width) {
 void AppendEntryLine(std::string& text, const DirEntry& entry, LocalMinutes& minutes) {
   const ShortName& name = entry.name;
   std::size_t start = text.size();
-  text.resize(start + std::max<std::size_t>(name.base.size(), 8) +
-              std::max<std::size_t>(name.ext.size(), 3) + kLineRoom);
-  char* out = PutPadded(text.data() + start, name.base, 8);
+  text.resize(start + 8 + 3 + kLineRoom);
+  char* out = PutPadded(text.data() + start, name.base(), 8);
   *out++ = ' ';
-  out = PutPadded(out, name.ext, 3);
+  out = PutPadded(out, name.ext(), 3);
   if (entry.directory) {
     constexpr std::string_view kDir = " <DIR>        ";
     out = std::copy(kDir.begin(), kDir.end(), out);

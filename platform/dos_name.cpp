@@ -74,23 +74,23 @@ ShortName ParseComponent(std::string_view part, bool last, bool* pattern) {
   std::string_view base = TrimTrailingBlanks(part.substr(0, base_end));
   std::string_view ext = TrimTrailingBlanks(part.substr(ext_start).substr(0, kExtWidth));
   if (base.empty()) Raise(kBadFileName);
-  return ShortName{std::string(base), std::string(ext)};
+  return ShortName(base, ext);
 }
 
 // The size of FullName::ToString(), without building it.
 std::size_t TextSize(const FullName& full) {
   std::size_t size = 3;  // "C:\"
   for (const ShortName& name : full.components) {
-    size += name.base.size() + (name.ext.empty() ? 0 : 1 + name.ext.size());
+    size += name.base().size() + (name.ext().empty() ? 0 : 1 + name.ext().size());
   }
   return size + (full.components.empty() ? 0 : full.components.size() - 1);
 }
 
 void AppendShortName(const ShortName& name, std::string* text) {
-  *text += name.base;
-  if (name.ext.empty()) return;
+  *text += name.base();
+  if (name.ext().empty()) return;
   text->push_back('.');
-  *text += name.ext;
+  *text += name.ext();
 }
 
 bool MatchesPart(std::string_view pattern, std::string_view name, std::size_t width) {
@@ -178,8 +178,8 @@ FullName NameResolver::Resolve(std::string_view name) {
 }
 
 bool MatchesPattern(const ShortName& pattern, const ShortName& name) {
-  return MatchesPart(pattern.base, name.base, kBaseWidth) &&
-         MatchesPart(pattern.ext, name.ext, kExtWidth);
+  return MatchesPart(pattern.base(), name.base(), kBaseWidth) &&
+         MatchesPart(pattern.ext(), name.ext(), kExtWidth);
 }
 
 }  // namespace tavlorix

@@ -3,6 +3,8 @@
 #ifndef TAVLORIX_PLATFORM_DOS_NAME_H_
 #define TAVLORIX_PLATFORM_DOS_NAME_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +34,34 @@ inline bool IsRefusedByte(char c) {
 
 // A name component in the file system's 8.3 form: a base of up to 8 bytes and
 // an extension of up to 3, upper-case, without the blanks that fill them up.
-struct ShortName {
-  std::string base;
-  std::string ext;
+// Held in twelve bytes of its own, so that a name is copied and compared
+// without reaching into the heap: a listing's names are copied by the
+// thousand.
+class ShortName {
+ public:
+  static constexpr std::size_t kBaseBytes = 8;
+  static constexpr std::size_t kExtBytes = 3;
+
+  ShortName() = default;
+  // Bytes past 8 of base or 3 of ext are not kept; no caller has them.
+  ShortName(std::string_view base, std::string_view ext) {
+    base = base.substr(0, kBaseBytes);
+    ext = ext.substr(0, kExtBytes);
+    base.copy(bytes_, base.size());
+    ext.copy(bytes_ + kBaseBytes, ext.size());
+    sizes_ = static_cast<std::uint8_t>(base.size() | ext.size() << 4);
+  }
+
+  std::string_view base() const { return {bytes_, sizes_ & 0x0Fu}; }
+  std::string_view ext() const { return {bytes_ + kBaseBytes, std::size_t{sizes_} >> 4}; }
+  bool empty() const { return sizes_ == 0; }
   // "BASE.EXT", or "BASE" without an extension.
   std::string ToString() const;
   bool operator==(const ShortName&) const = default;
+
+ private:
+  char bytes_[kBaseBytes + kExtBytes] = {};  // unused bytes stay 0 for ==
+  std::uint8_t sizes_ = 0;                   // the base's size, the extension's in the top bits
 };
 
 // A resolved name: the drive and every component after it, the last one being

@@ -23,14 +23,14 @@ bool IsUnusableByte(char c) {
 
 // The part upper-cased into *upper, when it is a valid 8.3 part of min to
 // max bytes. Asked for every entry of every directory read, so one pass.
-bool UpperValidPart(std::string_view part, std::size_t min, std::size_t max, std::string* upper) {
+// *upper has room for max bytes.
+bool UpperValidPart(std::string_view part, std::size_t min, std::size_t max, char* upper) {
   if (part.size() < min || part.size() > max) return false;
   if (!part.empty() && part.back() == ' ') return false;
-  upper->resize(part.size());
   for (std::size_t i = 0; i < part.size(); ++i) {
     char c = part[i];
     if (IsUnusableByte(c)) return false;
-    (*upper)[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return true;
 }
@@ -64,7 +64,7 @@ AliasParts AliasPartsOf(std::string_view host_name) {
 ShortName MakeAlias(const AliasParts& parts, int number) {
   std::string suffix = "~" + std::to_string(number);
   std::size_t room = suffix.size() < kBaseWidth ? kBaseWidth - suffix.size() : 0;
-  return ShortName{parts.stem.substr(0, room) + suffix, parts.ext};
+  return ShortName(parts.stem.substr(0, room) + suffix, parts.ext);
 }
 
 using EntryOf = std::function<NamedEntry&(std::size_t)>;
@@ -128,14 +128,16 @@ std::vector<std::size_t> SharedNames(const EntryOf& entry, std::vector<std::size
 }  // namespace
 
 bool DosBefore(const ShortName& a, const ShortName& b) {
-  std::size_t n = std::min(a.base.size(), b.base.size());
-  int order = std::string_view(a.base).substr(0, n).compare(std::string_view(b.base).substr(0, n));
+  std::string_view a_base = a.base();
+  std::string_view b_base = b.base();
+  std::size_t n = std::min(a_base.size(), b_base.size());
+  int order = a_base.substr(0, n).compare(b_base.substr(0, n));
   if (order != 0) return order < 0;
-  if (a.base.size() == b.base.size()) return a.ext < b.ext;
-  if (a.base.size() < b.base.size()) {
-    return a.ext.empty() || '.' < static_cast<unsigned char>(b.base[n]);
+  if (a_base.size() == b_base.size()) return a.ext() < b.ext();
+  if (a_base.size() < b_base.size()) {
+    return a.ext().empty() || '.' < static_cast<unsigned char>(b_base[n]);
   }
-  return !b.ext.empty() && static_cast<unsigned char>(a.base[n]) < '.';
+  return !b.ext().empty() && static_cast<unsigned char>(a_base[n]) < '.';
 }
 
 std::optional<ShortName> ValidShortName(std::string_view host_name) {
@@ -146,18 +148,20 @@ std::optional<ShortName> ValidShortName(std::string_view host_name) {
   if (dot != std::string_view::npos && ext.empty()) {
     return std::nullopt;  // "ABC." is not how DOS writes ABC
   }
-  ShortName name;
-  if (!UpperValidPart(base, 1, kBaseWidth, &name.base) ||
-      !UpperValidPart(ext, 0, kExtWidth, &name.ext) || ext.find('.') != std::string_view::npos) {
+  char upper_base[kBaseWidth];
+  char upper_ext[kExtWidth];
+  if (!UpperValidPart(base, 1, kBaseWidth, upper_base) ||
+      !UpperValidPart(ext, 0, kExtWidth, upper_ext) || ext.find('.') != std::string_view::npos) {
     return std::nullopt;
   }
-  return name;
+  return ShortName(std::string_view(upper_base, base.size()),
+                   std::string_view(upper_ext, ext.size()));
 }
 
 NamedEntry UnaliasedEntry(std::string_view host_name) {
   bool hidden = !host_name.empty() && host_name[0] == '.';
   std::optional<ShortName> valid = hidden ? std::nullopt : ValidShortName(host_name);
-  return NamedEntry{std::string(host_name), valid ? std::move(*valid) : ShortName{}, hidden};
+  return NamedEntry{std::string(host_name), valid ? *valid : ShortName{}, hidden};
 }
 
 void GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)>& entry) {
@@ -170,7 +174,7 @@ void GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)
     if (named.hidden) {
       hidden.push_back(i);
     } else {
-      (named.name.base.empty() ? need_alias : valid).push_back(i);
+      (named.name.empty() ? need_alias : valid).push_back(i);
     }
   }
   std::vector<std::size_t> shared = SharedNames(entry, valid);
