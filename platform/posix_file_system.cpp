@@ -657,11 +657,14 @@ std::optional<PosixFileSystem::InputDirectory> PosixFileSystem::FindInputDirecto
   }
 }
 
-std::optional<PosixFileSystem::InputEntry> PosixFileSystem::FindInput(
-    const InputDirectory& directory, const ShortName& name) {
-  const DirectoryTable::Entry* entry = directory.table->Find(name, false);
-  if (entry == nullptr) return std::nullopt;
-  return InputEntry{entry->named.host, JoinPath(directory.host, entry->named.host)};
+const DirectoryTable::Entry* PosixFileSystem::FindInput(const InputDirectory& directory,
+                                                        const ShortName& name) {
+  return directory.table->Find(name, false);
+}
+
+std::string PosixFileSystem::InputPath(const InputDirectory& directory,
+                                       const DirectoryTable::Entry& entry) {
+  return JoinPath(directory.host, entry.named.host);
 }
 
 bool PosixFileSystem::IsDirectory(const FullName& name) {

@@ -54,16 +54,15 @@ class PosixFileSystem : public FileSystem {
   // the way (a pattern, no such directory, one that cannot be read, a
   // failure). Raises nothing.
   std::optional<InputDirectory> FindInputDirectory(const FullName& name);
-  // Where the existing entry of name in directory lies, as OpenInput would
-  // open it: the path that reaches it from the table's descriptor and the
-  // host path that the open file names in a failure (HostFile::HostPath).
-  // None when there is no such entry. May be called on any thread.
-  struct InputEntry {
-    std::string path;
-    std::string host_path;
-  };
-  static std::optional<InputEntry> FindInput(const InputDirectory& directory,
-                                             const ShortName& name);
+  // The existing entry of name in directory, as OpenInput would open it:
+  // its host name reaches it from the table's descriptor. None when there is
+  // no such entry. May be called on any thread; the entry lives as long as
+  // the table.
+  static const DirectoryTable::Entry* FindInput(const InputDirectory& directory,
+                                                const ShortName& name);
+  // The host path that a file opened from the entry names in a failure
+  // (HostFile::HostPath).
+  static std::string InputPath(const InputDirectory& directory, const DirectoryTable::Entry& entry);
 
   // Runs job(i) for every i below count, in any order and on any thread.
   using ForEach =

@@ -36,7 +36,7 @@ bool SameDirectory(const FullName& a, const FullName& b) {
 
 struct Fetched {
   int fd = -1;
-  std::string bytes;
+  std::size_t have = 0;  // bytes read into the slot's room
   bool at_end = false;
   std::size_t size = 0;  // its size at the type check
 };
@@ -54,35 +54,33 @@ bool TypeAndLock(int fd, Fetched* got) {
          HostError(HostCall::kLock, errno) == 0;
 }
 
-// One request of up to bytes, or with whole requests until the end or bytes.
-// A whole read starts from the size the file had at its type check, so that
-// a small file does not cost a buffer of the bound filled with zeros first.
-bool ReadFirst(int fd, std::size_t bytes, bool whole, Fetched* got) {
-  got->bytes.resize(whole ? std::min(bytes, got->size + 1) : bytes);
-  std::size_t have = 0;
-  while (have < bytes) {
-    if (have == got->bytes.size()) got->bytes.resize(std::min(bytes, 2 * have));
-    ssize_t n = RetryInterrupted(
-        [&] { return ::read(fd, got->bytes.data() + have, got->bytes.size() - have); });
+// One request of up to bytes, or with whole requests until the end or bytes,
+// into room. A file that holds no more than its size at the type check is
+// at its end: it is not asked once more to say so.
+bool ReadFirst(int fd, char* room, std::size_t bytes, bool whole, Fetched* got) {
+  while (got->have < bytes) {
+    ssize_t n = RetryInterrupted([&] { return ::read(fd, room + got->have, bytes - got->have); });
     if (n < 0) return false;
     if (n == 0) {
       got->at_end = true;
-      break;
+      return true;
     }
-    have += static_cast<std::size_t>(n);
+    got->have += static_cast<std::size_t>(n);
+    if (got->have == got->size) {
+      got->at_end = true;
+      return true;
+    }
     if (!whole) break;
   }
-  got->bytes.resize(have);
-  got->bytes.shrink_to_fit();
   return true;
 }
 
 // fd -1 for anything unusual: the run's own open meets it again.
-Fetched FetchEntry(int dir_fd, const std::string& path, std::size_t bytes, bool whole) {
+Fetched FetchEntry(int dir_fd, const char* path, char* room, std::size_t bytes, bool whole) {
   Fetched got;
-  int fd = RetryInterrupted([&] { return ::openat(dir_fd, path.c_str(), kOpenFlags); });
+  int fd = RetryInterrupted([&] { return ::openat(dir_fd, path, kOpenFlags); });
   if (fd < 0) return got;
-  if (!TypeAndLock(fd, &got) || !ReadFirst(fd, bytes, whole, &got)) {
+  if (!TypeAndLock(fd, &got) || !ReadFirst(fd, room, bytes, whole, &got)) {
     ::close(fd);
     return Fetched{};
   }
@@ -96,11 +94,11 @@ Fetched FetchEntry(int dir_fd, const std::string& path, std::size_t bytes, bool 
 // descriptor is closed by the workers.
 class ReadAhead::File : public HostFile {
  public:
-  File(ReadAhead& owner, Slot& slot)
+  File(ReadAhead& owner, const Slot& slot, std::string host_path, std::string_view bytes)
       : owner_(owner),
         fd_(slot.fd),
-        host_path_(std::move(slot.host_path)),
-        bytes_(std::move(slot.bytes)),
+        host_path_(std::move(host_path)),
+        bytes_(bytes),
         at_end_(slot.at_end) {}
   ~File() override { owner_.CloseLater(fd_); }
   File(const File&) = delete;
@@ -219,7 +217,8 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
   count_ = names.size();
   bytes_ = bytes;
   whole_ = whole;
-  room_ = std::min(kMaxFiles, kMaxBytes / bytes);
+  room_ = std::min({kMaxFiles, kMaxBytes / bytes, names.size()});
+  rooms_ = std::make_unique_for_overwrite<char[]>(room_ * bytes);
   next_ = 0;
   cursor_ = 0;
   work_.notify_all();
@@ -298,11 +297,16 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
     }
   }
   WaitDone(slot);
+  std::unique_ptr<HostFile> file;
+  if (slot.fd >= 0) {
+    // Out of the slot's room before the next slot to use it may begin.
+    file = std::make_unique<File>(
+        *this, slot, PosixFileSystem::InputPath(*directories_[*slot.directory].host, *slot.host),
+        std::string_view(RoomOf(k), slot.have));
+    slot.fd = -1;
+  }
   cursor_.store(k + 1);
   WakeWorkers();
-  if (slot.fd < 0) return nullptr;
-  auto file = std::make_unique<File>(*this, slot);
-  slot.fd = -1;
   return file;
 }
 
@@ -327,7 +331,6 @@ void ReadAhead::GiveUpBefore(std::size_t k) {
     WaitDone(slot);
     if (slot.fd >= 0) CloseLater(slot.fd);
     slot.fd = -1;
-    slot.bytes = std::string();
   }
   cursor_.store(k);
 }
@@ -408,25 +411,24 @@ void ReadAhead::FetchSome(std::unique_lock<std::mutex>& lock) {
   while (last < first + kFetchRun && CanStart()) next_ = ++last;
   for (std::size_t i = first; i < last; ++i) slots_[i].state.store(State::kFetching);
   ++fetching_;
-  Slot* slots = slots_.get();
   lock.unlock();
-  for (std::size_t i = first; i < last; ++i) Fetch(slots[i]);
+  for (std::size_t i = first; i < last; ++i) Fetch(i);
   lock.lock();
   --fetching_;
   if (run_waits_) done_.notify_all();
 }
 
-void ReadAhead::Fetch(Slot& slot) {
+void ReadAhead::Fetch(std::size_t k) {
+  Slot& slot = slots_[k];
   const std::optional<PosixFileSystem::InputDirectory>* host =
       slot.directory ? &directories_[*slot.directory].host : nullptr;
-  std::optional<PosixFileSystem::InputEntry> entry;
-  if (host != nullptr && *host) entry = PosixFileSystem::FindInput(**host, slot.entry);
-  if (entry) {
-    Fetched got = FetchEntry((*host)->table->fd(), entry->path, bytes_, whole_);
+  if (host != nullptr && *host) slot.host = PosixFileSystem::FindInput(**host, slot.entry);
+  if (slot.host != nullptr) {
+    Fetched got =
+        FetchEntry((*host)->table->fd(), slot.host->named.host.c_str(), RoomOf(k), bytes_, whole_);
     slot.fd = got.fd;
-    slot.bytes = std::move(got.bytes);
+    slot.have = got.have;
     slot.at_end = got.at_end;
-    slot.host_path = std::move(entry->host_path);
   }
   slot.state.store(State::kDone, std::memory_order_release);
   slot.state.notify_one();
@@ -476,6 +478,7 @@ void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock) {
   closed_.clear();
   directories_.clear();
   slots_.reset();
+  rooms_.reset();
   count_ = 0;
   next_ = 0;
   cursor_ = 0;

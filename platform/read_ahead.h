@@ -16,10 +16,10 @@
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
 // any time. A file handed over is closed by a worker after the run closes
-// it, at the latest when the hint is replaced or dropped. All but the workers' calls come from one thread, the run's.
-// Whatever is held is closed by an empty ExpectInput; destruction also stops
-// and joins the workers. Every file handed over must be closed before the
-// layer is destroyed. Without workers the layer passes everything on.
+// it, at the latest when the hint is replaced or dropped. All but the workers' calls come from one
+// thread, the run's. Whatever is held is closed by an empty ExpectInput; destruction also stops and
+// joins the workers. Every file handed over must be closed before the layer is destroyed. Without
+// workers the layer passes everything on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
 
@@ -92,12 +92,12 @@ class ReadAhead : public FileSystem {
   // A name expected. A worker that began it owns its result until it stores
   // kDone; from then on only the run's thread touches it.
   struct Slot {
-    ShortName entry;                       // the name's last component
-    std::optional<std::size_t> directory;  // of directories_; none for no file's name
-    std::string host_path;                 // for failures, as the POSIX layer names the file
+    ShortName entry;                              // the name's last component
+    std::optional<std::size_t> directory;         // of directories_; none for no file's name
+    const DirectoryTable::Entry* host = nullptr;  // the entry opened
     std::atomic<State> state{State::kWaiting};
-    int fd = -1;  // -1 when done: anything unusual, or taken
-    std::string bytes;
+    int fd = -1;           // -1 when done: anything unusual, or taken
+    std::size_t have = 0;  // the bytes read, in the slot's room
     bool at_end = false;
   };
 
@@ -108,7 +108,7 @@ class ReadAhead : public FileSystem {
   void Work();
   bool CanStart() const;
   void FetchSome(std::unique_lock<std::mutex>& lock);
-  void Fetch(Slot& slot);
+  void Fetch(std::size_t k);
   // The directory of name among directories_, added when it is new.
   std::optional<std::size_t> DirectoryOf(const FullName& name, const FullName* previous,
                                          std::optional<std::size_t> previous_directory);
@@ -117,6 +117,7 @@ class ReadAhead : public FileSystem {
   // The file of slot k, which the run has reached; none when the run opens
   // it itself.
   std::unique_ptr<HostFile> Take(std::size_t k);
+  char* RoomOf(std::size_t k) { return rooms_.get() + k % room_ * bytes_; }
   // The slot of a name that is not the next one expected, among the slots
   // ahead; none when it is not there.
   std::optional<std::size_t> Find(const FullName& name) const;
@@ -160,7 +161,11 @@ class ReadAhead : public FileSystem {
   std::vector<Directory> directories_;
   std::size_t bytes_ = 0;  // read ahead per slot
   bool whole_ = false;
-  std::size_t room_ = 0;                // slots that may be held at once
+  std::size_t room_ = 0;  // slots that may be held at once
+  // bytes_ for each of room_ slots: slot k reads into part k % room_, which
+  // slot k + room_ begins only after the run has reached slot k. The workers
+  // ask the heap for nothing.
+  std::unique_ptr<char[]> rooms_;
   std::atomic<std::size_t> next_{0};    // the first slot not begun; changed under mutex_
   std::atomic<std::size_t> cursor_{0};  // the first slot the run has not reached
   std::size_t fetching_ = 0;            // workers fetching
