@@ -202,12 +202,11 @@ void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool repl
 // ahead is resolved afresh.
 Files::Resolved Files::Resolve(std::string_view name) {
   constexpr std::size_t kLookAhead = 16;
-  std::size_t end = std::min(expected_.size(), expected_next_ + kLookAhead);
+  std::size_t end = std::min(expected_names_.size(), expected_next_ + kLookAhead);
   for (std::size_t i = expected_next_; i < end; ++i) {
-    if (expected_[i].name == name) {
-      expected_next_ = i + 1;
-      return {std::move(expected_full_[i]), std::move(expected_[i].full_name), i};
-    }
+    if (expected_names_[i] != name) continue;
+    expected_next_ = i + 1;
+    return {std::move(expected_full_[i]), std::move(expected_text_[i]), i};
   }
   FullName full = ResolveName(name, fs_.CurrentDirectory());
   std::string full_name = full.ToString();
@@ -352,73 +351,88 @@ bool Files::DropReplacements(const FullName& pattern) {
 }
 
 // The names are resolved on the file system's threads, each run of them in
-// its own resolver. A name expected twice is expected at its first open
-// only: two descriptors of one file in this process would share its lock,
-// and closing one would drop it for the other.
-void Files::ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole) {
-  expected_.clear();
-  expected_full_.clear();
+// its own resolver, into the places the hint keeps them in. A name expected
+// twice is expected at its first open only: two descriptors of one file in
+// this process would share its lock, and closing one would drop it for the
+// other.
+void Files::ExpectInput(std::vector<std::string> names, std::size_t bytes, bool whole) {
   expected_next_ = 0;
   try {
-    std::vector<std::optional<Resolved>> resolved = ResolveAll(names);
-    expected_.reserve(names.size());
-    expected_full_.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (!resolved[i]) continue;
-      expected_.push_back({names[i], std::move(resolved[i]->text)});
-      expected_full_.push_back(std::move(resolved[i]->full));
-    }
+    expected_names_ = std::move(names);
+    ResolveAll();
     DropRepeatedExpected();
+    CompactExpected();
   } catch (const std::bad_alloc&) {
-    expected_.clear();
+    expected_names_.clear();
+    expected_text_.clear();
     expected_full_.clear();
   }
   fs_.ExpectInput(expected_full_, bytes, whole);
 }
 
 // The names of a listing come in the order of their full names, which shows
-// at once that none repeats; other hints are searched for repeats.
+// at once that none repeats; other hints are searched for repeats, which are
+// left out.
 void Files::DropRepeatedExpected() {
-  auto not_before = [](const Expected& a, const Expected& b) { return a.full_name >= b.full_name; };
-  if (std::adjacent_find(expected_.begin(), expected_.end(), not_before) == expected_.end()) {
-    return;
+  const std::string* previous = nullptr;
+  bool ascending = true;
+  for (const std::string& text : expected_text_) {
+    if (text.empty()) continue;
+    if (previous != nullptr && *previous >= text) {
+      ascending = false;
+      break;
+    }
+    previous = &text;
   }
-  // Views of the names kept, which stay where they are from then on.
+  if (ascending) return;
   std::unordered_set<std::string_view> seen;
-  seen.reserve(expected_.size());
+  seen.reserve(expected_text_.size());
+  for (std::size_t i = 0; i < expected_text_.size(); ++i) {
+    if (expected_text_[i].empty() || seen.insert(expected_text_[i]).second) continue;
+    expected_text_[i] = std::string();  // a view of the first one stays in seen
+    expected_full_[i] = FullName();
+  }
+}
+
+// The names left out go, so that the names expected follow each other.
+void Files::CompactExpected() {
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < expected_.size(); ++i) {
-    if (seen.count(expected_[i].full_name) > 0) continue;
+  for (std::size_t i = 0; i < expected_text_.size(); ++i) {
+    if (expected_text_[i].empty()) continue;
     if (kept != i) {
-      expected_[kept] = std::move(expected_[i]);
+      expected_names_[kept] = std::move(expected_names_[i]);
+      expected_text_[kept] = std::move(expected_text_[i]);
       expected_full_[kept] = std::move(expected_full_[i]);
     }
-    seen.insert(expected_[kept++].full_name);
+    ++kept;
   }
-  expected_.resize(kept);
+  expected_names_.resize(kept);
+  expected_text_.resize(kept);
   expected_full_.resize(kept);
 }
 
-std::vector<std::optional<Files::Resolved>> Files::ResolveAll(
-    const std::vector<std::string>& names) {
+// Raises std::bad_alloc.
+void Files::ResolveAll() {
+  std::size_t count = expected_names_.size();
   std::string current = fs_.CurrentDirectory();
-  std::vector<std::optional<Resolved>> resolved(names.size());
+  expected_text_.assign(count, std::string());
+  expected_full_.assign(count, FullName());
   std::atomic<bool> out_of_memory{false};
-  fs_.RunInParallel(names.size(), [&](std::size_t first, std::size_t last) {
+  fs_.RunInParallel(count, [&](std::size_t first, std::size_t last) {
     NameResolver resolver(current);
     for (std::size_t i = first; i < last; ++i) {
       try {
-        FullName full = resolver.Resolve(names[i]);
-        std::string text = full.ToString();
-        resolved[i] = Resolved{std::move(full), std::move(text), std::nullopt};
+        expected_full_[i] = resolver.Resolve(expected_names_[i]);
+        expected_text_[i] = expected_full_[i].ToString();
       } catch (const Error&) {
+        expected_full_[i] = FullName();
       } catch (const std::bad_alloc&) {
+        expected_full_[i] = FullName();
         out_of_memory = true;
       }
     }
   });
   if (out_of_memory) throw std::bad_alloc();
-  return resolved;
 }
 
 Channel& Files::Selected(int channel) {

@@ -82,7 +82,7 @@ class Files {
   // Tells the file system that these names are opened for input next, in
   // this order (see FileSystem::ExpectInput); a name that does not resolve is
   // left out. Raises nothing and changes nothing any operation shows.
-  void ExpectInput(const std::vector<std::string>& names, std::size_t bytes, bool whole);
+  void ExpectInput(std::vector<std::string> names, std::size_t bytes, bool whole);
 
  private:
   static bool InRange(int channel) { return channel >= 1 && channel <= kChannels; }
@@ -105,11 +105,11 @@ class Files {
   // The full name of name: the one the hint resolved when name is among the
   // next names expected, which spares resolving it again.
   Resolved Resolve(std::string_view name);
-  // Every name resolved, none for those that do not resolve. Raises
-  // std::bad_alloc.
-  std::vector<std::optional<Resolved>> ResolveAll(const std::vector<std::string>& names);
-  // Keeps the first of the expected names that mean the same file.
+  // Every name expected resolved, its text empty when it does not resolve.
+  void ResolveAll();
+  // Leaves out all but the first of the expected names that mean the same file.
   void DropRepeatedExpected();
+  void CompactExpected();
   // Stores bytes of an output channel, flushing a full buffer before the
   // next byte.
   void Store(int channel, std::string_view bytes);
@@ -128,14 +128,11 @@ class Files {
   // Drops the replacements kept aside whose names match pattern; whether any did.
   bool DropReplacements(const FullName& pattern);
   std::vector<Replaced> replaced_;
-  // The names of the last hint as the run gave them, their full names and
-  // the text of those, in their order; those before expected_next_ are used
+  // The names of the last hint as the run gave them, the text of their full
+  // names and those, in their order; those before expected_next_ are used
   // up.
-  struct Expected {
-    std::string name;
-    std::string full_name;
-  };
-  std::vector<Expected> expected_;
+  std::vector<std::string> expected_names_;
+  std::vector<std::string> expected_text_;
   std::vector<FullName> expected_full_;
   std::size_t expected_next_ = 0;
 };
