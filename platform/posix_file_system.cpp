@@ -16,6 +16,7 @@
 #include "common/error.h"
 #include "platform/background_sync.h"
 #include "platform/host_error.h"
+#include "platform/read_buffer.h"
 
 namespace tavlorix {
 
@@ -116,10 +117,11 @@ class PosixHostFile : public HostFile {
  private:
   int fd_;
   std::string path_;
+  ReadBuffer reads_;
 };
 
 std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
-  ssize_t got = RetryInterrupted([&] { return ::read(fd_, buffer, n); });
+  ssize_t got = reads_.Read(fd_, buffer, n);
   if (got < 0) RaiseHost(kDeviceIoError, path_, errno);
   return static_cast<std::size_t>(got);
 }

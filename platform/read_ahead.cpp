@@ -15,6 +15,7 @@
 
 #include "common/error.h"
 #include "platform/host_error.h"
+#include "platform/read_buffer.h"
 
 namespace tavlorix {
 
@@ -112,7 +113,7 @@ class ReadAhead::File : public HostFile {
       return count;
     }
     if (at_end_) return 0;
-    ssize_t got = RetryInterrupted([&] { return ::read(fd_, buffer, n); });
+    ssize_t got = reads_.Read(fd_, buffer, n);
     if (got < 0) RaiseHost(kDeviceIoError, host_path_, errno);
     return static_cast<std::size_t>(got);
   }
@@ -138,6 +139,7 @@ class ReadAhead::File : public HostFile {
   std::string bytes_;
   std::size_t pos_ = 0;
   bool at_end_;
+  ReadBuffer reads_;
 };
 
 ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_per_thread)
