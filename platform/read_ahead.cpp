@@ -42,17 +42,30 @@ struct Fetched {
   std::size_t size = 0;  // its size at the type check
 };
 
+// The shared lock, taken for the open file itself where the host can: then
+// it asks nothing of the table of descriptors that the workers share (a
+// process's lock does, and eight workers wait for each other there).
+// Another process's lock stops it as it stops the run's; so does the run's
+// own exclusive lock on a file it writes, and the run's open then opens that
+// file itself.
+int LockShared(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  int done = RetryInterrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
+  if (done == 0 || errno != EINVAL) return done;
+#endif
+  return RetryInterrupted([&] { return ::fcntl(fd, F_SETLK, &lock); });
+}
+
 // A regular file, under the shared lock (or none where the host has no
 // record locks), as OpenInput leaves it.
 bool TypeAndLock(int fd, Fetched* got) {
   struct stat st;
   if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) return false;
   got->size = static_cast<std::size_t>(st.st_size);
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  return RetryInterrupted([&] { return ::fcntl(fd, F_SETLK, &lock); }) == 0 ||
-         HostError(HostCall::kLock, errno) == 0;
+  return LockShared(fd) == 0 || HostError(HostCall::kLock, errno) == 0;
 }
 
 // One request of up to bytes, or with whole requests until the end or bytes,
