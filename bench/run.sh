@@ -15,8 +15,9 @@
 #
 # For every size it generates the inputs once, runs TAVLORIX (standard input
 # from /dev/null, standard output to /dev/null, COMSPEC unset) and the
-# pipeline, checks that both wrote the same bytes and reports the medians of
-# the wall-clock times, their ratio and the peak resident memory of TAVLORIX.
+# pipeline by turns, checks that both wrote the same bytes and reports the
+# medians of the wall-clock times, their ratio and the peak resident memory of
+# TAVLORIX.
 # It exits 1 when an output differs or TAVLORIX fails.
 set -eu
 export LC_ALL=C
@@ -101,7 +102,8 @@ bench_size() {
 		sort -u | awk 'NF' | wc -l)
 	records=$(awk 'END { print NR }' "$work/TAVLORIX.DAT")
 
-	ours="" done=0 spent=0 timedout=0
+	# The two take turns, so that both meet the machine in the same state.
+	ours="" theirs="" done=0 piped=0 spent=0 timedout=0
 	while [ "$done" -lt "$runs" ]; do
 		if ! run_tavlorix; then
 			echo "run.sh: $size: tavlorix timed out after $limit s" >&2
@@ -112,16 +114,17 @@ bench_size() {
 		ours="$ours $t"
 		done=$((done + 1))
 		spent=$(awk -v s="$spent" -v t="$t" 'BEGIN { print s + t }')
+		run_pipeline
+		piped=$((piped + 1))
+		echo "run.sh: $size: pipeline run $piped: $t s" >&2
+		theirs="$theirs $t"
 		awk -v s="$spent" -v b="$budget" 'BEGIN { exit !(s >= b) }' && break
 	done
-
-	theirs=""
-	i=0
-	while [ "$i" -lt "$runs" ]; do
+	while [ "$piped" -lt "$runs" ]; do
 		run_pipeline
-		echo "run.sh: $size: pipeline run $((i + 1)): $t s" >&2
+		piped=$((piped + 1))
+		echo "run.sh: $size: pipeline run $piped: $t s" >&2
 		theirs="$theirs $t"
-		i=$((i + 1))
 	done
 	m_theirs=$(echo "$theirs" | median)
 
