@@ -25,9 +25,11 @@ namespace {
 // without a writer) or take the terminal.
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// A batch is handed out in runs of this many, so that the workers seldom
-// meet at the lock.
+// A batch is handed out in runs of at least this many, and of no more than
+// gives every thread kBatchRunsPerThread of them, so that the threads seldom
+// meet at the lock, whether an item costs a host call or a few bytes' work.
 constexpr std::size_t kBatchRun = 32;
+constexpr std::size_t kBatchRunsPerThread = 8;
 
 bool SameDirectory(const FullName& a, const FullName& b) {
   return a.drive == b.drive && !a.components.empty() &&
@@ -502,7 +504,7 @@ void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock) {
 bool ReadAhead::TakeBatchJob(std::unique_lock<std::mutex>& lock) {
   if (batch_ == nullptr || batch_next_ >= batch_count_) return false;
   std::size_t first = batch_next_;
-  std::size_t last = std::min(batch_count_, first + kBatchRun);
+  std::size_t last = std::min(batch_count_, first + batch_run_);
   batch_next_ = last;
   ++batch_running_;
   const RangeJob& job = *batch_;
@@ -519,6 +521,7 @@ void ReadAhead::RunBatch(std::size_t count, const RangeJob& job) {
   batch_ = &job;
   batch_count_ = count;
   batch_next_ = 0;
+  batch_run_ = std::max(kBatchRun, count / (kBatchRunsPerThread * (threads_.size() + 1)));
   work_.notify_all();
   while (TakeBatchJob(lock)) {
   }

@@ -177,6 +177,7 @@ class ReadAhead : public FileSystem {
   const RangeJob* batch_ = nullptr;
   std::size_t batch_count_ = 0;
   std::size_t batch_next_ = 0;
+  std::size_t batch_run_ = 0;  // the items of one job
   std::size_t batch_running_ = 0;
 };
 
