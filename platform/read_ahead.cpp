@@ -202,7 +202,7 @@ void ReadAhead::GrowDescriptorTable() {
 ReadAhead::~ReadAhead() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    DropAll(lock);
+    DropAll(lock, true);
     stopping_ = true;
   }
   work_.notify_all();
@@ -217,7 +217,7 @@ unsigned ReadAhead::ThreadsForThisMachine() {
 void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) {
   if (max_threads_ == 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  DropAll(lock);
+  DropAll(lock, names.empty());
   if (names.empty() || bytes == 0 || bytes > kMaxBytes) return;
   lock.unlock();
   StartFor(names.size());
@@ -295,7 +295,7 @@ std::unique_ptr<HostFile> ReadAhead::Open(std::optional<std::size_t> k, const Fu
     std::unique_ptr<HostFile> file = Take(*k);
     if (cursor_ == count_) {
       std::unique_lock<std::mutex> lock(mutex_);
-      DropAll(lock);  // every name expected was opened
+      DropAll(lock, false);  // every name expected was opened
     }
     if (file) return file;
   }
@@ -452,15 +452,16 @@ void ReadAhead::Fetch(std::size_t k) {
 }
 
 // Closing a locked file costs the host more than most calls of the run; the
-// run goes on meanwhile. The workers get the descriptors a run at a time, and
-// close them between the files they fetch or with the next wake-up for more
-// files ahead: waking one for them alone would cost the run a host call. What
-// is left when nothing more is fetched is closed with the hint.
+// run goes on meanwhile. While a hint runs, the workers get the descriptors
+// a run at a time, and close them between the files they fetch or with the
+// next wake-up for more files ahead: waking one for them alone would cost
+// the run a host call. Once no hint runs, one is woken for each.
 void ReadAhead::CloseLater(int fd) {
   closed_.push_back(fd);
-  if (closed_.size() < kCloseRun) return;
+  if (closed_.size() < kCloseRun && count_ != 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
   GiveClosed();
+  if (count_ == 0) work_.notify_one();
 }
 
 void ReadAhead::GiveClosed() {
@@ -481,18 +482,21 @@ bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
-void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock) {
+void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock, bool now) {
   next_ = count_;  // nothing more is begun
   run_waits_ = true;
-  done_.wait(lock, [this] { return fetching_ == 0 && closers_ == 0; });
+  done_.wait(lock, [&] { return fetching_ == 0 && (!now || closers_ == 0); });
   run_waits_ = false;
   for (std::size_t i = 0; i < count_; ++i) {
-    if (slots_[i].fd >= 0) ::close(slots_[i].fd);
+    if (slots_[i].fd >= 0) closed_.push_back(slots_[i].fd);
   }
-  for (int fd : closing_) ::close(fd);
-  for (int fd : closed_) ::close(fd);
-  closing_.clear();
-  closed_.clear();
+  GiveClosed();
+  if (now) {
+    for (int fd : closing_) ::close(fd);
+    closing_.clear();
+  } else if (!closing_.empty()) {
+    work_.notify_one();
+  }
   directories_.clear();
   slots_.reset();
   rooms_.reset();

@@ -16,10 +16,12 @@
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
 // any time. A file handed over is closed by a worker after the run closes
-// it, at the latest when the hint is replaced or dropped. All but the workers' calls come from one
-// thread, the run's. Whatever is held is closed by an empty ExpectInput; destruction also stops and
-// joins the workers. Every file handed over must be closed before the layer is destroyed. Without
-// workers the layer passes everything on.
+// it; what a hint left open is closed by the workers once the run has opened
+// all its names or given a new hint, and at once by an empty ExpectInput,
+// which leaves nothing open. All but the workers' calls come from one
+// thread, the run's. Destruction also stops and joins the workers; every
+// file handed over must be closed before it. Without workers the layer
+// passes everything on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
 
@@ -131,8 +133,9 @@ class ReadAhead : public FileSystem {
   // Hands the descriptors closed by the run to the workers; mutex_ is held.
   void GiveClosed();
   bool CloseSome(std::unique_lock<std::mutex>& lock);
-  // Stops beginning slots, waits for those begun and closes all that is held.
-  void DropAll(std::unique_lock<std::mutex>& lock);
+  // Stops beginning slots, waits for those begun and closes all that is
+  // held: at once when now, else on the workers while the run goes on.
+  void DropAll(std::unique_lock<std::mutex>& lock, bool now);
   void RunBatch(std::size_t count, const RangeJob& job);
   bool TakeBatchJob(std::unique_lock<std::mutex>& lock);
 

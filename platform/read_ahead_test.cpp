@@ -274,6 +274,26 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
   }
 }
 
+// Once the run has opened every name of a hint, what the hint held is closed
+// by the workers, without a new hint.
+TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("IN\\F" + std::to_string(i) + ".TIC");
+    Put("IN/F" + std::to_string(i) + ".TIC", "x");
+  }
+  std::size_t before = DescriptorsOfThePosixLayer();
+  ReadAhead ahead(posix_, 8);
+  ahead.ExpectInput(Names(names), 512, false);
+  for (const std::string& name : names) ahead.OpenInput(Name(name)).reset();
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (OpenDescriptors() != before && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_TRUE(OthersCanLock(root_ / "IN/F299.TIC"));
+}
+
 // A file handed over keeps the shared lock of an open as long as it is open,
 // and is named on the host as the POSIX layer names it.
 TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
