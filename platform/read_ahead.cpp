@@ -165,21 +165,62 @@ ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_
 // The workers start with every signal blocked, so that a key's signal still
 // reaches the run's thread (and interrupts only its calls). They are started
 // as the work asks for them: for a small inbound, starting and waking eight
-// of them costs more than they save.
-void ReadAhead::StartFor(std::size_t work) {
+// of them costs more than they save. The run's thread starts one, and each
+// worker the next one as it begins, so that the run does not wait for every
+// start.
+bool ReadAhead::StartFor(std::size_t work) {
   std::size_t wanted = std::min<std::size_t>(max_threads_, work / work_per_thread_);
-  if (threads_.size() >= wanted) return;
-  if (threads_.empty()) GrowDescriptorTable();
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wanted_threads_ = std::max(wanted_threads_, wanted);
+    if (starting_ || started_ >= wanted_threads_) return started_ > 0;
+    starting_ = true;
+    first = started_++ == 0;
+  }
+  if (first) GrowDescriptorTable();
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    while (threads_.size() < wanted) threads_.emplace_back([this] { Work(); });
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for still serve.
-  }
+  StartOne();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return started_ > 0;
+}
+
+// Starts the thread counted in started_, outside the lock: no one waits at
+// it for the start. Fewer threads than asked for still serve.
+void ReadAhead::StartOne() {
+  std::thread thread;
+  try {
+    thread = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wanted_threads_ = --started_;
+    starting_ = false;
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!stopping_) {
+    threads_.push_back(std::move(thread));
+    return;
+  }
+  lock.unlock();
+  thread.join();  // the layer is going; the new one ends at once
+}
+
+// A worker as it begins: the next one wanted is started.
+void ReadAhead::StartNext() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || started_ >= wanted_threads_) {
+      starting_ = false;
+      return;
+    }
+    ++started_;
+  }
+  StartOne();
 }
 
 // The host grows a process's table of descriptors as more files are open at
@@ -200,13 +241,15 @@ void ReadAhead::GrowDescriptorTable() {
 }
 
 ReadAhead::~ReadAhead() {
+  std::vector<std::thread> threads;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     DropAll(lock, true);
-    stopping_ = true;
+    stopping_ = true;  // no worker starts another from now on
+    threads.swap(threads_);
   }
   work_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (std::thread& thread : threads) thread.join();
 }
 
 unsigned ReadAhead::ThreadsForThisMachine() {
@@ -220,9 +263,9 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
   DropAll(lock, names.empty());
   if (names.empty() || bytes == 0 || bytes > kMaxBytes) return;
   lock.unlock();
-  StartFor(names.size());
+  bool workers = StartFor(names.size());
   lock.lock();
-  if (threads_.empty()) return;
+  if (!workers) return;
   auto slots = std::make_unique<Slot[]>(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].pattern || names[i].components.empty()) continue;
@@ -393,8 +436,7 @@ std::vector<DirEntry> ReadAhead::List(const FullName& directory) {
 }
 
 void ReadAhead::RunInParallel(std::size_t count, const RangeJob& job) {
-  StartFor(count);
-  if (threads_.empty()) {
+  if (!StartFor(count)) {
     if (count > 0) job(0, count);
   } else {
     RunBatch(count, job);
@@ -402,6 +444,7 @@ void ReadAhead::RunInParallel(std::size_t count, const RangeJob& job) {
 }
 
 void ReadAhead::Work() {
+  StartNext();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
@@ -525,7 +568,7 @@ void ReadAhead::RunBatch(std::size_t count, const RangeJob& job) {
   batch_ = &job;
   batch_count_ = count;
   batch_next_ = 0;
-  batch_run_ = std::max(kBatchRun, count / (kBatchRunsPerThread * (threads_.size() + 1)));
+  batch_run_ = std::max(kBatchRun, count / (kBatchRunsPerThread * (wanted_threads_ + 1)));
   work_.notify_all();
   while (TakeBatchJob(lock)) {
   }

@@ -105,7 +105,10 @@ class ReadAhead : public FileSystem {
 
   class File;
 
-  void StartFor(std::size_t work);
+  // Whether there are workers now.
+  bool StartFor(std::size_t work);
+  void StartOne();
+  void StartNext();
   static void GrowDescriptorTable();
   void Work();
   bool CanStart() const;
@@ -142,7 +145,12 @@ class ReadAhead : public FileSystem {
   PosixFileSystem& inner_;
   const unsigned max_threads_;
   const std::size_t work_per_thread_;
+  // Under mutex_: the workers, how many are wanted and how many have been
+  // started, and whether one is being started (it starts the next one).
   std::vector<std::thread> threads_;
+  std::size_t wanted_threads_ = 0;
+  std::size_t started_ = 0;
+  bool starting_ = false;
 
   std::mutex mutex_;
   std::condition_variable work_;  // for the workers: something to do, or stop

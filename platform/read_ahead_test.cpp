@@ -348,6 +348,37 @@ TEST_F(ReadAheadTest, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
   EXPECT_GE(DescriptorTableSize(), wanted);
 }
 
+// The threads of this process.
+std::size_t Threads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// The run's thread starts one worker and each worker the next: all those
+// wanted come, and a layer destroyed while they are still coming leaves none.
+TEST_F(ReadAheadTest, EveryWorkerWantedStartsAndNoneOutlivesTheLayer) {
+  std::thread([] {}).join();  // whatever the runtime starts with a first thread
+  std::size_t before = Threads();
+  {
+    ReadAhead ahead(posix_, 8);
+    ahead.RunInParallel(100, [](std::size_t, std::size_t) {});
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Threads() < before + 8 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Threads(), before + 8);
+  }
+  EXPECT_EQ(Threads(), before);
+  for (int i = 0; i < 20; ++i) {
+    ReadAhead ahead(posix_, 8);
+    std::atomic<std::size_t> covered{0};
+    ahead.RunInParallel(100, [&](std::size_t first, std::size_t last) { covered += last - first; });
+    EXPECT_EQ(covered, 100u);
+  }
+  EXPECT_EQ(Threads(), before);
+}
+
 TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
   for (int i = 0; i < 500; ++i) Put("IN/F" + std::to_string(i) + ".TIC", std::string(i, 'x'));
   fs::create_directory(root_ / "IN/SUB");
