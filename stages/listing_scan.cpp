@@ -9,9 +9,6 @@ namespace tavlorix {
 namespace {
 
 constexpr std::uint16_t kUnit = 0x0003;
-// The most of the listing its first reading takes in one piece (a listing of
-// 32,767 entries is about 1.5 MB).
-constexpr std::size_t kListingBytes = std::size_t{8} << 20;
 enum ListingScanStep : std::uint16_t {
   kOpenListing = 1,
   kOpenAreaList,
@@ -107,8 +104,6 @@ std::vector<std::string> ListedTicFiles(Run& run) {
   std::vector<std::string> names;
   Files listing(run.host.files());
   try {
-    // Read whole ahead, where the file system reads ahead at all.
-    listing.ExpectInput({"TICINFO.DAT"}, kListingBytes, true);
     listing.Open("TICINFO.DAT", 1, Mode::kInput);
     std::string line;
     while (!listing.AtEnd(1)) {
