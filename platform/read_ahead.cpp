@@ -263,16 +263,9 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
   DropAll(lock, names.empty());
   if (names.empty() || bytes == 0 || bytes > kMaxBytes) return;
   lock.unlock();
-  bool workers = StartFor(names.size());
+  if (!StartFor(names.size())) return;
+  std::unique_ptr<Slot[]> slots = MakeSlots(names);
   lock.lock();
-  if (!workers) return;
-  auto slots = std::make_unique<Slot[]>(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i].pattern || names[i].components.empty()) continue;
-    slots[i].entry = names[i].components.back();
-    slots[i].directory = i > 0 ? DirectoryOf(names[i], &names[i - 1], slots[i - 1].directory)
-                               : DirectoryOf(names[i], nullptr, std::nullopt);
-  }
   slots_ = std::move(slots);
   count_ = names.size();
   bytes_ = bytes;
@@ -284,12 +277,38 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
   work_.notify_all();
 }
 
-// Names expected together mostly share their directory with the name before.
-std::optional<std::size_t> ReadAhead::DirectoryOf(const FullName& name, const FullName* previous,
-                                                  std::optional<std::size_t> previous_directory) {
-  if (previous != nullptr && previous_directory && SameDirectory(name, *previous)) {
-    return previous_directory;
+// Names expected together mostly share their directory with the name before:
+// the workers tell which do while they take the last components, and only
+// the others are looked up.
+std::unique_ptr<ReadAhead::Slot[]> ReadAhead::MakeSlots(const std::vector<FullName>& names) {
+  auto slots = std::make_unique<Slot[]>(names.size());
+  auto named = [&names](std::size_t i) {
+    return !names[i].pattern && !names[i].components.empty();
+  };
+  std::vector<char> as_before(names.size(), 0);
+  RangeJob job = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      if (!named(i)) continue;
+      slots[i].entry = names[i].components.back();
+      as_before[i] = i > 0 && named(i - 1) && SameDirectory(names[i], names[i - 1]);
+    }
+  };
+  // Waking the workers costs more than a few hundred names take.
+  constexpr std::size_t kNamesWorthWaking = 1024;
+  if (names.size() < kNamesWorthWaking) {
+    job(0, names.size());
+  } else {
+    RunBatch(names.size(), job);
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!named(i)) continue;
+    slots[i].directory = as_before[i] ? slots[i - 1].directory : DirectoryOf(names[i]);
+  }
+  return slots;
+}
+
+std::optional<std::size_t> ReadAhead::DirectoryOf(const FullName& name) {
   std::vector<ShortName> dos(name.components.begin(), name.components.end() - 1);
   for (std::size_t k = 0; k < directories_.size(); ++k) {
     if (directories_[k].drive == name.drive && directories_[k].dos == dos) return k;

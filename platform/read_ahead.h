@@ -114,9 +114,11 @@ class ReadAhead : public FileSystem {
   bool CanStart() const;
   void FetchSome(std::unique_lock<std::mutex>& lock);
   void Fetch(std::size_t k);
-  // The directory of name among directories_, added when it is new.
-  std::optional<std::size_t> DirectoryOf(const FullName& name, const FullName* previous,
-                                         std::optional<std::size_t> previous_directory);
+  // The slots of names, each with its last component and directory.
+  std::unique_ptr<Slot[]> MakeSlots(const std::vector<FullName>& names);
+  // The directory of name among directories_, added when it is new; mutex_
+  // is held.
+  std::optional<std::size_t> DirectoryOf(const FullName& name);
   // Whether name is the name of slot k.
   bool IsSlot(const FullName& name, std::size_t k) const;
   // The file of slot k, which the run has reached; none when the run opens

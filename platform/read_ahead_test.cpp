@@ -111,6 +111,30 @@ TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
   }
 }
 
+// A long hint's names are sorted by directory on the workers: the same
+// entry names in two directories, a few at a time, give each directory's own
+// file, read ahead (the run reads them after they are gone).
+TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
+  fs::create_directory(root_ / "IN/SUB");
+  std::vector<std::string> names;
+  for (int i = 0; i < 1200; ++i) {
+    std::string dir = i / 3 % 2 == 0 ? "IN" : "IN\\SUB";
+    names.push_back(dir + "\\F" + std::to_string(i / 6 * 3 + i % 3) + ".TIC");
+    std::string path = names.back();
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    Put(path, names.back());
+  }
+  ReadAhead ahead(posix_, 4);
+  ahead.ExpectInput(Names(names), 512, false);
+  AwaitDone(ahead, ReadAhead::kMaxFiles);
+  fs::remove_all(root_ / "IN");
+  for (std::size_t i = 0; i < ReadAhead::kMaxFiles; ++i) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(ErrorOf([&] { file = ahead.OpenInput(Name(names[i])); }), 0) << names[i];
+    EXPECT_EQ(ReadAll(*file), names[i]);
+  }
+}
+
 // Opens of names not expected, or out of the expected order, are served too.
 TEST_F(ReadAheadTest, OpensOutsideTheExpectedOrderAreServed) {
   for (const char* name : {"A", "B", "C", "D"}) Put(std::string("IN/") + name + ".TIC", name);
