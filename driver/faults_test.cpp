@@ -100,6 +100,7 @@ class FillingFile : public HostFile {
   }
   void Truncate() override { inner_->Truncate(); }
   std::string HostPath() const override { return inner_->HostPath(); }
+  void Finished() override { inner_->Finished(); }
   void Commit() override { inner_->Commit(); }
 
  private:

@@ -32,6 +32,11 @@ class HostFile {
   // Where the file lies on the host, for the line that names a failure; empty
   // when unknown.
   virtual std::string HostPath() const { return {}; }
+  // The last byte meant for the file has been written (its channel is being
+  // closed): the file may begin putting its bytes on the disk. Raises
+  // nothing. Nothing for most files; a file that wraps another must pass it
+  // on.
+  virtual void Finished() {}
   // A file opened by OpenReplacement: puts what was written in place of the
   // file it replaces, in one step. Until then readers of the name see the
   // previous file; destroyed without it, the file is discarded and the name

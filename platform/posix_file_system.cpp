@@ -202,6 +202,8 @@ class ReplacementFile : public PosixHostFile {
 
   std::size_t Write(const char* buffer, std::size_t n) override;
   void Truncate() override;
+  // What is written by then is synced while the run goes on to its commit.
+  void Finished() override { sync_.Request(); }
 
   // Opens the temporary file for target; none when the directory refuses it.
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,

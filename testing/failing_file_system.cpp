@@ -31,6 +31,10 @@ class FailingHostFile : public HostFile {
   }
 
   std::string HostPath() const override { return inner_->HostPath(); }
+  void Finished() override {
+    ++owner_.counts_.finished;
+    inner_->Finished();
+  }
   void Commit() override { inner_->Commit(); }
 
  private:

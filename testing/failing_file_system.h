@@ -25,6 +25,7 @@ struct RequestCounts {
   int truncates = 0;
   int matches = 0;
   int deletes = 0;
+  int finished = 0;  // files told that their last byte was written
 };
 
 class FailingFileSystem : public FileSystem {

@@ -227,7 +227,10 @@ void Files::CommitReplacements() {
 
 void Files::Close(int channel) {
   if (!IsOpen(channel)) return;
-  if (channels_[channel]->mode == Mode::kOutput) Flush(channel);
+  if (channels_[channel]->mode == Mode::kOutput) {
+    Flush(channel);
+    channels_[channel]->file->Finished();
+  }
   if (channels_[channel]->replacement) {
     Channel& record = *channels_[channel];
     replaced_.push_back(

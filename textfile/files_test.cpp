@@ -250,6 +250,21 @@ TEST_F(FilesTest, OutputClosedWithoutWritesLeavesZeroBytes) {
 
 // The old content stays until the first flush, which cuts the file; later
 // flushes add to it.
+// A file is told of its last byte when its channel closes for output, after
+// that byte has gone to it, and not for input.
+TEST_F(FilesTest, AClosedOutputFileIsToldItsLastByteWasWritten) {
+  Put("IN.TXT", "in\r\n");
+  files.Open("IN.TXT", 1, Mode::kInput);
+  files.Open("OUT.TXT", 2, Mode::kOutput);
+  files.WriteLine(2, "out");
+  files.Close(1);
+  EXPECT_EQ(fs.counts().finished, 0);
+  files.Close(2);
+  EXPECT_EQ(fs.counts().finished, 1);
+  EXPECT_EQ(fs.counts().writes, 1);
+  EXPECT_EQ(Get("OUT.TXT"), "out\r\n");
+}
+
 TEST_F(FilesTest, TruncationWaitsForTheFirstFlush) {
   Put("OUT.TXT", "OLD CONTENT\r\n");
   files.Open("OUT.TXT", 1, Mode::kOutput);
