@@ -67,8 +67,44 @@ void ReplayRecords(Run& run, std::size_t records) {
   throw *found.failure;
 }
 
+// The answers found ahead for the items to come, in the order the area list
+// gives them. An item's answer is the same at any search, so one found ahead
+// stands for the search of the item it was found for.
+class Foreseen {
+ public:
+  void Reserve(std::size_t items) { items_.reserve(items); }
+  void Add(const std::string& line, const AreaTable::Search& answer) {
+    items_.push_back({&line, answer});
+  }
+  // The answer found for the item, when it is the next one foreseen.
+  const AreaTable::Search* Take(const std::string& item) {
+    if (next_ == items_.size() || !IsUpperOf(item, *items_[next_].line)) return nullptr;
+    return &items_[next_++].answer;
+  }
+
+ private:
+  // Whether item is line upper-cased.
+  static bool IsUpperOf(const std::string& item, const std::string& line) {
+    if (item == line) return true;
+    if (item.size() != line.size()) return false;
+    for (std::size_t i = 0; i < item.size(); ++i) {
+      if (item[i] != UpperByte(line[i])) return false;
+    }
+    return true;
+  }
+  static char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+  struct Item {
+    const std::string* line;  // a line of the area array, which outlives the stage
+    AreaTable::Search answer;
+  };
+  std::vector<Item> items_;
+  std::size_t next_ = 0;
+};
+
 // The first record whose key equals the item is its match, or there is none.
-std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching) {
+// The table is searched unless the answer was found ahead.
+std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Foreseen& foreseen) {
   // Once the area table has been opened and is held in memory, channel 3 is
   // not opened again: every later search reads nothing from it.
   Step(run, {kUnit, kCloseTableBefore});
@@ -78,7 +114,8 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching) {
     run.files.Open("TAVLORIX.DAT", 3, Mode::kInput);
     matching.table = std::make_unique<AreaTable>(run.host.files());
   }
-  AreaTable::Search found = matching.table->Find(run.item);
+  const AreaTable::Search* ahead = foreseen.Take(run.item);
+  AreaTable::Search found = ahead != nullptr ? *ahead : matching.table->Find(run.item);
   ReplayRecords(run, found.records);
   if (found.failure) ReplayFailure(run, found);
   if (!found.match) Step(run, {kUnit, kTestTableEnd});  // the end test that finds the end
@@ -109,27 +146,36 @@ void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
 
 // Whether a line of the area list is read back as exactly one item, itself.
 bool IsPlainItem(const std::string& line) {
-  return !line.empty() && line.find_first_of(",\"") == std::string::npos && line.front() != ' ' &&
-         line.front() != '\t' && line.back() != ' ';
+  if (line.empty() || line.front() == ' ' || line.front() == '\t' || line.back() == ' ')
+    return false;
+  for (char c : line) {
+    if (c == ',' || c == '"') return false;
+  }
+  return true;
 }
 
 // The block files of the items to come, from the first one on, for the file
 // layer to read ahead: the area list holds the area array's lines without
-// repeats. Answered from the area table, which the first search has opened.
-void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std::string>& areas) {
+// repeats. Answered from the area table, which the first search has opened;
+// the answers are kept for the searches of those items.
+void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std::string>& areas,
+                  Foreseen* foreseen) {
   std::vector<std::string> blocks;
-  const std::string* previous = nullptr;
   std::string item;
+  std::string previous;  // left out again when repeated, as the de-duplication does
+  foreseen->Reserve(areas.size());
   for (const std::string& area : areas) {
-    if (previous != nullptr && *previous == area) continue;
-    previous = &area;
     item.assign(area);
     UpperInPlace(&item);
-    if (!IsPlainItem(item)) continue;
-    AreaTable::Search found = matching.table->Find(item);
+    if (item == previous) continue;
+    item.swap(previous);
+    if (!IsPlainItem(previous)) continue;
+    AreaTable::Search found = matching.table->Find(previous);
+    foreseen->Add(area, found);
     if (found.match) blocks.emplace_back(found.match->block);
   }
   run.files.ExpectInput(blocks, kBlockBytes, true);
+  foreseen->Take(run.item);  // the item searched already
 }
 
 }  // namespace
@@ -138,6 +184,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   run.report.areas_written = 0;
   run.report.unmatched.clear();
   bool expected = false;
+  Foreseen foreseen;
   std::string field;  // the item read, which replaces run.item once read whole
   std::string line;
   for (;;) {
@@ -147,9 +194,9 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
     run.files.ReadField(2, &field);
     UpperInPlace(&field);
     run.item.swap(field);
-    std::optional<AreaTable::Record> match = Search(run, matching);
+    std::optional<AreaTable::Record> match = Search(run, matching, foreseen);
     if (!expected && matching.table) {
-      ExpectBlocks(run, matching, areas);
+      ExpectBlocks(run, matching, areas, &foreseen);
       expected = true;
     }
     // Shown after every search, with or without a match ("Writting" as the
