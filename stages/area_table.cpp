@@ -1,7 +1,6 @@
 #include "stages/area_table.h"
 
 #include <cstring>
-#include <functional>
 
 #include "common/text.h"
 
@@ -13,6 +12,26 @@ namespace {
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kFirstIndexSize = 64;
 
+std::uint64_t Word(const char* bytes, std::size_t size) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, size);
+  return word;
+}
+
+// Eight bytes at a time, each step one-to-one, so that two keys of one
+// length never have the same hash; the last steps spread every bit over all
+// of them, as the slot and the tag are taken from different bits.
+std::uint64_t HashOf(std::string_view key) {
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
+  std::uint64_t hash = key.size() * kOdd;
+  std::size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) hash = (hash ^ Word(key.data() + i, 8)) * kOdd;
+  if (i < key.size()) hash = (hash ^ Word(key.data() + i, key.size() - i)) * kOdd;
+  hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9;
+  hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EB;
+  return hash ^ (hash >> 31);
+}
+
 }  // namespace
 
 AreaTable::AreaTable(FileSystem& fs) : files_(fs), index_(kFirstIndexSize, 0) {}
@@ -22,7 +41,7 @@ AreaTable::~AreaTable() {
 }
 
 AreaTable::Search AreaTable::Find(std::string_view item) {
-  std::uint32_t known = index_[Slot(item)];
+  std::uint32_t known = index_[Slot(item, HashOf(item))];
   if (known != 0) return Answer(known - 1);
   while (ReadRecord()) {
     if (RecordAt(records_.size() - 1).key == item) return Answer(records_.size() - 1);
@@ -88,15 +107,16 @@ void AreaTable::Store(const std::string& key, const std::string& heading,
                       const std::string& block) {
   std::size_t size = key.size() + heading.size() + block.size();
   char* at = Reserve(size);
+  std::uint64_t hash = HashOf(key);
   Span span{(blocks_.size() - 1) * kBlockBytes + used_, static_cast<std::uint16_t>(key.size()),
             static_cast<std::uint16_t>(heading.size()), static_cast<std::uint16_t>(block.size()),
-            Tag(std::hash<std::string_view>{}(key))};
+            Tag(hash)};
   std::memcpy(at, key.data(), key.size());
   std::memcpy(at + key.size(), heading.data(), heading.size());
   std::memcpy(at + key.size() + heading.size(), block.data(), block.size());
   used_ += size;
   records_.push_back(span);
-  std::size_t slot = Slot(key);
+  std::size_t slot = Slot(key, hash);
   if (index_[slot] != 0) return;  // an earlier record has this key and stays its match
   index_[slot] = static_cast<std::uint32_t>(records_.size());
   if (++keys_ * 2 > index_.size()) GrowIndex();
@@ -118,11 +138,10 @@ AreaTable::Record AreaTable::RecordAt(std::size_t index) const {
                 std::string_view(at + span.key + span.heading, span.block)};
 }
 
-std::size_t AreaTable::Slot(std::string_view key) const {
+std::size_t AreaTable::Slot(std::string_view key, std::uint64_t hash) const {
   std::size_t mask = index_.size() - 1;
-  std::size_t hash = std::hash<std::string_view>{}(key);
   std::uint16_t tag = Tag(hash);
-  std::size_t slot = hash & mask;
+  std::size_t slot = static_cast<std::size_t>(hash >> 16) & mask;
   while (index_[slot] != 0 && !IsKey(index_[slot] - 1, tag, key)) slot = (slot + 1) & mask;
   return slot;
 }
@@ -135,7 +154,9 @@ void AreaTable::GrowIndex() {
   std::vector<std::uint32_t> old(index_.size() * 2, 0);
   old.swap(index_);
   for (std::uint32_t entry : old) {
-    if (entry != 0) index_[Slot(RecordAt(entry - 1).key)] = entry;
+    if (entry == 0) continue;
+    std::string_view key = RecordAt(entry - 1).key;
+    index_[Slot(key, HashOf(key))] = entry;
   }
 }
 

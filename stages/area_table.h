@@ -21,7 +21,8 @@ namespace tavlorix {
 // remembers the records read and where and how reading stopped, so a search
 // is answered without reading the table again: the answer is the one that
 // reading the table afresh from its first record gives, as long as the file
-// does not change during the run.
+// does not change during the run. A search without a match reads as far as
+// the table can be read, so every such search gives the same answer.
 //
 // The records read take little more memory than their fields' bytes: the
 // fields lie end to end in blocks of bytes, each record is a start and three
@@ -56,6 +57,9 @@ class AreaTable {
   ~AreaTable();
 
   Search Find(std::string_view item);
+  // The answer of a search whose match is record index (counted from 0),
+  // once Find has read that record: what Find answers for its key.
+  Search Answer(std::size_t index) const;
 
  private:
   // Where a record's fields lie: key, heading and block follow each other
@@ -76,23 +80,20 @@ class AreaTable {
   // One field, upper-cased, into *field; false when its read failed.
   bool ReadField(Read read, std::string* field);
   void Fail(const Error& error, Read read);
-  Search Answer(std::size_t index) const;
 
   // Stores the fields of a record read whole, and indexes its key when no
   // earlier record has it.
   void Store(const std::string& key, const std::string& heading, const std::string& block);
   char* Reserve(std::size_t size);
   Record RecordAt(std::size_t index) const;
-  // The slot of key in the index: the one that holds its first record, or
-  // the free one where it would go.
-  std::size_t Slot(std::string_view key) const;
+  // The slot of key, whose hash this is, in the index: the one that holds
+  // its first record, or the free one where it would go.
+  std::size_t Slot(std::string_view key, std::uint64_t hash) const;
   // Whether record index has this key, whose hash has this tag.
   bool IsKey(std::size_t index, std::uint16_t tag, std::string_view key) const;
   // The bits of a hash that a record keeps: the top ones, as the index's
-  // slots are taken from the bottom ones.
-  static std::uint16_t Tag(std::size_t hash) {
-    return static_cast<std::uint16_t>(hash >> (8 * sizeof(std::size_t) - 16));
-  }
+  // slots are taken from the ones below them.
+  static std::uint16_t Tag(std::uint64_t hash) { return static_cast<std::uint16_t>(hash >> 48); }
   void GrowIndex();
 
   Files files_;

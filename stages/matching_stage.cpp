@@ -69,17 +69,25 @@ void ReplayRecords(Run& run, std::size_t records) {
 
 // The answers found ahead for the items to come, in the order the area list
 // gives them. An item's answer is the same at any search, so one found ahead
-// stands for the search of the item it was found for.
+// stands for the search of the item it was found for. An answer is kept as
+// its match's record number; every search without a match answers alike.
 class Foreseen {
  public:
   void Reserve(std::size_t items) { items_.reserve(items); }
   void Add(const std::string& line, const AreaTable::Search& answer) {
-    items_.push_back({&line, answer});
+    std::uint32_t match = 0;
+    if (answer.match) {
+      match = static_cast<std::uint32_t>(answer.records);
+    } else {
+      unmatched_ = answer;
+    }
+    items_.push_back({&line, match});
   }
   // The answer found for the item, when it is the next one foreseen.
-  const AreaTable::Search* Take(const std::string& item) {
-    if (next_ == items_.size() || !IsUpperOf(item, *items_[next_].line)) return nullptr;
-    return &items_[next_++].answer;
+  std::optional<AreaTable::Search> Take(const std::string& item, const AreaTable& table) {
+    if (next_ == items_.size() || !IsUpperOf(item, *items_[next_].line)) return std::nullopt;
+    const Item& taken = items_[next_++];
+    return taken.match == 0 ? unmatched_ : table.Answer(taken.match - 1);
   }
 
  private:
@@ -96,10 +104,11 @@ class Foreseen {
 
   struct Item {
     const std::string* line;  // a line of the area array, which outlives the stage
-    AreaTable::Search answer;
+    std::uint32_t match;      // 1 + the number of the matching record, 0 for none
   };
   std::vector<Item> items_;
   std::size_t next_ = 0;
+  AreaTable::Search unmatched_;
 };
 
 // The first record whose key equals the item is its match, or there is none.
@@ -114,8 +123,8 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Fores
     run.files.Open("TAVLORIX.DAT", 3, Mode::kInput);
     matching.table = std::make_unique<AreaTable>(run.host.files());
   }
-  const AreaTable::Search* ahead = foreseen.Take(run.item);
-  AreaTable::Search found = ahead != nullptr ? *ahead : matching.table->Find(run.item);
+  std::optional<AreaTable::Search> ahead = foreseen.Take(run.item, *matching.table);
+  AreaTable::Search found = ahead ? *ahead : matching.table->Find(run.item);
   ReplayRecords(run, found.records);
   if (found.failure) ReplayFailure(run, found);
   if (!found.match) Step(run, {kUnit, kTestTableEnd});  // the end test that finds the end
@@ -175,7 +184,7 @@ void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std
     if (found.match) blocks.emplace_back(found.match->block);
   }
   run.files.ExpectInput(blocks, kBlockBytes, true);
-  foreseen->Take(run.item);  // the item searched already
+  foreseen->Take(run.item, *matching.table);  // the item searched already
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <new>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -388,11 +389,21 @@ void Files::DropRepeatedExpected() {
     previous = &text;
   }
   if (ascending) return;
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(expected_text_.size());
+  // The names kept, by their places, in a table of open addressing at most
+  // half full: 0 is a free slot, k + 1 the name at place k.
+  std::vector<std::uint32_t> seen(std::bit_ceil(2 * expected_text_.size()), 0);
+  std::size_t mask = seen.size() - 1;
   for (std::size_t i = 0; i < expected_text_.size(); ++i) {
-    if (expected_text_[i].empty() || seen.insert(expected_text_[i]).second) continue;
-    expected_text_[i] = std::string();  // a view of the first one stays in seen
+    const std::string& text = expected_text_[i];
+    if (text.empty()) continue;
+    std::size_t hash = std::hash<std::string_view>{}(text);
+    std::size_t slot = hash & mask;
+    while (seen[slot] != 0 && expected_text_[seen[slot] - 1] != text) slot = (slot + 1) & mask;
+    if (seen[slot] == 0) {
+      seen[slot] = static_cast<std::uint32_t>(i + 1);
+      continue;
+    }
+    expected_text_[i] = std::string();
     expected_full_[i] = FullName();
   }
 }

@@ -108,6 +108,23 @@ TEST_F(FilesTest, AHintNamesEveryFileOnceAtItsFirstPlace) {
   }
 }
 
+// Enough names that many of them meet in the search for repeats, each one
+// spelt twice over, in an order that is not theirs.
+TEST_F(FilesTest, AHintOfManyNamesNamesEachOnceAtItsFirstPlace) {
+  std::string dir = fs.CurrentDirectory() == "\\" ? "C:\\" : "C:" + fs.CurrentDirectory() + "\\";
+  std::vector<std::string> names;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "B" + std::to_string((i * 7919) % 3000) + ".BLK";
+    names.push_back(name);
+    expected.push_back(dir + name);
+    if (i % 3 == 0) names.push_back("b" + name.substr(1));
+    if (i % 5 == 0) names.push_back(names[names.size() / 2]);
+  }
+  files.ExpectInput(names, 512, false);
+  EXPECT_EQ(fs.expected(), expected);
+}
+
 TEST_F(FilesTest, SameFileForInputTwice) {
   Put("DATA.TXT", "A\r\nB\r\n");
   files.Open("DATA.TXT", 1, Mode::kInput);
