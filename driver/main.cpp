@@ -35,6 +35,7 @@ int RunOnce(const tavlorix::Options& options) {
   tavlorix::PosixHost host;
   tavlorix::Run run(host);
   run.area_keyword = options.area_keyword;
+  run.report.keep_unmatched = options.report;
   int status = tavlorix::RunProgram(run);
   if (options.report && status == tavlorix::kExitNormal) {
     Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name)));

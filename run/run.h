@@ -27,6 +27,7 @@ struct RunReport {
   int distinct_areas = 0;                 // lines of TICAREA.TXT
   int areas_written = 0;                  // matches written to the output file
   std::vector<std::string> unmatched;     // area items without a record
+  bool keep_unmatched = true;             // a run without --report keeps none
   std::vector<std::string> without_area;  // TIC files without an area line
   bool nothing_to_process = false;        // the listing named no TIC file
 };

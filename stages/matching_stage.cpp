@@ -215,7 +215,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
     if (match) {
       WriteMatch(run, *match, &line);
       ++run.report.areas_written;
-    } else {
+    } else if (run.report.keep_unmatched) {
       run.report.unmatched.push_back(run.item);
     }
   }
