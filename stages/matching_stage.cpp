@@ -155,12 +155,9 @@ void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
 
 // Whether a line of the area list is read back as exactly one item, itself.
 bool IsPlainItem(const std::string& line) {
-  if (line.empty() || line.front() == ' ' || line.front() == '\t' || line.back() == ' ')
-    return false;
-  for (char c : line) {
-    if (c == ',' || c == '"') return false;
-  }
-  return true;
+  return !line.empty() && line.find(',') == std::string::npos &&
+         line.find('"') == std::string::npos && line.front() != ' ' && line.front() != '\t' &&
+         line.back() != ' ';
 }
 
 // The block files of the items to come, from the first one on, for the file

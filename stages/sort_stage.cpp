@@ -127,6 +127,25 @@ bool Before(const SortKey& a, const SortKey& b, const std::vector<std::string>& 
   return CompareTexts(areas[a.entry], areas[b.entry]) < 0;
 }
 
+// Puts entry keys[i].entry at place i, one cycle of places at a time, in
+// the room the entries already have; a key whose entry is in place names its
+// own place.
+void Permute(std::vector<SortKey>& keys, std::vector<std::string>* areas) {
+  std::vector<std::string>& entries = *areas;
+  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].entry == i) continue;
+    std::string held = std::move(entries[i]);
+    std::uint32_t at = i;
+    for (std::uint32_t from = keys[at].entry; from != i; from = keys[at].entry) {
+      entries[at] = std::move(entries[from]);
+      keys[at].entry = at;
+      at = from;
+    }
+    entries[at] = std::move(held);
+    keys[at].entry = at;
+  }
+}
+
 // Ascending in the order of texts. Equal entries are the same bytes, so which
 // of them comes first cannot be seen and any sort gives the same list. Most
 // entries are told apart by their keys; only long ones with equal heads
@@ -141,10 +160,7 @@ void SortStep(Run& run, SortState& sort) {
   }
   std::sort(keys.begin(), keys.end(),
             [&areas](const SortKey& a, const SortKey& b) { return Before(a, b, areas); });
-  std::vector<std::string> sorted;
-  sorted.reserve(areas.size());
-  for (const SortKey& key : keys) sorted.push_back(std::move(areas[key.entry]));
-  areas.swap(sorted);
+  Permute(keys, &areas);
 }
 
 void WriteStep(Run& run, SortState& sort) {
