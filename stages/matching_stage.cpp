@@ -1,5 +1,7 @@
 #include "stages/matching_stage.h"
 
+#include <utility>
+
 #include "common/text.h"
 
 // The area table is searched from its first record for every area item. Read
@@ -180,7 +182,7 @@ void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std
     foreseen->Add(area, found);
     if (found.match) blocks.emplace_back(found.match->block);
   }
-  run.files.ExpectInput(blocks, kBlockBytes, true);
+  run.files.ExpectInput(std::move(blocks), kBlockBytes, true);
   foreseen->Take(run.item, *matching.table);  // the item searched already
 }
 
