@@ -144,8 +144,13 @@ std::size_t PosixHostFile::Write(const char* buffer, std::size_t n) {
   return done;
 }
 
+// An empty file (one just made, mostly) is left as it is: cutting a file to
+// nothing makes some hosts write all of it out when it is closed, so that it
+// is not found empty after a crash.
 void PosixHostFile::Truncate() {
-  if (RetryInterrupted([&] { return ::ftruncate(fd_, 0); }) < 0) {
+  struct stat st;
+  bool empty = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+  if (!empty && RetryInterrupted([&] { return ::ftruncate(fd_, 0); }) < 0) {
     RaiseFor(HostCall::kTruncate, errno, path_);
   }
   ::lseek(fd_, 0, SEEK_SET);
