@@ -39,6 +39,16 @@ void BackgroundSync::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool BackgroundSync::Finish() {
+  if (!thread_.joinable()) return false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !requested_ && !syncing_; });
+  }
+  Stop();
+  return true;
+}
+
 int BackgroundSync::syncs() {
   std::lock_guard<std::mutex> lock(mutex_);
   return syncs_;
@@ -51,10 +61,13 @@ void BackgroundSync::Work() {
     wake_.wait(lock, [this] { return requested_ || stopping_; });
     if (stopping_) return;
     requested_ = false;
+    syncing_ = true;
     lock.unlock();
     ::fdatasync(fd_);
     lock.lock();
+    syncing_ = false;
     ++syncs_;
+    if (!requested_) idle_.notify_all();
   }
 }
 

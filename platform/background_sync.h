@@ -24,6 +24,9 @@ class BackgroundSync {
   void Request();
   // Waits for a sync under way and ends the thread. Nothing is synced after it.
   void Stop();
+  // Waits until every sync asked for so far has been made, then ends the
+  // thread; false when there is no thread to make them (the caller syncs).
+  bool Finish();
   // The syncs made so far.
   int syncs();
 
@@ -34,7 +37,9 @@ class BackgroundSync {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;  // no sync asked for or under way
   bool requested_ = false;
+  bool syncing_ = false;
   bool stopping_ = false;
   int syncs_ = 0;
 };

@@ -207,8 +207,10 @@ class ReplacementFile : public PosixHostFile {
 
   std::size_t Write(const char* buffer, std::size_t n) override;
   void Truncate() override;
-  // What is written by then is synced while the run goes on to its commit.
-  void Finished() override { sync_.Request(); }
+  // What is held goes into the file, the room left over is cut off, and all
+  // of it is synced while the run goes on to its commit. A failure here is
+  // the commit's: it raises it, as it would have met it.
+  void Finished() override;
 
   // Opens the temporary file for target; none when the directory refuses it.
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,
@@ -224,12 +226,16 @@ class ReplacementFile : public PosixHostFile {
   // Sets room aside on the disk up to at least end; false when the disk has
   // none (or the host cannot), and writes are made one by one from then on.
   bool Reserve(std::uint64_t end);
+  // Writes what is held and cuts off the room not used.
+  void Complete();
 
   std::string target_;
   std::string temporary_;
   std::unique_ptr<PosixHostFile> existing_;
   mode_t mode_;  // the permission bits the replaced file had
   bool committed_ = false;
+  std::optional<Error> failed_;  // met by Finished, for the commit to raise
+  bool finished_ = false;        // Finished has asked for all of it to be synced
   // Bytes written while room is set aside for them are held and written a
   // run at a time: the host is asked once per run, not once per block, and
   // no write of them can find the disk full.
@@ -245,6 +251,7 @@ class ReplacementFile : public PosixHostFile {
 };
 
 std::size_t ReplacementFile::Write(const char* buffer, std::size_t n) {
+  finished_ = false;
   std::uint64_t end = written_ + held_.size() + n;
   if (reserving_ && (end <= reserved_ || Reserve(end))) {
     held_.append(buffer, n);
@@ -287,6 +294,7 @@ std::size_t ReplacementFile::Store(const char* buffer, std::size_t n) {
 }
 
 void ReplacementFile::Truncate() {
+  finished_ = false;
   held_.clear();
   PosixHostFile::Truncate();
   written_ = 0;
@@ -318,13 +326,33 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
 }
 
 // Room set aside and not used is cut off again.
-void ReplacementFile::Commit() {
+void ReplacementFile::Complete() {
   WriteHeld();
   if (reserved_ > written_ && ::ftruncate(fd(), static_cast<off_t>(written_)) < 0) {
     RaiseHost(kPathFileAccessError, target_, errno);
   }
-  sync_.Stop();
-  ::fsync(fd());
+  reserved_ = written_;
+}
+
+void ReplacementFile::Finished() {
+  try {
+    Complete();
+  } catch (const Error& error) {
+    failed_ = error;
+    return;
+  }
+  sync_.Request();
+  finished_ = true;
+}
+
+void ReplacementFile::Commit() {
+  if (failed_) throw *failed_;
+  Complete();
+  // The bytes are on the disk before the name leads to them.
+  if (!finished_ || !sync_.Finish()) {
+    sync_.Stop();
+    ::fsync(fd());
+  }
   if (existing_ != nullptr && mode_ != 0) ::fchmod(fd(), mode_);
   if (::rename(temporary_.c_str(), target_.c_str()) < 0) {
     RaiseHost(kPathFileAccessError, target_, errno);
