@@ -96,6 +96,9 @@ bench_size() {
 	rm -rf "$work"
 	echo "run.sh: $size: generating in $work" >&2
 	sh "$bench/generate.sh" "$size" "$work" >/dev/null
+	# The inputs on the disk first: their writing out would otherwise fall on
+	# the runs, and the bulletin's sync would wait for part of it.
+	sync
 	output=$work/$(awk 'NR == 2 { sub(/\r$/, ""); print toupper($0) }' "$work/TAVLORIX.CFG")
 	tics=$(find "$work/IN" -name "*.TIC" | wc -l)
 	areas=$(cd "$work/IN" && awk 'BEGIN { RS = "\r" } FNR == 1 { print toupper($0); nextfile }' ./*.TIC |
