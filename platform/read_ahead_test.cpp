@@ -49,6 +49,15 @@ class ReadAheadTest : public testing::Test {
   void SetUp() override { fs::create_directory(root_ / "IN"); }
 
   void Put(const std::string& path, const std::string& content) { dir_.Write(path, content); }
+  // IN\F0.TIC to IN\Fn.TIC, each holding "x"; their names.
+  std::vector<std::string> PutTicFiles(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      names.push_back("IN\\F" + std::to_string(i) + ".TIC");
+      Put("IN/F" + std::to_string(i) + ".TIC", "x");
+    }
+    return names;
+  }
   FullName Name(const std::string& name) { return ResolveName(name, posix_.CurrentDirectory()); }
   std::vector<FullName> Names(const std::vector<std::string>& names) {
     std::vector<FullName> full;
@@ -271,11 +280,7 @@ TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
 // Destruction or an empty hint stops the pool: no descriptor and no lock
 // stays, and a file handed over and closed is closed on the host too.
 TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 300; ++i) {
-    names.push_back("IN\\F" + std::to_string(i) + ".TIC");
-    Put("IN/F" + std::to_string(i) + ".TIC", "x");
-  }
+  std::vector<std::string> names = PutTicFiles(300);
   std::size_t before = DescriptorsOfThePosixLayer();
   for (bool by_hint : {true, false}) {
     SCOPED_TRACE(by_hint ? "empty hint" : "destruction");
@@ -301,11 +306,7 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
 // Once the run has opened every name of a hint, what the hint held is closed
 // by the workers, without a new hint.
 TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 300; ++i) {
-    names.push_back("IN\\F" + std::to_string(i) + ".TIC");
-    Put("IN/F" + std::to_string(i) + ".TIC", "x");
-  }
+  std::vector<std::string> names = PutTicFiles(300);
   std::size_t before = DescriptorsOfThePosixLayer();
   ReadAhead ahead(posix_, 8);
   ahead.ExpectInput(Names(names), 512, false);
