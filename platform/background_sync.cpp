@@ -39,14 +39,23 @@ void BackgroundSync::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool BackgroundSync::Finish() {
+bool BackgroundSync::WaitForSyncs() {
   if (!thread_.joinable()) return false;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return !requested_ && !syncing_; });
-  }
-  Stop();
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return !requested_ && !syncing_; });
   return true;
+}
+
+void BackgroundSync::CutLater(off_t length) {
+  if (!thread_.joinable()) {
+    (void)::ftruncate(fd_, length);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cut_ = length;
+  }
+  wake_.notify_one();
 }
 
 int BackgroundSync::syncs() {
@@ -58,17 +67,30 @@ int BackgroundSync::syncs() {
 void BackgroundSync::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return requested_ || stopping_; });
-    if (stopping_) return;
-    requested_ = false;
-    syncing_ = true;
-    lock.unlock();
-    ::fdatasync(fd_);
-    lock.lock();
-    syncing_ = false;
-    ++syncs_;
-    if (!requested_) idle_.notify_all();
+    wake_.wait(lock, [this] { return requested_ || cut_ >= 0 || stopping_; });
+    if (requested_ && !stopping_) {
+      Sync(lock);
+    } else if (cut_ >= 0) {
+      off_t length = cut_;
+      cut_ = -1;
+      lock.unlock();
+      (void)::ftruncate(fd_, length);
+      lock.lock();
+    } else if (stopping_) {
+      return;
+    }
   }
+}
+
+void BackgroundSync::Sync(std::unique_lock<std::mutex>& lock) {
+  requested_ = false;
+  syncing_ = true;
+  lock.unlock();
+  ::fdatasync(fd_);
+  lock.lock();
+  syncing_ = false;
+  ++syncs_;
+  if (!requested_) idle_.notify_all();
 }
 
 }  // namespace tavlorix

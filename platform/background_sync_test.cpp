@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,22 +68,43 @@ TEST_F(BackgroundSyncTest, ARequestIsServedAndStopEndsTheThread) {
   EXPECT_EQ(sync.syncs(), 1);
 }
 
-// Finish makes every sync asked for before it ends the thread; without a
-// thread there is none to make them, and the caller is told so.
-TEST_F(BackgroundSyncTest, FinishMakesTheSyncsAskedForFirst) {
+// WaitForSyncs returns once every sync asked for before it is made; without
+// a thread there is none to make them, and the caller is told so.
+TEST_F(BackgroundSyncTest, WaitForSyncsReturnsOnceTheSyncsAskedForAreMade) {
   int before = Threads();
   {
     BackgroundSync idle(fd_);
-    EXPECT_FALSE(idle.Finish());
+    EXPECT_FALSE(idle.WaitForSyncs());
   }
   BackgroundSync sync(fd_);
   for (int request = 0; request < 3; ++request) {
     ASSERT_EQ(::write(fd_, "data", 4), 4);
     sync.Request();
   }
-  EXPECT_TRUE(sync.Finish());
+  EXPECT_TRUE(sync.WaitForSyncs());
   EXPECT_GE(sync.syncs(), 1);
+  sync.Stop();
   EXPECT_EQ(Threads(), before);
+}
+
+// A cut asked for is made by the time Stop returns, even when Stop comes
+// right after it; without a thread it is made at once.
+TEST_F(BackgroundSyncTest, ACutAskedForIsMadeBeforeStopReturns) {
+  struct stat st;
+  ASSERT_EQ(::write(fd_, "0123456789", 10), 10);
+  {
+    BackgroundSync idle(fd_);
+    idle.CutLater(8);
+    ASSERT_EQ(::fstat(fd_, &st), 0);
+    EXPECT_EQ(st.st_size, 8);
+  }
+  BackgroundSync sync(fd_);
+  sync.Request();
+  ASSERT_TRUE(sync.WaitForSyncs());
+  sync.CutLater(3);
+  sync.Stop();
+  ASSERT_EQ(::fstat(fd_, &st), 0);
+  EXPECT_EQ(st.st_size, 3);
 }
 
 }  // namespace

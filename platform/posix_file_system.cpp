@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -51,6 +52,15 @@ std::string Lower(std::string text) {
 [[noreturn]] void RaiseFor(HostCall call, int error, const std::string& path) {
   RaiseHost(HostError(call, error), path, error);
 }
+
+#ifdef FALLOC_FL_KEEP_SIZE
+// Whether a file may grow to size bytes under the process's file size limit.
+bool WithinSizeLimit(std::uint64_t size) {
+  struct rlimit limit;
+  return ::getrlimit(RLIMIT_FSIZE, &limit) < 0 || limit.rlim_cur == RLIM_INFINITY ||
+         size <= limit.rlim_cur;
+}
+#endif
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   return RetryInterrupted([&] { return ::open(path.c_str(), flags, mode); });
@@ -200,7 +210,10 @@ class ReplacementFile : public PosixHostFile {
         temporary_(std::move(temporary)),
         existing_(std::move(existing)),
         mode_(mode) {}
+  // The replaced file is closed first: giving its room back to the disk
+  // takes a while, and the cut of the room left over goes on meanwhile.
   ~ReplacementFile() override {
+    existing_.reset();
     sync_.Stop();
     if (!committed_) ::unlink(temporary_.c_str());
   }
@@ -226,7 +239,7 @@ class ReplacementFile : public PosixHostFile {
   // Sets room aside on the disk up to at least end; false when the disk has
   // none (or the host cannot), and writes are made one by one from then on.
   bool Reserve(std::uint64_t end);
-  // Writes what is held and cuts off the room not used.
+  // Writes what is held; room not used that made the file longer is cut off.
   void Complete();
 
   std::string target_;
@@ -244,6 +257,11 @@ class ReplacementFile : public PosixHostFile {
   std::uint64_t written_ = 0;   // the bytes in the file, ahead of held_
   std::uint64_t reserved_ = 0;  // the room set aside from the start of the file
   bool reserving_ = true;
+  // The room is set aside past the file's end, which only the bytes written
+  // move: what is left of it needs cutting off only once the file is in
+  // place, and no one waits for that. Freeing room can take a host as long
+  // as a sync (a disk that is told of every block given back).
+  bool room_past_end_ = false;
   // Every kSyncRun bytes written are synced while the run goes on.
   static constexpr std::size_t kSyncRun = std::size_t{1} << 20;
   std::size_t unsynced_ = 0;
@@ -264,9 +282,25 @@ std::size_t ReplacementFile::Write(const char* buffer, std::size_t n) {
 
 bool ReplacementFile::Reserve(std::uint64_t end) {
   std::uint64_t to = (end + kHeldRun - 1) / kHeldRun * kHeldRun;
-  int error =
-      ::posix_fallocate(fd(), static_cast<off_t>(reserved_), static_cast<off_t>(to - reserved_));
-  if (error == 0) {
+  auto from = static_cast<off_t>(reserved_);
+  auto size = static_cast<off_t>(to - reserved_);
+#ifdef FALLOC_FL_KEEP_SIZE
+  // Room past the end is not held to the file size limit; the bytes are.
+  if (!WithinSizeLimit(to)) {
+    reserving_ = false;
+    return false;
+  }
+  if (::fallocate(fd(), FALLOC_FL_KEEP_SIZE, from, size) == 0) {
+    room_past_end_ = true;
+    reserved_ = to;
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    reserving_ = false;
+    return false;
+  }
+#endif
+  if (!room_past_end_ && ::posix_fallocate(fd(), from, size) == 0) {
     reserved_ = to;
     return true;
   }
@@ -328,6 +362,7 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
 // Room set aside and not used is cut off again.
 void ReplacementFile::Complete() {
   WriteHeld();
+  if (room_past_end_) return;
   if (reserved_ > written_ && ::ftruncate(fd(), static_cast<off_t>(written_)) < 0) {
     RaiseHost(kPathFileAccessError, target_, errno);
   }
@@ -349,7 +384,7 @@ void ReplacementFile::Commit() {
   if (failed_) throw *failed_;
   Complete();
   // The bytes are on the disk before the name leads to them.
-  if (!finished_ || !sync_.Finish()) {
+  if (!finished_ || !sync_.WaitForSyncs()) {
     sync_.Stop();
     ::fsync(fd());
   }
@@ -358,6 +393,8 @@ void ReplacementFile::Commit() {
     RaiseHost(kPathFileAccessError, target_, errno);
   }
   committed_ = true;
+  if (room_past_end_ && reserved_ > written_) sync_.CutLater(static_cast<off_t>(written_));
+  reserved_ = written_;
 }
 
 // The file a name's entry leads to: a link is followed, so that the
@@ -609,6 +646,11 @@ std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
 }
 
 void PosixFileSystem::Delete(const FullName& name) {
+  int kept = DeleteKeepingData(name);
+  if (kept >= 0) ::close(kept);
+}
+
+int PosixFileSystem::DeleteKeepingData(const FullName& name) {
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindDelete);
   std::optional<std::string> host =
@@ -620,10 +662,18 @@ void PosixFileSystem::Delete(const FullName& name) {
   if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
     RaiseHost(kPathFileAccessError, path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
   }
+  int kept = -1;
+  if (S_ISREG(st.st_mode) && st.st_blocks > 0) {
+    kept = OpenRetrying(path, O_RDONLY | O_NOFOLLOW | kOpenFlags, 0);
+  }
   int rc = RetryInterrupted([&] { return ::unlink(path.c_str()); });
   int error = errno;  // the cache may change it
   cache_.Forget(dir);
-  if (rc < 0) RaiseFor(HostCall::kUnlink, error, path);
+  if (rc < 0) {
+    if (kept >= 0) ::close(kept);
+    RaiseFor(HostCall::kUnlink, error, path);
+  }
+  return kept;
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {

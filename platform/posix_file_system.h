@@ -39,6 +39,12 @@ class PosixFileSystem : public FileSystem {
   bool IsDirectory(const FullName& name) override;
   std::uint64_t FreeBytes() override;
 
+  // Delete, which also gives back a descriptor of the file deleted when its
+  // room on the disk is given back only as that is closed (some hosts wait
+  // for the disk then); -1 when there is none. Whoever closes it frees the
+  // room, which can take a while.
+  int DeleteKeepingData(const FullName& name);
+
   // The host path of the existing entry that a full name means. Raises
   // kPathNotFound when an entry on the way, or the entry itself, is missing.
   std::string HostPath(const FullName& name);

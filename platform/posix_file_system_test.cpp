@@ -249,6 +249,25 @@ TEST_F(PosixFileSystemTest, LargeReplacementIsCommittedWhole) {
   }
 }
 
+// The room set aside for what is held is not left to the committed file:
+// the disk holds no more of it than its bytes need, whatever it held ahead.
+TEST_F(PosixFileSystemTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
+  constexpr std::size_t kSize = 100000;
+  std::string block(500, 'x');
+  auto file = files_->OpenReplacement(Name("NEWS.TXT"));
+  file->Truncate();
+  for (std::size_t at = 0; at < kSize; at += block.size()) {
+    ASSERT_EQ(file->Write(block.data(), block.size()), block.size());
+  }
+  file->Finished();
+  file->Commit();
+  file.reset();
+  struct stat st;
+  ASSERT_EQ(::stat((root_ / "NEWS.TXT").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), kSize);
+  EXPECT_LE(static_cast<std::size_t>(st.st_blocks) * 512, (kSize + 4095) / 4096 * 4096 + 4096);
+}
+
 // A file size limit stands for a disk that fills up while the bulletin is
 // written: the block that passes it is stored in part, at the same block with
 // or without room set aside before, whether the limit lies in the first run
@@ -360,6 +379,22 @@ TEST_F(PosixFileSystemTest, DeleteRemovesAndForgets) {
   EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("TICAREA.DAT")); }), kFileNotFound);
   fs::create_directory(root_ / "sub");
   EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("SUB")); }), kPathFileAccessError);
+}
+
+// A file with data is deleted all the same, and its data stays readable
+// through the descriptor given back until that is closed; an empty one gives
+// none.
+TEST_F(PosixFileSystemTest, DeleteKeepingDataGivesTheDeletedFileWhenItHasData) {
+  Put("ticarea.dat", "lines");
+  Put("ticinfo.dat", "");
+  int kept = files_->DeleteKeepingData(Name("TICAREA.DAT"));
+  EXPECT_FALSE(fs::exists(root_ / "ticarea.dat"));
+  ASSERT_GE(kept, 0);
+  char buffer[16];
+  EXPECT_EQ(::read(kept, buffer, sizeof buffer), 5);
+  ::close(kept);
+  EXPECT_EQ(files_->DeleteKeepingData(Name("TICINFO.DAT")), -1);
+  EXPECT_FALSE(fs::exists(root_ / "ticinfo.dat"));
 }
 
 TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {

@@ -250,6 +250,7 @@ ReadAhead::~ReadAhead() {
   }
   work_.notify_all();
   for (std::thread& thread : threads) thread.join();
+  for (int fd : freeing_) ::close(fd);
 }
 
 unsigned ReadAhead::ThreadsForThisMachine() {
@@ -445,6 +446,22 @@ std::unique_ptr<HostFile> ReadAhead::OpenOutput(const FullName& name) {
   return inner_.OpenOutput(name);
 }
 
+// Nothing waits for the close of a file deleted but the layer's end: it is
+// not one of the files that the run or a hint holds.
+void ReadAhead::Delete(const FullName& name) {
+  int kept = inner_.DeleteKeepingData(name);
+  if (kept < 0) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (started_ == 0) {
+    lock.unlock();
+    ::close(kept);
+    return;
+  }
+  freeing_.push_back(kept);
+  lock.unlock();
+  work_.notify_one();
+}
+
 std::vector<DirEntry> ReadAhead::List(const FullName& directory) {
   return inner_.List(directory,
                      [this](std::size_t count, const std::function<void(std::size_t)>& job) {
@@ -468,12 +485,12 @@ void ReadAhead::Work() {
   for (;;) {
     ++idle_;
     work_.wait(lock, [this] {
-      return stopping_ || !closing_.empty() || (batch_ != nullptr && batch_next_ < batch_count_) ||
-             CanStart();
+      return stopping_ || !closing_.empty() || !freeing_.empty() ||
+             (batch_ != nullptr && batch_next_ < batch_count_) || CanStart();
     });
     --idle_;
     if (stopping_) return;
-    if (CloseSome(lock) || TakeBatchJob(lock)) continue;
+    if (CloseSome(lock) || FreeSome(lock) || TakeBatchJob(lock)) continue;
     FetchSome(lock);
   }
 }
@@ -541,6 +558,16 @@ bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   --closers_;
   if (run_waits_) done_.notify_all();
+  return true;
+}
+
+bool ReadAhead::FreeSome(std::unique_lock<std::mutex>& lock) {
+  if (freeing_.empty()) return false;
+  std::vector<int> fds;
+  fds.swap(freeing_);
+  lock.unlock();
+  for (int fd : fds) ::close(fd);
+  lock.lock();
   return true;
 }
 

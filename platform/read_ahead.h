@@ -18,10 +18,12 @@
 // any time. A file handed over is closed by a worker after the run closes
 // it; what a hint left open is closed by the workers once the run has opened
 // all its names or given a new hint, and at once by an empty ExpectInput,
-// which leaves nothing open. All but the workers' calls come from one
-// thread, the run's. Destruction also stops and joins the workers; every
-// file handed over must be closed before it. Without workers the layer
-// passes everything on.
+// which leaves nothing open. A file deleted is gone at once; a worker closes
+// what the POSIX layer kept of it, which gives its room back to the disk
+// (see PosixFileSystem::DeleteKeepingData). All but the workers' calls come
+// from one thread, the run's. Destruction also stops and joins the workers;
+// every file handed over must be closed before it. Without workers the
+// layer passes everything on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
 
@@ -73,7 +75,8 @@ class ReadAhead : public FileSystem {
     return inner_.OpenReplacement(name);
   }
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
-  void Delete(const FullName& name) override { inner_.Delete(name); }
+  // The room of the file deleted is given back to the disk by a worker.
+  void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
@@ -138,6 +141,7 @@ class ReadAhead : public FileSystem {
   // Hands the descriptors closed by the run to the workers; mutex_ is held.
   void GiveClosed();
   bool CloseSome(std::unique_lock<std::mutex>& lock);
+  bool FreeSome(std::unique_lock<std::mutex>& lock);
   // Stops beginning slots, waits for those begun and closes all that is
   // held: at once when now, else on the workers while the run goes on.
   void DropAll(std::unique_lock<std::mutex>& lock, bool now);
@@ -185,6 +189,7 @@ class ReadAhead : public FileSystem {
   std::vector<int> closed_;             // closed by the run, not yet given to the workers
   std::vector<int> closing_;            // for the workers to close
   std::size_t closers_ = 0;             // workers closing some
+  std::vector<int> freeing_;            // of files deleted, for the workers to close
 
   // The batch of List or RunInParallel: job over ranges below batch_count_.
   const RangeJob* batch_ = nullptr;

@@ -319,6 +319,22 @@ TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
   EXPECT_TRUE(OthersCanLock(root_ / "IN/F299.TIC"));
 }
 
+// A file deleted with workers about is gone at once; its descriptor, which a
+// worker closes, does not outlive the layer.
+TEST_F(ReadAheadTest, AFileDeletedIsGoneAtOnceAndItsDescriptorEndsWithTheLayer) {
+  std::vector<std::string> names = PutTicFiles(300);
+  Put("TICAREA.DAT", std::string(10000, 'a'));
+  std::size_t before = DescriptorsOfThePosixLayer();
+  {
+    ReadAhead ahead(posix_, 8);
+    ahead.List(Name("IN"));  // starts the workers
+    ahead.Delete(Name("TICAREA.DAT"));
+    EXPECT_FALSE(fs::exists(root_ / "TICAREA.DAT"));
+    EXPECT_EQ(ErrorOf([&] { ahead.Delete(Name("TICAREA.DAT")); }), kFileNotFound);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 // A file handed over keeps the shared lock of an open as long as it is open,
 // and is named on the host as the POSIX layer names it.
 TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
