@@ -1,7 +1,9 @@
 #include "platform/directory_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,16 @@ std::uint64_t KeyOf(std::string_view name) {
 }
 
 }  // namespace
+
+std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<OpenDirectory>(new OpenDirectory(fd));
+}
+
+OpenDirectory::~OpenDirectory() {
+  ::close(fd_);
+}
 
 std::unique_ptr<HostDirectory> HostDirectory::Read(DIR* dir) {
   std::unique_ptr<HostDirectory> host(new HostDirectory(dir));

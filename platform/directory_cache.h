@@ -65,6 +65,22 @@ class HostDirectory {
   std::vector<Record> names_;
 };
 
+// A directory opened to reach its entries by their host names, not read.
+class OpenDirectory {
+ public:
+  // The directory at path; nullptr with errno set when it cannot be opened.
+  static std::unique_ptr<OpenDirectory> Open(const std::string& path);
+  ~OpenDirectory();
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  explicit OpenDirectory(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // The entries of one host directory under their DOS names, and the open
 // directory itself, through which its entries are reached.
 class DirectoryTable {

@@ -507,6 +507,11 @@ std::optional<std::string> PosixFileSystem::Lookup(const std::string& dir, const
 std::optional<PosixFileSystem::Located> PosixFileSystem::Locate(const std::string& dir,
                                                                 const ShortName& name,
                                                                 bool hidden_too, HostCall find) {
+  if (cache_.Known(dir) == nullptr) {
+    if (std::optional<std::string> path = EntryOfCapitals(dir, name)) {
+      return Located{name.ToString(), std::move(*path), AT_FDCWD};
+    }
+  }
   bool read = false;
   const DirectoryTable* table = cache_.Get(dir, &read);
   const DirectoryTable::Entry* entry = table ? table->Find(name, hidden_too) : nullptr;
@@ -736,22 +741,41 @@ std::optional<PosixFileSystem::InputDirectory> PosixFileSystem::FindInputDirecto
   if (name.pattern || name.components.empty()) return std::nullopt;
   try {
     std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
+    if (cache_.Known(dir) == nullptr && EntryOfCapitals(dir, name.components.back())) {
+      std::shared_ptr<const OpenDirectory> opened = OpenDirectory::Open(dir);
+      if (opened != nullptr) return InputDirectory{std::move(dir), nullptr, std::move(opened)};
+    }
     std::shared_ptr<const DirectoryTable> table = cache_.Share(dir);
     if (table == nullptr) return std::nullopt;
-    return InputDirectory{std::move(dir), std::move(table)};
+    return InputDirectory{std::move(dir), std::move(table), nullptr};
   } catch (const Error&) {
     return std::nullopt;
   }
 }
 
-const DirectoryTable::Entry* PosixFileSystem::FindInput(const InputDirectory& directory,
-                                                        const ShortName& name) {
-  return directory.table->Find(name, false);
+const char* PosixFileSystem::FindInput(const InputDirectory& directory, const ShortName& name,
+                                       std::string* capitals) {
+  if (directory.table != nullptr) {
+    const DirectoryTable::Entry* entry = directory.table->Find(name, false);
+    return entry != nullptr ? entry->named.host.c_str() : nullptr;
+  }
+  if (!SeenUnderItsText(name)) return nullptr;
+  *capitals = name.ToString();
+  return capitals->c_str();
 }
 
 std::string PosixFileSystem::InputPath(const InputDirectory& directory,
-                                       const DirectoryTable::Entry& entry) {
-  return JoinPath(directory.host, entry.named.host);
+                                       std::string_view host_name) {
+  return JoinPath(directory.host, std::string(host_name));
+}
+
+std::optional<std::string> PosixFileSystem::EntryOfCapitals(const std::string& dir,
+                                                            const ShortName& name) {
+  if (!SeenUnderItsText(name)) return std::nullopt;
+  std::string path = JoinPath(dir, name.ToString());
+  struct stat st;
+  if (::lstat(path.c_str(), &st) < 0) return std::nullopt;
+  return path;
 }
 
 bool PosixFileSystem::IsDirectory(const FullName& name) {

@@ -49,26 +49,35 @@ class PosixFileSystem : public FileSystem {
   // kPathNotFound when an entry on the way, or the entry itself, is missing.
   std::string HostPath(const FullName& name);
 
-  // The directory of the entries that OpenInput opens, as read now, so that
-  // other threads can find entries in it: its host path and its table, with
-  // the directory's descriptor.
+  // The directory of the entries that OpenInput opens, as it is now, so
+  // that other threads can open entries in it: its host path, and its table
+  // as read now, or none when its names are looked for by their capitals
+  // (see FindInputDirectory).
   struct InputDirectory {
     std::string host;
     std::shared_ptr<const DirectoryTable> table;
+    std::shared_ptr<const OpenDirectory> opened;  // the directory, without a table
+    // The directory's descriptor, for openat.
+    int fd() const { return table != nullptr ? table->fd() : opened->fd(); }
   };
-  // The directory of name's last component. None whenever anything stands in
-  // the way (a pattern, no such directory, one that cannot be read, a
-  // failure). Raises nothing.
+  // The directory of name's last component. A directory not read yet is not
+  // read for it when an entry bears exactly name's capitals (the names
+  // expected there mostly do): its entries are then opened by their
+  // capitals, and a name without such an entry is for the run's own open.
+  // None whenever anything stands in the way (a pattern, no such directory,
+  // one that cannot be read, a failure). Raises nothing.
   std::optional<InputDirectory> FindInputDirectory(const FullName& name);
-  // The existing entry of name in directory, as OpenInput would open it:
-  // its host name reaches it from the table's descriptor. None when there is
-  // no such entry. May be called on any thread; the entry lives as long as
-  // the table.
-  static const DirectoryTable::Entry* FindInput(const InputDirectory& directory,
-                                                const ShortName& name);
-  // The host path that a file opened from the entry names in a failure
+  // The host name by which OpenInput would open name's existing entry from
+  // directory.fd(): the table's entry, or for a directory without a table
+  // the capitals of name, in *capitals, when an entry of that name would be
+  // name's (whether there is one, the open tells). nullptr when there is
+  // none. May be called on any thread; a table's name lives as long as the
+  // table.
+  static const char* FindInput(const InputDirectory& directory, const ShortName& name,
+                               std::string* capitals);
+  // The host path that a file opened by that host name names in a failure
   // (HostFile::HostPath).
-  static std::string InputPath(const InputDirectory& directory, const DirectoryTable::Entry& entry);
+  static std::string InputPath(const InputDirectory& directory, std::string_view host_name);
 
   // Runs job(i) for every i below count, in any order and on any thread.
   using ForEach =
@@ -107,6 +116,10 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> Lookup(const std::string& dir, const ShortName& name, bool hidden_too,
                                     HostCall find);
   std::optional<std::string> Probe(const std::string& dir, const ShortName& name, HostCall find);
+  // The host path of the entry that bears exactly name's capitals in dir,
+  // when there is one: that entry is name's, whatever else dir holds, and
+  // it is found without reading dir.
+  static std::optional<std::string> EntryOfCapitals(const std::string& dir, const ShortName& name);
   // Opens the existing entry of name in dir; -1 with errno set (ENOENT when
   // there is no entry).
   int OpenEntry(const std::string& dir, const ShortName& name, int flags, HostCall find);

@@ -380,9 +380,10 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   std::unique_ptr<HostFile> file;
   if (slot.fd >= 0) {
     // Out of the slot's room before the next slot to use it may begin.
-    file = std::make_unique<File>(
-        *this, slot, PosixFileSystem::InputPath(*directories_[*slot.directory].host, *slot.host),
-        std::string_view(RoomOf(k), slot.have));
+    const PosixFileSystem::InputDirectory& directory = *directories_[*slot.directory].host;
+    std::string host_name = slot.host != nullptr ? slot.host : slot.entry.ToString();
+    file = std::make_unique<File>(*this, slot, PosixFileSystem::InputPath(directory, host_name),
+                                  std::string_view(RoomOf(k), slot.have));
     slot.fd = -1;
   }
   cursor_.store(k + 1);
@@ -518,13 +519,16 @@ void ReadAhead::Fetch(std::size_t k) {
   Slot& slot = slots_[k];
   const std::optional<PosixFileSystem::InputDirectory>* host =
       slot.directory ? &directories_[*slot.directory].host : nullptr;
-  if (host != nullptr && *host) slot.host = PosixFileSystem::FindInput(**host, slot.entry);
-  if (slot.host != nullptr) {
-    Fetched got =
-        FetchEntry((*host)->table->fd(), slot.host->named.host.c_str(), RoomOf(k), bytes_, whole_);
-    slot.fd = got.fd;
-    slot.have = got.have;
-    slot.at_end = got.at_end;
+  if (host != nullptr && *host) {
+    std::string capitals;  // no heap: an 8.3 name is short
+    const char* host_name = PosixFileSystem::FindInput(**host, slot.entry, &capitals);
+    if (host_name != nullptr) {
+      Fetched got = FetchEntry((*host)->fd(), host_name, RoomOf(k), bytes_, whole_);
+      slot.fd = got.fd;
+      slot.have = got.have;
+      slot.at_end = got.at_end;
+    }
+    slot.host = (*host)->table != nullptr ? host_name : nullptr;
   }
   slot.state.store(State::kDone, std::memory_order_release);
   slot.state.notify_one();

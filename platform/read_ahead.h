@@ -97,9 +97,9 @@ class ReadAhead : public FileSystem {
   // A name expected. A worker that began it owns its result until it stores
   // kDone; from then on only the run's thread touches it.
   struct Slot {
-    ShortName entry;                              // the name's last component
-    std::optional<std::size_t> directory;         // of directories_; none for no file's name
-    const DirectoryTable::Entry* host = nullptr;  // the entry opened
+    ShortName entry;                       // the name's last component
+    std::optional<std::size_t> directory;  // of directories_; none for no file's name
+    const char* host = nullptr;            // the host name opened, when it is the table's
     std::atomic<State> state{State::kWaiting};
     int fd = -1;           // -1 when done: anything unusual, or taken
     std::size_t have = 0;  // the bytes read, in the slot's room

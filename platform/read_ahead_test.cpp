@@ -89,8 +89,10 @@ class ReadAheadTest : public testing::Test {
   }
 
   // The descriptors open once the POSIX layer has read the directories of
-  // the working directory's path and the inbound directory.
+  // the working directory's path, the working directory and the inbound
+  // directory.
   std::size_t DescriptorsOfThePosixLayer() {
+    posix_.Match(Name("*.*"));
     posix_.List(Name("IN"));
     return OpenDescriptors();
   }
@@ -317,6 +319,30 @@ TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
   }
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_TRUE(OthersCanLock(root_ / "IN/F299.TIC"));
+}
+
+// In a directory not read before, the workers open the names by their
+// capitals; a name whose entry is spelt otherwise (or is an alias) is opened
+// by the run itself, and every name gets the file the POSIX layer gives it.
+TEST_F(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
+  fs::create_directory(root_ / "BLOCKS");
+  Put("BLOCKS/A.BLK", "capitals");
+  Put("BLOCKS/b.blk", "small letters");
+  Put("BLOCKS/C.BLK", "capitals first");
+  Put("BLOCKS/c.blk", "an alias");
+  Put("BLOCKS/longername.blk", "a long name");
+  const std::vector<std::string> names = {"BLOCKS\\A.BLK", "BLOCKS\\B.BLK", "BLOCKS\\C.BLK",
+                                          "BLOCKS\\C~1.BLK", "BLOCKS\\LONGER~1.BLK"};
+  ReadAhead ahead(posix_, 8);
+  ahead.ExpectInput(Names(names), 512, true);
+  AwaitDone(ahead, names.size());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    auto file = ahead.OpenInput(Name(name));
+    EXPECT_EQ(ReadAll(*file), ReadAll(*PosixFileSystem().OpenInput(Name(name))));
+    EXPECT_EQ(file->HostPath(), PosixFileSystem().OpenInput(Name(name))->HostPath());
+  }
+  EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name("BLOCKS\\D.BLK")); }), kFileNotFound);
 }
 
 // A file deleted with workers about is gone at once; its descriptor, which a

@@ -158,6 +158,10 @@ std::optional<ShortName> ValidShortName(std::string_view host_name) {
                    std::string_view(upper_ext, ext.size()));
 }
 
+bool SeenUnderItsText(const ShortName& name) {
+  return ValidShortName(name.ToString()) == name;
+}
+
 NamedEntry UnaliasedEntry(std::string_view host_name) {
   bool hidden = !host_name.empty() && host_name[0] == '.';
   std::optional<ShortName> valid = hidden ? std::nullopt : ValidShortName(host_name);

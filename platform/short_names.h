@@ -20,6 +20,11 @@ namespace tavlorix {
 // name, no *, ?, slash or backslash, no blank at the end of a part.
 std::optional<ShortName> ValidShortName(std::string_view host_name);
 
+// Whether an entry whose host name is name's text (its capitals) is seen
+// under name whatever else its directory holds: any other spelling of the
+// name comes after it in byte order, and no alias takes a name an entry has.
+bool SeenUnderItsText(const ShortName& name);
+
 // Whether a comes before b in byte order of their forms "BASE.EXT" (as
 // ShortName::ToString writes them); neither base may hold a dot.
 bool DosBefore(const ShortName& a, const ShortName& b);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavlorix {
@@ -30,6 +31,25 @@ TEST(ValidShortName, RefusesWhatDosCannotName) {
                            "abc.tx ", "a+b", "a,b.txt", "a*b", "a?b", "a\\b", "x\x01", ""}) {
     EXPECT_EQ(ValidShortName(name), std::nullopt) << name;
   }
+}
+
+// What SeenUnderItsText claims, against the naming of a directory that also
+// holds other spellings of the name and a long name whose alias it would be.
+TEST(SeenUnderItsText, TheEntryOfTheTextKeepsTheNameAgainstEveryOtherSpelling) {
+  const std::vector<std::pair<ShortName, std::vector<std::string>>> others = {
+      {ShortName{"ABC", "TXT"}, {"abc.txt", "Abc.TXT", "aBC.txt"}},
+      {ShortName{"LONGNA~1", "TXT"}, {"longname_a.txt", "longna~1.txt"}},
+      {ShortName{"A B", "T~1"}, {"a b.t~1"}},
+      {ShortName{"README", ""}, {"readme", "README.TXT"}},
+  };
+  for (const auto& [name, spellings] : others) {
+    ASSERT_TRUE(SeenUnderItsText(name)) << name.ToString();
+    std::vector<std::string> hosts = spellings;
+    hosts.push_back(name.ToString());
+    EXPECT_EQ(Names(hosts)[name.ToString()], name.ToString());
+  }
+  EXPECT_FALSE(SeenUnderItsText(ShortName{"abc", "TXT"}));
+  EXPECT_FALSE(SeenUnderItsText(ShortName{"A*", ""}));
 }
 
 TEST(NameEntries, LongNamesCountPerStemInByteOrder) {
