@@ -262,9 +262,12 @@ class ReplacementFile : public PosixHostFile {
   // place, and no one waits for that. Freeing room can take a host as long
   // as a sync (a disk that is told of every block given back).
   bool room_past_end_ = false;
-  // Every kSyncRun bytes written are synced while the run goes on.
+  // Every kSyncRun bytes written are synced while the run goes on, and the
+  // first kHeldRun at once: most bulletins are far smaller than a kSyncRun,
+  // and their commit then waits for less.
   static constexpr std::size_t kSyncRun = std::size_t{1} << 20;
   std::size_t unsynced_ = 0;
+  std::size_t sync_after_ = kHeldRun;
   BackgroundSync sync_{fd()};
 };
 
@@ -320,8 +323,9 @@ std::size_t ReplacementFile::Store(const char* buffer, std::size_t n) {
   std::size_t put = PosixHostFile::Write(buffer, n);
   written_ += put;
   unsynced_ += put;
-  if (unsynced_ >= kSyncRun) {
+  if (unsynced_ >= sync_after_) {
     unsynced_ = 0;
+    sync_after_ = kSyncRun;
     sync_.Request();
   }
   return put;
