@@ -157,17 +157,22 @@ class ReadAhead::File : public HostFile {
   ReadBuffer reads_;
 };
 
+// One worker starts with the layer, while the run has other work to do (its
+// configuration): the first listing then finds it ready, where otherwise the
+// run's thread made most of the listing's host calls itself.
 ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_per_thread)
     : inner_(inner),
       max_threads_(threads),
-      work_per_thread_(std::max<std::size_t>(work_per_thread, 1)) {}
+      work_per_thread_(std::max<std::size_t>(work_per_thread, 1)) {
+  if (max_threads_ > 0) StartFor(work_per_thread_);
+}
 
 // The workers start with every signal blocked, so that a key's signal still
-// reaches the run's thread (and interrupts only its calls). They are started
-// as the work asks for them: for a small inbound, starting and waking eight
-// of them costs more than they save. The run's thread starts one, and each
-// worker the next one as it begins, so that the run does not wait for every
-// start.
+// reaches the run's thread (and interrupts only its calls). Beyond the first,
+// they are started as the work asks for them: for a small inbound, starting
+// and waking eight of them costs more than they save. The run's thread
+// starts one, and each worker the next one as it begins, so that the run
+// does not wait for every start.
 bool ReadAhead::StartFor(std::size_t work) {
   std::size_t wanted = std::min<std::size_t>(max_threads_, work / work_per_thread_);
   bool first = false;

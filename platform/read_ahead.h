@@ -56,8 +56,8 @@ class ReadAhead : public FileSystem {
   static constexpr std::size_t kFetchRun = 4;
 
   // *inner must outlive the layer and is used on the caller's thread only.
-  // Up to threads workers are started, one for every work_per_thread names
-  // expected or entries listed at once.
+  // Up to threads workers are started: one at once, and one for every
+  // work_per_thread names expected or entries listed at once.
   ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_per_thread = 1);
   ~ReadAhead() override;
   ReadAhead(const ReadAhead&) = delete;
