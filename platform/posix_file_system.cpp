@@ -107,7 +107,9 @@ std::optional<std::string> HostWorkingDirectory() {
 class PosixHostFile : public HostFile {
  public:
   PosixHostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixHostFile() override { ::close(fd_); }
+  ~PosixHostFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
   PosixHostFile(const PosixHostFile&) = delete;
   PosixHostFile& operator=(const PosixHostFile&) = delete;
 
@@ -120,6 +122,8 @@ class PosixHostFile : public HostFile {
   // takes the lock. The open file itself is asked, not its directory's
   // listing: the entry may have been replaced since (by a FIFO, a directory).
   void Prepare(bool output);
+  // The descriptor, which the caller closes from now on.
+  int Release() { return std::exchange(fd_, -1); }
 
  protected:
   int fd() const { return fd_; }
@@ -204,15 +208,18 @@ bool LockedElsewhere(const std::string& path) {
 class ReplacementFile : public PosixHostFile {
  public:
   ReplacementFile(int fd, std::string target, std::string temporary,
-                  std::unique_ptr<PosixHostFile> existing, mode_t mode)
+                  std::unique_ptr<PosixHostFile> existing, mode_t mode,
+                  PosixFileSystem::Freer freer)
       : PosixHostFile(fd, target),
         target_(std::move(target)),
         temporary_(std::move(temporary)),
         existing_(std::move(existing)),
-        mode_(mode) {}
-  // The replaced file is closed first: giving its room back to the disk
-  // takes a while, and the cut of the room left over goes on meanwhile.
+        mode_(mode),
+        freer_(std::move(freer)) {}
+  // The file replaced gives its room back to the disk as its last
+  // descriptor closes, which the freer does while the run goes on.
   ~ReplacementFile() override {
+    if (committed_ && existing_ != nullptr && freer_) freer_(existing_->Release());
     existing_.reset();
     sync_.Stop();
     if (!committed_) ::unlink(temporary_.c_str());
@@ -227,7 +234,8 @@ class ReplacementFile : public PosixHostFile {
 
   // Opens the temporary file for target; none when the directory refuses it.
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,
-                                               std::unique_ptr<PosixHostFile> existing);
+                                               std::unique_ptr<PosixHostFile> existing,
+                                               PosixFileSystem::Freer freer);
   void Commit() override;
 
  private:
@@ -246,6 +254,7 @@ class ReplacementFile : public PosixHostFile {
   std::string temporary_;
   std::unique_ptr<PosixHostFile> existing_;
   mode_t mode_;  // the permission bits the replaced file had
+  PosixFileSystem::Freer freer_;
   bool committed_ = false;
   std::optional<Error> failed_;  // met by Finished, for the commit to raise
   bool finished_ = false;        // Finished has asked for all of it to be synced
@@ -347,7 +356,8 @@ std::string TemporaryPath(const std::string& target) {
 }
 
 std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target,
-                                                       std::unique_ptr<PosixHostFile> existing) {
+                                                       std::unique_ptr<PosixHostFile> existing,
+                                                       PosixFileSystem::Freer freer) {
   std::string temporary = TemporaryPath(target);
   if (LockedElsewhere(temporary)) RaiseHost(kPermissionDenied, target, EAGAIN);
   ::unlink(temporary.c_str());  // left by a run that was killed
@@ -360,7 +370,7 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
   struct stat st = {};
   if (existing != nullptr && ::stat(target.c_str(), &st) < 0) st.st_mode = 0;
   return std::make_unique<ReplacementFile>(fd, target, std::move(temporary), std::move(existing),
-                                           st.st_mode & 07777);
+                                           st.st_mode & 07777, std::move(freer));
 }
 
 // Room set aside and not used is cut off again.
@@ -626,7 +636,8 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
     existing->Prepare(true);
   }
   std::string target = existing ? FollowLink(path) : path;
-  std::unique_ptr<ReplacementFile> replacement = ReplacementFile::Make(target, std::move(existing));
+  std::unique_ptr<ReplacementFile> replacement =
+      ReplacementFile::Make(target, std::move(existing), freer_);
   cache_.Forget(dir);
   if (replacement != nullptr) return replacement;
   return OpenOutput(name);
@@ -654,12 +665,17 @@ std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
   return matches;
 }
 
-void PosixFileSystem::Delete(const FullName& name) {
-  int kept = DeleteKeepingData(name);
-  if (kept >= 0) ::close(kept);
+void PosixFileSystem::Free(int fd) {
+  if (freer_) {
+    freer_(fd);
+  } else {
+    ::close(fd);
+  }
 }
 
-int PosixFileSystem::DeleteKeepingData(const FullName& name) {
+// A file with room on the disk is kept open across the unlink, so that the
+// room goes back as the freer closes it, not in the unlink.
+void PosixFileSystem::Delete(const FullName& name) {
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindDelete);
   std::optional<std::string> host =
@@ -682,7 +698,7 @@ int PosixFileSystem::DeleteKeepingData(const FullName& name) {
     if (kept >= 0) ::close(kept);
     RaiseFor(HostCall::kUnlink, error, path);
   }
-  return kept;
+  if (kept >= 0) Free(kept);
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {

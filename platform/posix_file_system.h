@@ -39,11 +39,13 @@ class PosixFileSystem : public FileSystem {
   bool IsDirectory(const FullName& name) override;
   std::uint64_t FreeBytes() override;
 
-  // Delete, which also gives back a descriptor of the file deleted when its
-  // room on the disk is given back only as that is closed (some hosts wait
-  // for the disk then); -1 when there is none. Whoever closes it frees the
-  // room, which can take a while.
-  int DeleteKeepingData(const FullName& name);
+  // Takes the descriptors whose close gives a file's room back to the disk,
+  // which some hosts wait for (a file deleted, and the file a replacement
+  // took the place of), and closes each; ::close until one is set. A
+  // replacement made while it is set must be gone before it can no longer
+  // be called.
+  using Freer = std::function<void(int fd)>;
+  void SetFreer(Freer freer) { freer_ = std::move(freer); }
 
   // The host path of the existing entry that a full name means. Raises
   // kPathNotFound when an entry on the way, or the entry itself, is missing.
@@ -138,6 +140,10 @@ class PosixFileSystem : public FileSystem {
   // The visible entries of a table read before.
   std::vector<DirEntry> ListTable(const DirectoryTable& table, const ForEach& for_each);
 
+  // Closes fd through freer_.
+  void Free(int fd);
+
+  Freer freer_;
   DirectoryCache cache_;
   Working working_;
   bool working_known_ = false;

@@ -381,20 +381,36 @@ TEST_F(PosixFileSystemTest, DeleteRemovesAndForgets) {
   EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("SUB")); }), kPathFileAccessError);
 }
 
-// A file with data is deleted all the same, and its data stays readable
-// through the descriptor given back until that is closed; an empty one gives
-// none.
-TEST_F(PosixFileSystemTest, DeleteKeepingDataGivesTheDeletedFileWhenItHasData) {
+// What gives a file's room back to the disk goes to the freer, with no name
+// left to the file: a file deleted that has data, and the file a committed
+// replacement took the place of; an empty file deleted and a replacement
+// dropped give it nothing.
+TEST_F(PosixFileSystemTest, TheFreerClosesWhatGivesRoomBack) {
+  std::vector<off_t> freed;  // the sizes of the files
+  files_->SetFreer([&freed](int fd) {
+    struct stat st;
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_nlink, 0u);
+    freed.push_back(st.st_size);
+    ::close(fd);
+  });
   Put("ticarea.dat", "lines");
   Put("ticinfo.dat", "");
-  int kept = files_->DeleteKeepingData(Name("TICAREA.DAT"));
+  files_->Delete(Name("TICAREA.DAT"));
+  files_->Delete(Name("TICINFO.DAT"));
   EXPECT_FALSE(fs::exists(root_ / "ticarea.dat"));
-  ASSERT_GE(kept, 0);
-  char buffer[16];
-  EXPECT_EQ(::read(kept, buffer, sizeof buffer), 5);
-  ::close(kept);
-  EXPECT_EQ(files_->DeleteKeepingData(Name("TICINFO.DAT")), -1);
   EXPECT_FALSE(fs::exists(root_ / "ticinfo.dat"));
+  EXPECT_EQ(freed, (std::vector<off_t>{5}));
+  Put("news.txt", "last week");
+  for (bool commit : {false, true}) {
+    auto file = files_->OpenReplacement(Name("NEWS.TXT"));
+    file->Truncate();
+    file->Write("this week", 9);
+    if (commit) file->Commit();
+  }
+  EXPECT_EQ(freed, (std::vector<off_t>{5, 9}));
+  EXPECT_EQ(Get("news.txt"), "this week");
+  files_->SetFreer(nullptr);
 }
 
 TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {

@@ -164,7 +164,9 @@ ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_
     : inner_(inner),
       max_threads_(threads),
       work_per_thread_(std::max<std::size_t>(work_per_thread, 1)) {
-  if (max_threads_ > 0) StartFor(work_per_thread_);
+  if (max_threads_ == 0) return;
+  StartFor(work_per_thread_);
+  inner_.SetFreer([this](int fd) { Free(fd); });
 }
 
 // The workers start with every signal blocked, so that a key's signal still
@@ -246,6 +248,7 @@ void ReadAhead::GrowDescriptorTable() {
 }
 
 ReadAhead::~ReadAhead() {
+  inner_.SetFreer(nullptr);
   std::vector<std::thread> threads;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -452,18 +455,16 @@ std::unique_ptr<HostFile> ReadAhead::OpenOutput(const FullName& name) {
   return inner_.OpenOutput(name);
 }
 
-// Nothing waits for the close of a file deleted but the layer's end: it is
-// not one of the files that the run or a hint holds.
-void ReadAhead::Delete(const FullName& name) {
-  int kept = inner_.DeleteKeepingData(name);
-  if (kept < 0) return;
+// Nothing waits for such a close but the layer's end: it is not one of the
+// files that the run or a hint holds.
+void ReadAhead::Free(int fd) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (started_ == 0) {
     lock.unlock();
-    ::close(kept);
+    ::close(fd);
     return;
   }
-  freeing_.push_back(kept);
+  freeing_.push_back(fd);
   lock.unlock();
   work_.notify_one();
 }

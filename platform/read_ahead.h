@@ -18,10 +18,9 @@
 // any time. A file handed over is closed by a worker after the run closes
 // it; what a hint left open is closed by the workers once the run has opened
 // all its names or given a new hint, and at once by an empty ExpectInput,
-// which leaves nothing open. A file deleted is gone at once; a worker closes
-// what the POSIX layer kept of it, which gives its room back to the disk
-// (see PosixFileSystem::DeleteKeepingData). All but the workers' calls come
-// from one thread, the run's. Destruction also stops and joins the workers;
+// which leaves nothing open. The workers also close what gives a file's room
+// back to the disk (PosixFileSystem::SetFreer). All but the workers' calls
+// come from one thread, the run's. Destruction also stops and joins the workers;
 // every file handed over must be closed before it. Without workers the
 // layer passes everything on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
@@ -75,8 +74,7 @@ class ReadAhead : public FileSystem {
     return inner_.OpenReplacement(name);
   }
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
-  // The room of the file deleted is given back to the disk by a worker.
-  void Delete(const FullName& name) override;
+  void Delete(const FullName& name) override { inner_.Delete(name); }
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
@@ -141,6 +139,8 @@ class ReadAhead : public FileSystem {
   // Hands the descriptors closed by the run to the workers; mutex_ is held.
   void GiveClosed();
   bool CloseSome(std::unique_lock<std::mutex>& lock);
+  // The POSIX layer's freer: fd goes to the workers.
+  void Free(int fd);
   bool FreeSome(std::unique_lock<std::mutex>& lock);
   // Stops beginning slots, waits for those begun and closes all that is
   // held: at once when now, else on the workers while the run goes on.
