@@ -456,10 +456,12 @@ std::unique_ptr<HostFile> ReadAhead::OpenOutput(const FullName& name) {
 }
 
 // Nothing waits for such a close but the layer's end: it is not one of the
-// files that the run or a hint holds.
+// files that the run or a hint holds. No more than kCloseRun wait for a
+// worker (a pattern may delete thousands), so that the run's own opens
+// always find descriptors free.
 void ReadAhead::Free(int fd) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (started_ == 0) {
+  if (started_ == 0 || freeing_.size() >= kCloseRun) {
     lock.unlock();
     ::close(fd);
     return;
