@@ -557,28 +557,19 @@ std::optional<std::string> PosixFileSystem::Probe(const std::string& dir, const 
 }
 
 int PosixFileSystem::OpenEntry(const std::string& dir, const ShortName& name, int flags,
-                               HostCall find) {
+                               HostCall find, std::string* path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::optional<Located> located = Locate(dir, name, false, find);
     if (!located) break;
+    *path = JoinPath(dir, located->host);
     int fd = RetryInterrupted(
         [&] { return ::openat(located->dir_fd, located->path.c_str(), flags | kOpenFlags); });
     if (fd >= 0 || errno != ENOENT) return fd;
     cache_.Forget(dir);  // the entry went away since the directory was read
   }
+  *path = JoinPath(dir, name.ToString());
   errno = ENOENT;
   return -1;
-}
-
-// The host path of name's entry in dir; the name in capitals, as a file made
-// there would be called, when there is none.
-std::string PosixFileSystem::EntryPath(const std::string& dir, const ShortName& name) {
-  try {
-    std::optional<std::string> host = Lookup(dir, name, false, HostCall::kFindOutput);
-    return JoinPath(dir, host.value_or(name.ToString()));
-  } catch (const Error&) {
-    return JoinPath(dir, name.ToString());
-  }
 }
 
 int PosixFileSystem::Create(const std::string& dir, const ShortName& name) {
@@ -591,7 +582,8 @@ int PosixFileSystem::Create(const std::string& dir, const ShortName& name) {
     return fd;
   }
   // Made meanwhile by someone else: open what is there now.
-  fd = OpenEntry(dir, name, O_WRONLY, HostCall::kFindOutput);
+  std::string path;
+  fd = OpenEntry(dir, name, O_WRONLY, HostCall::kFindOutput, &path);
   if (fd < 0 && errno == ENOENT) errno = EEXIST;
   return fd;
 }
@@ -600,8 +592,8 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenInput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
-  std::string path = EntryPath(dir, name.components.back());
-  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, HostCall::kFindInput);
+  std::string path;
+  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, HostCall::kFindInput, &path);
   if (fd < 0) RaiseFor(HostCall::kOpenInput, errno, path);
   auto file = std::make_unique<PosixHostFile>(fd, path);
   file->Prepare(false);
@@ -612,8 +604,8 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindOutput);
-  std::string path = EntryPath(dir, name.components.back());
-  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, HostCall::kFindOutput);
+  std::string path;
+  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, HostCall::kFindOutput, &path);
   if (fd < 0 && errno == ENOENT) fd = Create(dir, name.components.back());
   if (fd < 0) RaiseFor(HostCall::kOpenOutput, errno, path);
   auto file = std::make_unique<PosixHostFile>(fd, path);
@@ -627,8 +619,8 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindOutput);
-  std::string path = EntryPath(dir, name.components.back());
-  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, HostCall::kFindOutput);
+  std::string path;
+  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, HostCall::kFindOutput, &path);
   if (fd < 0 && errno != ENOENT) RaiseFor(HostCall::kOpenOutput, errno, path);
   std::unique_ptr<PosixHostFile> existing;
   if (fd >= 0) {

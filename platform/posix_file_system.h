@@ -123,10 +123,11 @@ class PosixFileSystem : public FileSystem {
   // it is found without reading dir.
   static std::optional<std::string> EntryOfCapitals(const std::string& dir, const ShortName& name);
   // Opens the existing entry of name in dir; -1 with errno set (ENOENT when
-  // there is no entry).
-  int OpenEntry(const std::string& dir, const ShortName& name, int flags, HostCall find);
+  // there is no entry). *path: the entry's host path, or the one a file made
+  // there gets (the name in capitals) when there is none.
+  int OpenEntry(const std::string& dir, const ShortName& name, int flags, HostCall find,
+                std::string* path);
   int Create(const std::string& dir, const ShortName& name);
-  std::string EntryPath(const std::string& dir, const ShortName& name);
 
   // The directory that the last Walk reached by the tables alone, without
   // reading one: while no table is read or dropped since, the same components
