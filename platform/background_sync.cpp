@@ -46,18 +46,6 @@ bool BackgroundSync::WaitForSyncs() {
   return true;
 }
 
-void BackgroundSync::CutLater(off_t length) {
-  if (!thread_.joinable()) {
-    (void)::ftruncate(fd_, length);
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cut_ = length;
-  }
-  wake_.notify_one();
-}
-
 int BackgroundSync::syncs() {
   std::lock_guard<std::mutex> lock(mutex_);
   return syncs_;
@@ -67,18 +55,9 @@ int BackgroundSync::syncs() {
 void BackgroundSync::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return requested_ || cut_ >= 0 || stopping_; });
-    if (requested_ && !stopping_) {
-      Sync(lock);
-    } else if (cut_ >= 0) {
-      off_t length = cut_;
-      cut_ = -1;
-      lock.unlock();
-      (void)::ftruncate(fd_, length);
-      lock.lock();
-    } else if (stopping_) {
-      return;
-    }
+    wake_.wait(lock, [this] { return requested_ || stopping_; });
+    if (stopping_) return;
+    Sync(lock);
   }
 }
 

@@ -4,8 +4,6 @@
 #ifndef TAVLORIX_PLATFORM_BACKGROUND_SYNC_H_
 #define TAVLORIX_PLATFORM_BACKGROUND_SYNC_H_
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -24,16 +22,11 @@ class BackgroundSync {
   // starts the thread, with every signal blocked; a request while a sync is
   // under way is served by the next one.
   void Request();
-  // Waits for a sync under way and a cut asked for, and ends the thread.
-  // Nothing is synced after it.
+  // Waits for a sync under way and ends the thread. Nothing is synced after it.
   void Stop();
   // Waits until every sync asked for so far has been made; false when there
   // is no thread to make them (the caller syncs).
   bool WaitForSyncs();
-  // Cuts the file to length on the thread, after the syncs asked for: only
-  // Stop and the destruction wait for it. Without a thread it is cut at
-  // once. A failed cut is not reported.
-  void CutLater(off_t length);
   // The syncs made so far.
   int syncs();
 
@@ -49,7 +42,6 @@ class BackgroundSync {
   std::condition_variable idle_;  // no sync asked for or under way
   bool requested_ = false;
   bool syncing_ = false;
-  off_t cut_ = -1;  // the length asked for, -1 for none
   bool stopping_ = false;
   int syncs_ = 0;
 };

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,26 +84,6 @@ TEST_F(BackgroundSyncTest, WaitForSyncsReturnsOnceTheSyncsAskedForAreMade) {
   EXPECT_GE(sync.syncs(), 1);
   sync.Stop();
   EXPECT_EQ(Threads(), before);
-}
-
-// A cut asked for is made by the time Stop returns, even when Stop comes
-// right after it; without a thread it is made at once.
-TEST_F(BackgroundSyncTest, ACutAskedForIsMadeBeforeStopReturns) {
-  struct stat st;
-  ASSERT_EQ(::write(fd_, "0123456789", 10), 10);
-  {
-    BackgroundSync idle(fd_);
-    idle.CutLater(8);
-    ASSERT_EQ(::fstat(fd_, &st), 0);
-    EXPECT_EQ(st.st_size, 8);
-  }
-  BackgroundSync sync(fd_);
-  sync.Request();
-  ASSERT_TRUE(sync.WaitForSyncs());
-  sync.CutLater(3);
-  sync.Stop();
-  ASSERT_EQ(::fstat(fd_, &st), 0);
-  EXPECT_EQ(st.st_size, 3);
 }
 
 }  // namespace

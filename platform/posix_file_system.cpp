@@ -219,7 +219,7 @@ class ReplacementFile : public PosixHostFile {
   // The file replaced gives its room back to the disk as its last
   // descriptor closes, which the freer does while the run goes on.
   ~ReplacementFile() override {
-    if (committed_ && existing_ != nullptr && freer_) freer_(existing_->Release());
+    if (committed_ && existing_ != nullptr) Free(existing_->Release(), -1);
     existing_.reset();
     sync_.Stop();
     if (!committed_) ::unlink(temporary_.c_str());
@@ -249,6 +249,10 @@ class ReplacementFile : public PosixHostFile {
   bool Reserve(std::uint64_t end);
   // Writes what is held; room not used that made the file longer is cut off.
   void Complete();
+  // PosixFileSystem::GiveBack, through the freer when there is one.
+  void Free(int fd, off_t length);
+  // Hands the room set aside past the end and not used to Free.
+  void GiveBackRoom();
 
   std::string target_;
   std::string temporary_;
@@ -267,9 +271,9 @@ class ReplacementFile : public PosixHostFile {
   std::uint64_t reserved_ = 0;  // the room set aside from the start of the file
   bool reserving_ = true;
   // The room is set aside past the file's end, which only the bytes written
-  // move: what is left of it needs cutting off only once the file is in
-  // place, and no one waits for that. Freeing room can take a host as long
-  // as a sync (a disk that is told of every block given back).
+  // move: what is left of it is cut off while the run goes on, and no one
+  // waits for that. Freeing room can take a host as long as a sync (a disk
+  // that is told of every block given back).
   bool room_past_end_ = false;
   // Every kSyncRun bytes written are synced while the run goes on, and the
   // first kHeldRun at once: most bulletins are far smaller than a kSyncRun,
@@ -390,6 +394,7 @@ void ReplacementFile::Finished() {
     failed_ = error;
     return;
   }
+  GiveBackRoom();
   sync_.Request();
   finished_ = true;
 }
@@ -407,8 +412,24 @@ void ReplacementFile::Commit() {
     RaiseHost(kPathFileAccessError, target_, errno);
   }
   committed_ = true;
-  if (room_past_end_ && reserved_ > written_) sync_.CutLater(static_cast<off_t>(written_));
+  GiveBackRoom();
+}
+
+// Once the file is whole, the room left past its end goes back while the sync
+// and the run go on (through a descriptor of its own, which the freer closes).
+void ReplacementFile::GiveBackRoom() {
+  if (!room_past_end_ || reserved_ <= written_) return;
+  int copy = ::fcntl(fd(), F_DUPFD_CLOEXEC, 0);
+  if (copy >= 0) Free(copy, static_cast<off_t>(written_));
   reserved_ = written_;
+}
+
+void ReplacementFile::Free(int fd, off_t length) {
+  if (freer_) {
+    freer_(fd, length);
+  } else {
+    PosixFileSystem::GiveBack(fd, length);
+  }
 }
 
 // The file a name's entry leads to: a link is followed, so that the
@@ -657,11 +678,16 @@ std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
   return matches;
 }
 
-void PosixFileSystem::Free(int fd) {
+void PosixFileSystem::GiveBack(int fd, off_t length) {
+  if (length >= 0) (void)::ftruncate(fd, length);
+  ::close(fd);
+}
+
+void PosixFileSystem::Free(int fd, off_t length) {
   if (freer_) {
-    freer_(fd);
+    freer_(fd, length);
   } else {
-    ::close(fd);
+    GiveBack(fd, length);
   }
 }
 
@@ -690,7 +716,7 @@ void PosixFileSystem::Delete(const FullName& name) {
     if (kept >= 0) ::close(kept);
     RaiseFor(HostCall::kUnlink, error, path);
   }
-  if (kept >= 0) Free(kept);
+  if (kept >= 0) Free(kept, -1);
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {

@@ -13,6 +13,8 @@
 #ifndef TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,12 +42,16 @@ class PosixFileSystem : public FileSystem {
   std::uint64_t FreeBytes() override;
 
   // Takes the descriptors whose close gives a file's room back to the disk,
-  // which some hosts wait for (a file deleted, and the file a replacement
-  // took the place of), and closes each; ::close until one is set. A
-  // replacement made while it is set must be gone before it can no longer
-  // be called.
-  using Freer = std::function<void(int fd)>;
+  // which some hosts wait for (a file deleted, the file a replacement took
+  // the place of, and the room a replacement set aside past its end), and
+  // does with each what GiveBack does; GiveBack is done at once until a
+  // freer is set. A replacement made while one is set must be gone before
+  // it can no longer be called.
+  using Freer = std::function<void(int fd, off_t length)>;
   void SetFreer(Freer freer) { freer_ = std::move(freer); }
+  // Cuts the file of fd to length (unless length is -1), which gives back
+  // the room past that, and closes fd. Raises nothing.
+  static void GiveBack(int fd, off_t length);
 
   // The host path of the existing entry that a full name means. Raises
   // kPathNotFound when an entry on the way, or the entry itself, is missing.
@@ -141,8 +147,8 @@ class PosixFileSystem : public FileSystem {
   // The visible entries of a table read before.
   std::vector<DirEntry> ListTable(const DirectoryTable& table, const ForEach& for_each);
 
-  // Closes fd through freer_.
-  void Free(int fd);
+  // GiveBack through freer_.
+  void Free(int fd, off_t length);
 
   Freer freer_;
   DirectoryCache cache_;

@@ -381,18 +381,24 @@ TEST_F(PosixFileSystemTest, DeleteRemovesAndForgets) {
   EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("SUB")); }), kPathFileAccessError);
 }
 
-// What gives a file's room back to the disk goes to the freer, with no name
-// left to the file: a file deleted that has data, and the file a committed
-// replacement took the place of; an empty file deleted and a replacement
-// dropped give it nothing.
-TEST_F(PosixFileSystemTest, TheFreerClosesWhatGivesRoomBack) {
-  std::vector<off_t> freed;  // the sizes of the files
-  files_->SetFreer([&freed](int fd) {
+// What gives a file's room back to the disk goes to the freer: a file deleted
+// that has data and the file a committed replacement took the place of, with
+// no name left to them, and the room the replacement set aside past its
+// end, to be cut off. An empty file deleted and a replacement dropped give it
+// nothing.
+TEST_F(PosixFileSystemTest, TheFreerGetsWhatGivesRoomBack) {
+  struct Freed {
+    nlink_t links;
+    off_t size;
+    off_t length;
+    bool operator==(const Freed&) const = default;
+  };
+  std::vector<Freed> freed;
+  files_->SetFreer([&freed](int fd, off_t length) {
     struct stat st;
     ASSERT_EQ(::fstat(fd, &st), 0);
-    EXPECT_EQ(st.st_nlink, 0u);
-    freed.push_back(st.st_size);
-    ::close(fd);
+    freed.push_back({st.st_nlink, st.st_size, length});
+    PosixFileSystem::GiveBack(fd, length);
   });
   Put("ticarea.dat", "lines");
   Put("ticinfo.dat", "");
@@ -400,15 +406,15 @@ TEST_F(PosixFileSystemTest, TheFreerClosesWhatGivesRoomBack) {
   files_->Delete(Name("TICINFO.DAT"));
   EXPECT_FALSE(fs::exists(root_ / "ticarea.dat"));
   EXPECT_FALSE(fs::exists(root_ / "ticinfo.dat"));
-  EXPECT_EQ(freed, (std::vector<off_t>{5}));
-  Put("news.txt", "last week");
+  EXPECT_EQ(freed, (std::vector<Freed>{{0, 5, -1}}));
+  Put("news.txt", "last weeks");
   for (bool commit : {false, true}) {
     auto file = files_->OpenReplacement(Name("NEWS.TXT"));
     file->Truncate();
     file->Write("this week", 9);
     if (commit) file->Commit();
   }
-  EXPECT_EQ(freed, (std::vector<off_t>{5, 9}));
+  EXPECT_EQ(freed, (std::vector<Freed>{{0, 5, -1}, {1, 9, 9}, {0, 10, -1}}));
   EXPECT_EQ(Get("news.txt"), "this week");
   files_->SetFreer(nullptr);
 }

@@ -166,7 +166,7 @@ ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_
       work_per_thread_(std::max<std::size_t>(work_per_thread, 1)) {
   if (max_threads_ == 0) return;
   StartFor(work_per_thread_);
-  inner_.SetFreer([this](int fd) { Free(fd); });
+  inner_.SetFreer([this](int fd, off_t length) { Free(fd, length); });
 }
 
 // The workers start with every signal blocked, so that a key's signal still
@@ -258,7 +258,7 @@ ReadAhead::~ReadAhead() {
   }
   work_.notify_all();
   for (std::thread& thread : threads) thread.join();
-  for (int fd : freeing_) ::close(fd);
+  for (const auto& [fd, length] : freeing_) PosixFileSystem::GiveBack(fd, length);
 }
 
 unsigned ReadAhead::ThreadsForThisMachine() {
@@ -459,14 +459,14 @@ std::unique_ptr<HostFile> ReadAhead::OpenOutput(const FullName& name) {
 // files that the run or a hint holds. No more than kCloseRun wait for a
 // worker (a pattern may delete thousands), so that the run's own opens
 // always find descriptors free.
-void ReadAhead::Free(int fd) {
+void ReadAhead::Free(int fd, off_t length) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (started_ == 0 || freeing_.size() >= kCloseRun) {
     lock.unlock();
-    ::close(fd);
+    PosixFileSystem::GiveBack(fd, length);
     return;
   }
-  freeing_.push_back(fd);
+  freeing_.emplace_back(fd, length);
   lock.unlock();
   work_.notify_one();
 }
@@ -575,10 +575,11 @@ bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {
 
 bool ReadAhead::FreeSome(std::unique_lock<std::mutex>& lock) {
   if (freeing_.empty()) return false;
-  std::vector<int> fds;
-  fds.swap(freeing_);
+  // One at a time: each waits for the disk, and other workers take the next.
+  auto [fd, length] = freeing_.back();
+  freeing_.pop_back();
   lock.unlock();
-  for (int fd : fds) ::close(fd);
+  PosixFileSystem::GiveBack(fd, length);
   lock.lock();
   return true;
 }

@@ -139,8 +139,8 @@ class ReadAhead : public FileSystem {
   // Hands the descriptors closed by the run to the workers; mutex_ is held.
   void GiveClosed();
   bool CloseSome(std::unique_lock<std::mutex>& lock);
-  // The POSIX layer's freer: fd goes to the workers.
-  void Free(int fd);
+  // The POSIX layer's freer: the workers give the room back.
+  void Free(int fd, off_t length);
   bool FreeSome(std::unique_lock<std::mutex>& lock);
   // Stops beginning slots, waits for those begun and closes all that is
   // held: at once when now, else on the workers while the run goes on.
@@ -189,7 +189,8 @@ class ReadAhead : public FileSystem {
   std::vector<int> closed_;             // closed by the run, not yet given to the workers
   std::vector<int> closing_;            // for the workers to close
   std::size_t closers_ = 0;             // workers closing some
-  std::vector<int> freeing_;            // of files deleted, for the workers to close
+  // For the workers to give back (PosixFileSystem::GiveBack).
+  std::vector<std::pair<int, off_t>> freeing_;
 
   // The batch of List or RunInParallel: job over ranges below batch_count_.
   const RangeJob* batch_ = nullptr;
