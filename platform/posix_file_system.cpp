@@ -62,6 +62,15 @@ bool WithinSizeLimit(std::uint64_t size) {
 }
 #endif
 
+// PosixFileSystem::GiveBack, through freer when there is one.
+void FreeThrough(const PosixFileSystem::Freer& freer, int fd, off_t length) {
+  if (freer) {
+    freer(fd, length);
+  } else {
+    PosixFileSystem::GiveBack(fd, length);
+  }
+}
+
 int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   return RetryInterrupted([&] { return ::open(path.c_str(), flags, mode); });
 }
@@ -219,7 +228,7 @@ class ReplacementFile : public PosixHostFile {
   // The file replaced gives its room back to the disk as its last
   // descriptor closes, which the freer does while the run goes on.
   ~ReplacementFile() override {
-    if (committed_ && existing_ != nullptr) Free(existing_->Release(), -1);
+    if (committed_ && existing_ != nullptr) FreeThrough(freer_, existing_->Release(), -1);
     existing_.reset();
     sync_.Stop();
     if (!committed_) ::unlink(temporary_.c_str());
@@ -249,9 +258,7 @@ class ReplacementFile : public PosixHostFile {
   bool Reserve(std::uint64_t end);
   // Writes what is held; room not used that made the file longer is cut off.
   void Complete();
-  // PosixFileSystem::GiveBack, through the freer when there is one.
-  void Free(int fd, off_t length);
-  // Hands the room set aside past the end and not used to Free.
+  // Hands the room set aside past the end and not used to the freer.
   void GiveBackRoom();
 
   std::string target_;
@@ -420,16 +427,8 @@ void ReplacementFile::Commit() {
 void ReplacementFile::GiveBackRoom() {
   if (!room_past_end_ || reserved_ <= written_) return;
   int copy = ::fcntl(fd(), F_DUPFD_CLOEXEC, 0);
-  if (copy >= 0) Free(copy, static_cast<off_t>(written_));
+  if (copy >= 0) FreeThrough(freer_, copy, static_cast<off_t>(written_));
   reserved_ = written_;
-}
-
-void ReplacementFile::Free(int fd, off_t length) {
-  if (freer_) {
-    freer_(fd, length);
-  } else {
-    PosixFileSystem::GiveBack(fd, length);
-  }
 }
 
 // The file a name's entry leads to: a link is followed, so that the
@@ -683,14 +682,6 @@ void PosixFileSystem::GiveBack(int fd, off_t length) {
   ::close(fd);
 }
 
-void PosixFileSystem::Free(int fd, off_t length) {
-  if (freer_) {
-    freer_(fd, length);
-  } else {
-    GiveBack(fd, length);
-  }
-}
-
 // A file with room on the disk is kept open across the unlink, so that the
 // room goes back as the freer closes it, not in the unlink.
 void PosixFileSystem::Delete(const FullName& name) {
@@ -716,7 +707,7 @@ void PosixFileSystem::Delete(const FullName& name) {
     if (kept >= 0) ::close(kept);
     RaiseFor(HostCall::kUnlink, error, path);
   }
-  if (kept >= 0) Free(kept, -1);
+  if (kept >= 0) FreeThrough(freer_, kept, -1);
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {

@@ -147,9 +147,6 @@ class PosixFileSystem : public FileSystem {
   // The visible entries of a table read before.
   std::vector<DirEntry> ListTable(const DirectoryTable& table, const ForEach& for_each);
 
-  // GiveBack through freer_.
-  void Free(int fd, off_t length);
-
   Freer freer_;
   DirectoryCache cache_;
   Working working_;
