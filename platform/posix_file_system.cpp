@@ -278,9 +278,9 @@ class ReplacementFile : public PosixHostFile {
   std::uint64_t reserved_ = 0;  // the room set aside from the start of the file
   bool reserving_ = true;
   // The room is set aside past the file's end, which only the bytes written
-  // move: what is left of it is cut off while the run goes on, and no one
-  // waits for that. Freeing room can take a host as long as a sync (a disk
-  // that is told of every block given back).
+  // move: what is left of it is cut off once the file is in place, and no
+  // one waits for that. Freeing room can take a host as long as a sync (a
+  // disk that is told of every block given back).
   bool room_past_end_ = false;
   // Every kSyncRun bytes written are synced while the run goes on, and the
   // first kHeldRun at once: most bulletins are far smaller than a kSyncRun,
@@ -401,7 +401,6 @@ void ReplacementFile::Finished() {
     failed_ = error;
     return;
   }
-  GiveBackRoom();
   sync_.Request();
   finished_ = true;
 }
@@ -422,8 +421,10 @@ void ReplacementFile::Commit() {
   GiveBackRoom();
 }
 
-// Once the file is whole, the room left past its end goes back while the sync
-// and the run go on (through a descriptor of its own, which the freer closes).
+// Once the file is in place, the room left past its end goes back while the
+// run ends, through a descriptor of its own, which the freer closes. Not
+// before: closing any descriptor of the file gives up this process's lock on
+// it, which keeps another run from taking the copy for a killed run's.
 void ReplacementFile::GiveBackRoom() {
   if (!room_past_end_ || reserved_ <= written_) return;
   int copy = ::fcntl(fd(), F_DUPFD_CLOEXEC, 0);

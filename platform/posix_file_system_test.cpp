@@ -249,6 +249,20 @@ TEST_F(PosixFileSystemTest, LargeReplacementIsCommittedWhole) {
   }
 }
 
+// A replacement finished (its channel closed) stays locked until it is
+// committed: another run takes an unlocked copy for one left by a killed run,
+// and would remove it.
+TEST_F(PosixFileSystemTest, AFinishedReplacementStaysLockedUntilItsCommit) {
+  Put("news.txt", "last week");
+  auto file = files_->OpenReplacement(Name("NEWS.TXT"));
+  file->Truncate();
+  file->Write("this week", 9);
+  file->Finished();
+  EXPECT_FALSE(LockHolder(root_ / ".news.txt.tavlorix", F_WRLCK).locked());
+  file->Commit();
+  EXPECT_EQ(Get("news.txt"), "this week");
+}
+
 // The room set aside for what is held is not left to the committed file:
 // the disk holds no more of it than its bytes need, whatever it held ahead.
 TEST_F(PosixFileSystemTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
