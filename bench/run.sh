@@ -54,12 +54,14 @@ else
 fi
 
 now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+# To a tenth of a millisecond: the realistic size takes some 15 ms, and whole
+# milliseconds moved its ratio by 0.07 at a time.
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
 
 median() {
 	tr ' ' '\n' | awk 'NF' | sort -n |
 		awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2];
-			else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+			else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # One timed TAVLORIX run in the working directory; sets t (seconds), or
