@@ -1,10 +1,6 @@
 #include "platform/background_sync.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
-
-#include <system_error>
 
 namespace tavlorix {
 
@@ -18,16 +14,8 @@ void BackgroundSync::Request() {
     wake_.notify_one();
     return;
   }
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    thread_ = std::thread([this] { Work(); });
-  } catch (const std::system_error&) {
-    // Without the thread the final sync does it all.
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // Without the thread the final sync does it all.
+  thread_.Start([this] { Work(); });
 }
 
 void BackgroundSync::Stop() {
@@ -36,7 +24,7 @@ void BackgroundSync::Stop() {
     stopping_ = true;
   }
   wake_.notify_one();
-  if (thread_.joinable()) thread_.join();
+  thread_.Join();
 }
 
 bool BackgroundSync::WaitForSyncs() {

@@ -6,7 +6,8 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "platform/thread.h"
 
 namespace tavlorix {
 
@@ -36,7 +37,7 @@ class BackgroundSync {
   void Sync(std::unique_lock<std::mutex>& lock);
 
   const int fd_;
-  std::thread thread_;
+  Thread thread_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;  // no sync asked for or under way

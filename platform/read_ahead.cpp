@@ -1,8 +1,6 @@
 #include "platform/read_ahead.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/error.h"
 #include "platform/host_error.h"
 #include "platform/read_buffer.h"
+#include "platform/thread.h"
 
 namespace tavlorix {
 
@@ -186,12 +185,7 @@ bool ReadAhead::StartFor(std::size_t work) {
     first = started_++ == 0;
   }
   if (first) GrowDescriptorTable();
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
   StartOne();
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   std::lock_guard<std::mutex> lock(mutex_);
   return started_ > 0;
 }
@@ -199,10 +193,8 @@ bool ReadAhead::StartFor(std::size_t work) {
 // Starts the thread counted in started_, outside the lock: no one waits at
 // it for the start. Fewer threads than asked for still serve.
 void ReadAhead::StartOne() {
-  std::thread thread;
-  try {
-    thread = std::thread([this] { Work(); });
-  } catch (const std::system_error&) {
+  Thread thread;
+  if (!thread.Start([this] { Work(); })) {
     std::lock_guard<std::mutex> lock(mutex_);
     wanted_threads_ = --started_;
     starting_ = false;
@@ -214,7 +206,7 @@ void ReadAhead::StartOne() {
     return;
   }
   lock.unlock();
-  thread.join();  // the layer is going; the new one ends at once
+  thread.Join();  // the layer is going; the new one ends at once
 }
 
 // A worker as it begins: the next one wanted is started.
@@ -249,7 +241,7 @@ void ReadAhead::GrowDescriptorTable() {
 
 ReadAhead::~ReadAhead() {
   inner_.SetFreer(nullptr);
-  std::vector<std::thread> threads;
+  std::vector<Thread> threads;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     DropAll(lock, true);
@@ -257,7 +249,7 @@ ReadAhead::~ReadAhead() {
     threads.swap(threads_);
   }
   work_.notify_all();
-  for (std::thread& thread : threads) thread.join();
+  for (Thread& thread : threads) thread.Join();
   for (const auto& [fd, length] : freeing_) PosixFileSystem::GiveBack(fd, length);
 }
 

@@ -36,10 +36,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/posix_file_system.h"
+#include "platform/thread.h"
 
 namespace tavlorix {
 
@@ -153,7 +153,7 @@ class ReadAhead : public FileSystem {
   const std::size_t work_per_thread_;
   // Under mutex_: the workers, how many are wanted and how many have been
   // started, and whether one is being started (it starts the next one).
-  std::vector<std::thread> threads_;
+  std::vector<Thread> threads_;
   std::size_t wanted_threads_ = 0;
   std::size_t started_ = 0;
   bool starting_ = false;
