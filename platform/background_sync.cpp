@@ -27,10 +27,13 @@ void BackgroundSync::Stop() {
   thread_.Join();
 }
 
-bool BackgroundSync::WaitForSyncs() {
+bool BackgroundSync::Finish() {
   if (!thread_.joinable()) return false;
-  std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [this] { return !requested_ && !syncing_; });
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !requested_ && !syncing_; });
+  }
+  Stop();
   return true;
 }
 
@@ -45,19 +48,15 @@ void BackgroundSync::Work() {
   for (;;) {
     wake_.wait(lock, [this] { return requested_ || stopping_; });
     if (stopping_) return;
-    Sync(lock);
+    requested_ = false;
+    syncing_ = true;
+    lock.unlock();
+    ::fdatasync(fd_);
+    lock.lock();
+    syncing_ = false;
+    ++syncs_;
+    if (!requested_) idle_.notify_all();
   }
-}
-
-void BackgroundSync::Sync(std::unique_lock<std::mutex>& lock) {
-  requested_ = false;
-  syncing_ = true;
-  lock.unlock();
-  ::fdatasync(fd_);
-  lock.lock();
-  syncing_ = false;
-  ++syncs_;
-  if (!requested_) idle_.notify_all();
 }
 
 }  // namespace tavlorix

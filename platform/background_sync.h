@@ -25,16 +25,14 @@ class BackgroundSync {
   void Request();
   // Waits for a sync under way and ends the thread. Nothing is synced after it.
   void Stop();
-  // Waits until every sync asked for so far has been made; false when there
-  // is no thread to make them (the caller syncs).
-  bool WaitForSyncs();
+  // Waits until every sync asked for so far has been made, then ends the
+  // thread; false when there is no thread to make them (the caller syncs).
+  bool Finish();
   // The syncs made so far.
   int syncs();
 
  private:
   void Work();
-  // One sync; mutex_ is held by lock, and let go during it.
-  void Sync(std::unique_lock<std::mutex>& lock);
 
   const int fd_;
   Thread thread_;

@@ -67,22 +67,21 @@ TEST_F(BackgroundSyncTest, ARequestIsServedAndStopEndsTheThread) {
   EXPECT_EQ(sync.syncs(), 1);
 }
 
-// WaitForSyncs returns once every sync asked for before it is made; without
-// a thread there is none to make them, and the caller is told so.
-TEST_F(BackgroundSyncTest, WaitForSyncsReturnsOnceTheSyncsAskedForAreMade) {
+// Finish makes every sync asked for before it ends the thread; without a
+// thread there is none to make them, and the caller is told so.
+TEST_F(BackgroundSyncTest, FinishMakesTheSyncsAskedForFirst) {
   int before = Threads();
   {
     BackgroundSync idle(fd_);
-    EXPECT_FALSE(idle.WaitForSyncs());
+    EXPECT_FALSE(idle.Finish());
   }
   BackgroundSync sync(fd_);
   for (int request = 0; request < 3; ++request) {
     ASSERT_EQ(::write(fd_, "data", 4), 4);
     sync.Request();
   }
-  EXPECT_TRUE(sync.WaitForSyncs());
+  EXPECT_TRUE(sync.Finish());
   EXPECT_GE(sync.syncs(), 1);
-  sync.Stop();
   EXPECT_EQ(Threads(), before);
 }
 

@@ -26,7 +26,7 @@ namespace {
 // Nothing may hang at open (a FIFO without a writer) or take the terminal.
 constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
+std::string JoinPath(const std::string& dir, std::string_view name) {
   std::string path;
   path.reserve(dir.size() + 1 + name.size());
   path += dir;
@@ -409,7 +409,7 @@ void ReplacementFile::Commit() {
   if (failed_) throw *failed_;
   Complete();
   // The bytes are on the disk before the name leads to them.
-  if (!finished_ || !sync_.WaitForSyncs()) {
+  if (!finished_ || !sync_.Finish()) {
     sync_.Stop();
     ::fsync(fd());
   }
@@ -796,7 +796,7 @@ const char* PosixFileSystem::FindInput(const InputDirectory& directory, const Sh
 
 std::string PosixFileSystem::InputPath(const InputDirectory& directory,
                                        std::string_view host_name) {
-  return JoinPath(directory.host, std::string(host_name));
+  return JoinPath(directory.host, host_name);
 }
 
 std::optional<std::string> PosixFileSystem::EntryOfCapitals(const std::string& dir,

@@ -381,7 +381,8 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   if (slot.fd >= 0) {
     // Out of the slot's room before the next slot to use it may begin.
     const PosixFileSystem::InputDirectory& directory = *directories_[*slot.directory].host;
-    std::string host_name = slot.host != nullptr ? slot.host : slot.entry.ToString();
+    std::string capitals = slot.host != nullptr ? std::string() : slot.entry.ToString();
+    std::string_view host_name = slot.host != nullptr ? std::string_view(slot.host) : capitals;
     file = std::make_unique<File>(*this, slot, PosixFileSystem::InputPath(directory, host_name),
                                   std::string_view(RoomOf(k), slot.have));
     slot.fd = -1;
