@@ -29,12 +29,13 @@ tsan: deps
 demo: release
 	@sh examples/demo.sh $(BUILD_RELEASE)/tavlorix
 
-# Both take PREFIX and DESTDIR; uninstall removes what install puts there.
+# Both take PREFIX and DESTDIR; uninstall removes what install puts there,
+# and the folders install made.
 install: release
-	@DESTDIR='$(DESTDIR)' cmake --install $(BUILD_RELEASE) --prefix '$(PREFIX)'
+	@DESTDIR='$(DESTDIR)' sh tools/install.sh install $(BUILD_RELEASE) '$(PREFIX)'
 
 uninstall:
-	@DESTDIR='$(DESTDIR)' sh tools/uninstall.sh $(BUILD_RELEASE) '$(PREFIX)'
+	@DESTDIR='$(DESTDIR)' sh tools/install.sh uninstall $(BUILD_RELEASE) '$(PREFIX)'
 
 # A Debian package in build/release (dpkg -i to install it, dpkg -r tavlorix to remove it).
 package: release

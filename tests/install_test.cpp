@@ -1,6 +1,7 @@
 // Installation: the build tree installs the program, its manual page, the
 // README and the examples into a prefix, where man finds the page, and make
-// uninstall takes back exactly what make install put there.
+// uninstall takes back exactly what make install put there, the folders it
+// made included.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -53,47 +54,76 @@ std::vector<std::string> Tree(const std::string& dir) {
   return paths;
 }
 
-// Runs a target of the Makefile on this build tree, without rebuilding it.
-int Make(const std::string& target, const Scratch& destdir) {
+// Runs a target of the Makefile on this build tree, without rebuilding it;
+// its output goes to log.
+int Make(const std::string& target, const std::string& prefix, const std::string& destdir,
+         const std::string& log) {
   std::string command = "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C '" +
                         std::string(TAVLORIX_SOURCE_DIR) + "' -o release " + target +
-                        " BUILD_RELEASE='" + BuildDirectory() + "' PREFIX=/usr DESTDIR='" +
-                        destdir.path() + "' >>'" + destdir.path() + ".log' 2>&1";
+                        " BUILD_RELEASE='" + BuildDirectory() + "' PREFIX='" + prefix +
+                        "' DESTDIR='" + destdir + "' >>'" + log + "' 2>&1";
   return std::system(command.c_str());
 }
 
 struct UninstallCase {
   const char* name;
-  std::vector<std::string> others;  // files of other programs, there before the install
-  std::vector<std::string> left;    // what the uninstall leaves
+  bool destdir;                      // staged into a DESTDIR (with the prefix /usr)
+  std::vector<std::string> others;   // files of other programs, there before the install
+  std::vector<std::string> folders;  // empty folders there before the install
+  int installs;
+  std::vector<std::string> left;  // what the uninstall leaves
 };
 
-TEST(InstallTest, UninstallRemovesWhatInstallPutIntoDestdir) {
+// Without DESTDIR the prefix is a folder of the scratch directory: opt/tavlorix.
+TEST(InstallTest, UninstallRemovesWhatInstallPutThereAndTheFoldersItMade) {
   if (!Have("cmake") || !Have("make")) GTEST_SKIP() << "cmake or make is not on the PATH";
   const UninstallCase cases[] = {
-      {"an empty DESTDIR", {}, {}},
+      {"an empty DESTDIR", true, {}, {}, 1, {}},
       {"beside other programs",
+       true,
        {"usr/bin/other", "usr/share/doc/other/README"},
+       {},
+       1,
        {"usr", "usr/bin", "usr/bin/other", "usr/share", "usr/share/doc", "usr/share/doc/other",
         "usr/share/doc/other/README"}},
+      {"an empty folder there before",
+       true,
+       {},
+       {"usr/share/man/man1"},
+       1,
+       {"usr", "usr/share", "usr/share/man", "usr/share/man/man1"}},
+      {"installed twice", true, {}, {}, 2, {}},
+      {"a prefix of its own", false, {}, {}, 1, {}},
+      {"a prefix of its own, beside another program",
+       false,
+       {"opt/tavlorix/bin/other"},
+       {},
+       1,
+       {"opt", "opt/tavlorix", "opt/tavlorix/bin", "opt/tavlorix/bin/other"}},
   };
   const std::string source = TAVLORIX_SOURCE_DIR;
   for (const UninstallCase& c : cases) {
-    Scratch destdir;
-    for (const std::string& file : c.others) destdir.Write(file, "other\n");
-    ASSERT_EQ(Make("install", destdir), 0) << c.name << "\n" << ReadFile(destdir.path() + ".log");
-    EXPECT_EQ(destdir.Read("usr/bin/tavlorix"), ReadFile(TAVLORIX_BINARY)) << c.name;
+    Scratch dir;
+    for (const std::string& file : c.others) dir.Write(file, "other\n");
+    for (const std::string& folder : c.folders) dir.MakeDirectory(folder);
+    const std::string prefix = c.destdir ? "/usr" : dir.path() + "/opt/tavlorix";
+    const std::string destdir = c.destdir ? dir.path() : "";
+    const std::string installed = c.destdir ? "usr/" : "opt/tavlorix/";
+    const std::string log = dir.path() + ".log";
+    for (int i = 0; i < c.installs; ++i) {
+      ASSERT_EQ(Make("install", prefix, destdir, log), 0) << c.name << "\n" << ReadFile(log);
+    }
+    EXPECT_EQ(dir.Read(installed + "bin/tavlorix"), ReadFile(TAVLORIX_BINARY)) << c.name;
     for (const char* file :
          {"README.md", "examples/sample/TAVLORIX.CFG", "examples/sample/INBOUND/NDF00001.TIC",
           "examples/cron/tavlorix", "examples/systemd/tavlorix.service",
           "examples/systemd/tavlorix.timer"}) {
-      EXPECT_EQ(destdir.Read(std::string("usr/share/doc/tavlorix/") + file),
-                ReadFile(source + "/" + file))
+      EXPECT_EQ(dir.Read(installed + "share/doc/tavlorix/" + file), ReadFile(source + "/" + file))
           << c.name << ": " << file;
     }
-    ASSERT_EQ(Make("uninstall", destdir), 0) << c.name << "\n" << ReadFile(destdir.path() + ".log");
-    EXPECT_EQ(Tree(destdir.path()), c.left) << c.name;
-    std::filesystem::remove(destdir.path() + ".log");
+    ASSERT_EQ(Make("uninstall", prefix, destdir, log), 0) << c.name << "\n" << ReadFile(log);
+    EXPECT_EQ(Tree(dir.path()), c.left) << c.name;
+    std::filesystem::remove(log);
   }
 }
 

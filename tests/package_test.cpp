@@ -1,9 +1,11 @@
 // The Debian package that make package builds with CPack, made here from the
 // test build tree: its fields and files, the program run from it, and an
 // install and removal with dpkg into a scratch root.
+#include <elf.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,6 +37,24 @@ std::vector<std::string> Files(const std::string& dir) {
   return files;
 }
 
+// Whether the program at path has the loader bring in shared libraries: a
+// 64-bit ELF file with a program interpreter. A program linked statically has
+// none.
+bool LoadsLibraries(const std::string& path) {
+  std::string image = ReadFile(path);
+  Elf64_Ehdr header;
+  if (image.size() < sizeof header) return false;
+  std::memcpy(&header, image.data(), sizeof header);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr program;
+    std::size_t at = header.e_phoff + i * header.e_phentsize;
+    if (at + sizeof program > image.size()) return false;
+    std::memcpy(&program, image.data() + at, sizeof program);
+    if (program.p_type == PT_INTERP) return true;
+  }
+  return false;
+}
+
 class PackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +79,7 @@ class PackageTest : public ::testing::Test {
   std::string deb;
 };
 
-TEST_F(PackageTest, ControlFieldsNameTheProgramItsVersionAndItsLibraries) {
+TEST_F(PackageTest, ControlFieldsNameTheProgramItsVersionAndWhatItLoads) {
   EXPECT_EQ(Field("Package"), "tavlorix\n");
   EXPECT_EQ(Field("Version"), "1.0.0\n");
   ASSERT_EQ(Shell(dir, "dpkg --print-architecture"), 0);
@@ -67,7 +87,13 @@ TEST_F(PackageTest, ControlFieldsNameTheProgramItsVersionAndItsLibraries) {
   EXPECT_NE(Field("Maintainer").find('@'), std::string::npos);
   EXPECT_NE(Field("Section"), "");
   EXPECT_NE(Field("Description").find("TIC"), std::string::npos);
-  EXPECT_NE(Field("Depends").find("libc6"), std::string::npos);
+  // A program linked statically depends on no package; one that loads the C
+  // library depends on its package.
+  if (LoadsLibraries(TAVLORIX_BINARY)) {
+    EXPECT_NE(Field("Depends").find("libc6"), std::string::npos);
+  } else {
+    EXPECT_EQ(Field("Depends"), "");
+  }
   std::string architecture = Field("Architecture");
   architecture.pop_back();
   EXPECT_EQ(debs[0], "tavlorix_1.0.0_" + architecture + ".deb");
