@@ -1,4 +1,4 @@
-// A model of name resolution, written apart from platform/dos_name.cpp from
+// A model of name resolution, written apart from dos/dos_name.cpp from
 // what DOS accepts, for the names fuzzer to hold ResolveName against.
 #ifndef TAVLORIX_FUZZ_NAME_MODEL_H_
 #define TAVLORIX_FUZZ_NAME_MODEL_H_

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "common/error.h"
+#include "dos/dos_name.h"
 #include "fuzz/fuzz_directory.h"
 #include "fuzz/fuzz_tree.h"
 #include "fuzz/name_model.h"
-#include "platform/dos_name.h"
 #include "platform/posix_file_system.h"
 
 namespace tavlorix::fuzz {

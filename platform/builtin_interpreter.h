@@ -2,24 +2,11 @@
 // command "DIR path > file" itself, through the file system, and nothing
 // else. It never starts a shell or any other program.
 //
-// The listing it writes (every line ending in CR LF):
-//    Volume in drive C has no label
-//    Volume Serial Number is 0000-0000
-//    Directory of C:\IN
-//   (empty line)
-//   .            <DIR>         05-31-94  10:44a
-//   ..           <DIR>         05-31-94  10:44a
-//   ABC      TIC           123 05-31-94   6:22p
-//   LONGNA~1 TIC         1,234 05-31-94  12:00a
-//           4 file(s)          1,357 bytes
-//                        1,234,567 bytes free
-// An entry has its base name in columns 1-8, a blank, its extension in
-// columns 10-12, then the size (or <DIR>) right-aligned to column 26, a blank,
-// the date mm-dd-yy and the time, local. "." and ".." come first outside the
-// root, then the entries by their 8.3 names and aliases in byte order. A path
-// that names a file lists that file, one with * or ? the matching entries;
-// when nothing is there the heading is followed by "File not found". No
-// heading or total line has a blank in column 9 followed by "TIC".
+// The listing it writes is the text of dos/dir_listing.h. "." and ".." come
+// first outside the root, then the entries by their 8.3 names and aliases in
+// byte order. A path that names a file lists that file, one with * or ? the
+// matching entries; when nothing is there the heading is followed by "File
+// not found".
 #ifndef TAVLORIX_PLATFORM_BUILTIN_INTERPRETER_H_
 #define TAVLORIX_PLATFORM_BUILTIN_INTERPRETER_H_
 
@@ -29,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dir_listing.h"
 #include "platform/file_system.h"
 
 namespace tavlorix {
@@ -51,7 +39,6 @@ class BuiltinInterpreter {
   void Listing(std::string_view path, const Put& put);
 
  private:
-  std::string Heading(std::string_view shown);
   // The entries of directory that match filter (all when null): "." and ".."
   // outside the root, and those listed; none when it cannot be listed.
   struct Shown {

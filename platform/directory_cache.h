@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/short_names.h"
+#include "dos/short_names.h"
 
 namespace tavlorix {
 

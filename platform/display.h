@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/screen.h"
+#include "dos/screen.h"
 
 namespace tavlorix {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_name.h"
+#include "dos/dir_listing.h"
+#include "dos/dos_name.h"
 
 namespace tavlorix {
 
@@ -43,14 +44,6 @@ class HostFile {
   // stays as it was. Nothing for any other file; a file that wraps another
   // must pass it on. Raises kPathFileAccessError when the host refuses.
   virtual void Commit() {}
-};
-
-// One entry of a directory as DOS sees it.
-struct DirEntry {
-  ShortName name;  // the 8.3 name, or the generated alias
-  bool directory = false;
-  std::uint64_t size = 0;
-  std::time_t modified = 0;
 };
 
 class FileSystem {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/screen.h"
 #include "platform/display.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
 
 namespace tavlorix {
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Fails when a file of a layer includes a header of a layer that builds on it.
-# The layers, from the bottom: common, platform, textfile, run, stages, driver.
+# The layers, from the bottom: common, dos, platform, textfile, run, stages, driver.
 # Unit tests (*_test.cpp) and the test support (testing/) may include any layer.
 cd "$(dirname "$0")/.." || exit 1
 status=0
@@ -22,9 +22,10 @@ check() {
 	done
 }
 check common common
-check platform common platform
-check textfile common platform textfile
-check run common platform textfile run
-check stages common platform textfile run stages
-check driver common platform textfile run stages driver
+check dos common dos
+check platform common dos platform
+check textfile common dos platform textfile
+check run common dos platform textfile run
+check stages common dos platform textfile run stages
+check driver common dos platform textfile run stages driver
 exit $status

@@ -1,8 +1,8 @@
 // The 80 x 25 text screen: a code page 437 byte and a colour attribute per
 // cell, and the cursor. It is the truth that every console operation changes
 // and that tests read; a Display may mirror it.
-#ifndef TAVLORIX_PLATFORM_SCREEN_H_
-#define TAVLORIX_PLATFORM_SCREEN_H_
+#ifndef TAVLORIX_DOS_SCREEN_H_
+#define TAVLORIX_DOS_SCREEN_H_
 
 #include <array>
 #include <cstdint>
@@ -70,4 +70,4 @@ constexpr std::uint8_t Attribute(int foreground, int background) {
 
 }  // namespace tavlorix
 
-#endif  // TAVLORIX_PLATFORM_SCREEN_H_
+#endif  // TAVLORIX_DOS_SCREEN_H_

@@ -1,8 +1,8 @@
 // The local date and time of file times, to the minute, for a listing of
 // many files: most files of a directory were written within a few minutes,
 // and asking the C library for each costs more than the rest of its line.
-#ifndef TAVLORIX_PLATFORM_LOCAL_MINUTES_H_
-#define TAVLORIX_PLATFORM_LOCAL_MINUTES_H_
+#ifndef TAVLORIX_DOS_LOCAL_MINUTES_H_
+#define TAVLORIX_DOS_LOCAL_MINUTES_H_
 
 #include <ctime>
 
@@ -27,4 +27,4 @@ class LocalMinutes {
 
 }  // namespace tavlorix
 
-#endif  // TAVLORIX_PLATFORM_LOCAL_MINUTES_H_
+#endif  // TAVLORIX_DOS_LOCAL_MINUTES_H_

@@ -1,4 +1,4 @@
-#include "platform/dos_name.h"
+#include "dos/dos_name.h"
 
 #include <algorithm>
 #include <array>

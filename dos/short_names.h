@@ -1,8 +1,8 @@
 // The names under which DOS sees the entries of a host directory: an entry
 // whose upper-cased host name is a valid 8.3 name keeps it; every other entry
 // gets a generated alias STEM~N.EXT.
-#ifndef TAVLORIX_PLATFORM_SHORT_NAMES_H_
-#define TAVLORIX_PLATFORM_SHORT_NAMES_H_
+#ifndef TAVLORIX_DOS_SHORT_NAMES_H_
+#define TAVLORIX_DOS_SHORT_NAMES_H_
 
 #include <cstddef>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_name.h"
+#include "dos/dos_name.h"
 
 namespace tavlorix {
 
@@ -56,4 +56,4 @@ ShortName NameAlone(std::string_view host_name);
 
 }  // namespace tavlorix
 
-#endif  // TAVLORIX_PLATFORM_SHORT_NAMES_H_
+#endif  // TAVLORIX_DOS_SHORT_NAMES_H_

@@ -1,4 +1,4 @@
-#include "platform/short_names.h"
+#include "dos/short_names.h"
 
 #include <gtest/gtest.h>
 

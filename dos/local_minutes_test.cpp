@@ -1,4 +1,4 @@
-#include "platform/local_minutes.h"
+#include "dos/local_minutes.h"
 
 #include <gtest/gtest.h>
 

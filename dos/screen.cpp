@@ -1,4 +1,4 @@
-#include "platform/screen.h"
+#include "dos/screen.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // DOS names: resolution of a name into a full name, and the 8.3 form of a
 // name component.
-#ifndef TAVLORIX_PLATFORM_DOS_NAME_H_
-#define TAVLORIX_PLATFORM_DOS_NAME_H_
+#ifndef TAVLORIX_DOS_DOS_NAME_H_
+#define TAVLORIX_DOS_DOS_NAME_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -111,4 +111,4 @@ bool MatchesPattern(const ShortName& pattern, const ShortName& name);
 
 }  // namespace tavlorix
 
-#endif  // TAVLORIX_PLATFORM_DOS_NAME_H_
+#endif  // TAVLORIX_DOS_DOS_NAME_H_
