@@ -4,7 +4,7 @@ BUILD_RELEASE := build/release
 BUILD_TEST := build/test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release test tsan demo install uninstall package deps clean format fuzz
+.PHONY: all release test tsan thread-safety demo install uninstall package deps clean format fuzz
 
 all: release
 
@@ -21,10 +21,15 @@ test: deps
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) sh tools/tsan.sh optional
+	@JOBS=$(JOBS) sh tools/thread-safety.sh optional
 
 # The read-ahead's tests and a few end-to-end runs under ThreadSanitizer (build/tsan).
 tsan: deps
 	@JOBS=$(JOBS) sh tools/tsan.sh
+
+# The product compiled by clang++ with -Wthread-safety -Werror (build/clang).
+thread-safety: deps
+	@JOBS=$(JOBS) sh tools/thread-safety.sh
 
 demo: release
 	@sh examples/demo.sh $(BUILD_RELEASE)/tavlorix

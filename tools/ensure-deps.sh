@@ -7,6 +7,8 @@ have() { command -v "$1" >/dev/null 2>&1; }
 have cmake || missing="$missing cmake"
 have ninja || missing="$missing ninja-build"
 have g++ || missing="$missing g++"
+# The thread-safety build of make test.
+have clang++ || missing="$missing clang"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 have tmux || missing="$missing tmux"
 have man || missing="$missing man-db"
