@@ -109,7 +109,10 @@ TEST_F(LpPrinterTest, WithoutACommandTheSwitchDoesNothing) {
 }
 
 TEST_F(LpPrinterTest, ACommandThatStopsReadingDoesNotEndTheRun) {
-  AddCommand("lp", "exit 0\n");
+  // The first command exits without reading its input; the next one copies.
+  std::string first = dir_ + "/first";
+  AddCommand("lp", "if [ -e '" + first + "' ]; then /bin/cat > '" + Output("lp") + "'; else : > '" +
+                       first + "'; fi\n");
   LpPrinter printer;
   printer.Switch(true);
   std::string block(65536, 'p');
@@ -118,7 +121,7 @@ TEST_F(LpPrinterTest, ACommandThatStopsReadingDoesNotEndTheRun) {
   printer.Switch(true);
   printer.Write("again");
   printer.Switch(false);
-  SUCCEED();
+  EXPECT_EQ(Read(Output("lp")), "again");
 }
 
 }  // namespace
