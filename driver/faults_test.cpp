@@ -22,6 +22,7 @@
 #include "platform/read_ahead.h"
 #include "testing/case_name.h"
 #include "testing/failing_file_system.h"
+#include "testing/filling_disk.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_directory.h"
 #include "testing/testing_host.h"
@@ -31,91 +32,6 @@ namespace tavlorix {
 namespace {
 
 namespace fs = std::filesystem;
-
-// One write request that reached the disk.
-struct WriteRecord {
-  std::string file;  // the full name the file was opened under
-  std::size_t size = 0;
-  std::size_t stored = 0;
-  Place place;  // the step of the run that made it
-};
-
-// A disk that has room for a given number of bytes more and then for none:
-// a write stores what is left of the room (fewer bytes than given once it is
-// used up), or, when a refusal is set, a write that does not fit raises that
-// error and stores nothing. Truncating a file gives no room back. Every write
-// is recorded with the step that made it.
-class FillingDisk : public FileSystem {
- public:
-  explicit FillingDisk(FileSystem& inner) : inner_(inner) {}
-
-  void Limit(std::size_t room, int refusal = 0) {
-    room_ = room;
-    refusal_ = refusal;
-  }
-  // Called for every write: how much of n bytes to pass on; raises a refusal.
-  std::size_t Admit(const std::string& file, std::size_t n) {
-    std::size_t stored = room_ ? std::min(n, *room_) : n;
-    if (refusal_ != 0 && stored < n) Raise(refusal_);
-    if (room_) *room_ -= stored;
-    writes.push_back({file, n, stored, where ? where() : Place{}});
-    return stored;
-  }
-
-  std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
-  std::unique_ptr<HostFile> OpenInput(const FullName& name) override {
-    return inner_.OpenInput(name);
-  }
-  std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
-  std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
-  std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
-  void Delete(const FullName& name) override { inner_.Delete(name); }
-  std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
-  bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
-  std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
-  void RunInParallel(std::size_t count, const RangeJob& job) override {
-    inner_.RunInParallel(count, job);
-  }
-  void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
-    inner_.ExpectInput(names, bytes, whole);
-  }
-
-  std::function<Place()> where;
-  std::vector<WriteRecord> writes;
-
- private:
-  FileSystem& inner_;
-  std::optional<std::size_t> room_;
-  int refusal_ = 0;
-};
-
-class FillingFile : public HostFile {
- public:
-  FillingFile(FillingDisk& disk, std::string name, std::unique_ptr<HostFile> inner)
-      : disk_(disk), name_(std::move(name)), inner_(std::move(inner)) {}
-  std::size_t Read(char* buffer, std::size_t n) override { return inner_->Read(buffer, n); }
-  std::size_t Write(const char* buffer, std::size_t n) override {
-    std::size_t admitted = disk_.Admit(name_, n);
-    return admitted == 0 ? 0 : inner_->Write(buffer, admitted);
-  }
-  void Truncate() override { inner_->Truncate(); }
-  std::string HostPath() const override { return inner_->HostPath(); }
-  void Finished() override { inner_->Finished(); }
-  void Commit() override { inner_->Commit(); }
-
- private:
-  FillingDisk& disk_;
-  std::string name_;
-  std::unique_ptr<HostFile> inner_;
-};
-
-std::unique_ptr<HostFile> FillingDisk::OpenOutput(const FullName& name) {
-  return std::make_unique<FillingFile>(*this, name.ToString(), inner_.OpenOutput(name));
-}
-
-std::unique_ptr<HostFile> FillingDisk::OpenReplacement(const FullName& name) {
-  return std::make_unique<FillingFile>(*this, name.ToString(), inner_.OpenReplacement(name));
-}
 
 // The file systems and the state of one in-process run in the working
 // directory: the run's host over a FailingFileSystem over a FillingDisk over

@@ -1,0 +1,75 @@
+// A file system for tests that passes every request on to another one and
+// has room for a given number of bytes more, then for none: a disk that
+// fills up at any write of the run.
+#ifndef TAVLORIX_TESTING_FILLING_DISK_H_
+#define TAVLORIX_TESTING_FILLING_DISK_H_
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "platform/file_system.h"
+
+namespace tavlorix {
+
+// One write request that reached the disk.
+struct WriteRecord {
+  std::string file;  // the full name the file was opened under
+  std::size_t size = 0;
+  std::size_t stored = 0;
+  Place place;  // the step of the run that made it
+};
+
+// A disk that has room for a given number of bytes more and then for none:
+// a write stores what is left of the room (fewer bytes than given once it is
+// used up), or, when a refusal is set, a write that does not fit raises that
+// error and stores nothing. Truncating a file gives no room back. Every write
+// is recorded with the step that made it.
+class FillingDisk : public FileSystem {
+ public:
+  explicit FillingDisk(FileSystem& inner) : inner_(inner) {}
+
+  // From now on there is room for `room` bytes; with a refusal, a write that
+  // does not fit raises it.
+  void Limit(std::size_t room, int refusal = 0) {
+    room_ = room;
+    refusal_ = refusal;
+  }
+  // Called for every write: how much of n bytes to pass on; raises a refusal.
+  std::size_t Admit(const std::string& file, std::size_t n);
+
+  std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
+  std::unique_ptr<HostFile> OpenInput(const FullName& name) override {
+    return inner_.OpenInput(name);
+  }
+  std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
+  std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
+  std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
+  void Delete(const FullName& name) override { inner_.Delete(name); }
+  std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
+  bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
+  std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
+  void RunInParallel(std::size_t count, const RangeJob& job) override {
+    inner_.RunInParallel(count, job);
+  }
+  void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
+    inner_.ExpectInput(names, bytes, whole);
+  }
+
+  // The step of the run that makes a write, for its record.
+  std::function<Place()> where;
+  std::vector<WriteRecord> writes;
+
+ private:
+  FileSystem& inner_;
+  std::optional<std::size_t> room_;
+  int refusal_ = 0;
+};
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_TESTING_FILLING_DISK_H_
