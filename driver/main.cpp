@@ -36,6 +36,8 @@ int RunOnce(const tavlorix::Options& options) {
   tavlorix::Run run(host);
   run.area_keyword = options.area_keyword;
   run.report.keep_unmatched = options.report;
+  run.list_files = options.files;
+  run.report.files = options.files;
   int status = tavlorix::RunProgram(run);
   if (options.report && status == tavlorix::kExitNormal) {
     Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name)));

@@ -5,7 +5,7 @@
 namespace tavlorix {
 namespace {
 
-enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport };
+enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport, kFiles };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -14,6 +14,7 @@ constexpr option kLongOptions[] = {
     {"area-keyword", no_argument, nullptr, kAreaKeyword},
     {"check", no_argument, nullptr, kCheck},
     {"report", no_argument, nullptr, kReport},
+    {"files", no_argument, nullptr, kFiles},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -63,6 +64,9 @@ bool Apply(int result, Options& options) {
     case kReport:
       options.report = true;
       return true;
+    case kFiles:
+      options.files = true;
+      return true;
     default:
       return false;
   }
@@ -104,6 +108,9 @@ std::string Usage() {
          "      --area-keyword   take each TIC file's first 'Area' line as its area line\n"
          "      --check          check the setup, print what is wrong, change nothing\n"
          "      --report         after the run, report what it did on standard error\n"
+         "      --files          list every arrived file under its area, in columns:\n"
+         "                         NAME.EXT          SIZE  DESCRIPTION\n"
+         "                         (name 1-12, size 14-23, description 26-79)\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

@@ -11,8 +11,8 @@ namespace {
 struct OptionsCase {
   const char* name;
   std::vector<std::string> args;
-  // Expected: the flags help, version, area keyword, check, report as a
-  // string of letters (h v a c r), the directories, or the error line.
+  // Expected: the flags help, version, area keyword, check, report, files as
+  // a string of letters (h v a c r f), the directories, or the error line.
   std::string flags;
   std::vector<std::string> directories;
   std::optional<std::string> error;
@@ -25,6 +25,7 @@ std::string Flags(const Options& o) {
   if (o.area_keyword) flags += 'a';
   if (o.check) flags += 'c';
   if (o.report) flags += 'r';
+  if (o.files) flags += 'f';
   return flags;
 }
 
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"Clustered", {"-hC", "bbs"}, "h", {"bbs"}, kNone},
         OptionsCase{"UniqueAbbreviation", {"--rep"}, "r", kHere, kNone},
         OptionsCase{"DoubleDashEnds", {"--report", "--"}, "r", kHere, kNone},
+        OptionsCase{"FilesShortened", {"--fi", "--report"}, "rf", kHere, kNone},
         OptionsCase{"UnknownLong", {"--x"}, "", kHere, "tavlorix: unrecognized option '--x'"},
         OptionsCase{"UnknownLongWithValue",
                     {"--colour=red"},
@@ -125,9 +127,10 @@ TEST(OptionsTest, UsageHasOneLinePerOption) {
     if (line.rfind("  ", 0) == 0 && line[line.find_first_not_of(' ')] == '-')
       option_lines.push_back(line.substr(0, line.find("  ", 6)));
   }
-  EXPECT_EQ(option_lines, (std::vector<std::string>{"  -C, --directory=DIR", "      --area-keyword",
-                                                    "      --check", "      --report",
-                                                    "  -h, --help", "      --version"}));
+  EXPECT_EQ(option_lines,
+            (std::vector<std::string>{"  -C, --directory=DIR", "      --area-keyword",
+                                      "      --check", "      --report", "      --files",
+                                      "  -h, --help", "      --version"}));
 }
 
 TEST(OptionsTest, VersionComesFromTheBuild) {

@@ -17,9 +17,13 @@ std::string ReportText(const RunReport& report, const std::optional<Bulletin>& b
   std::string text = Item("TIC files read", std::to_string(report.tic_files));
   text += Item("distinct area lines", std::to_string(report.distinct_areas));
   text += Item("areas written", std::to_string(report.areas_written));
+  if (report.files) text += Item("file entries written", std::to_string(report.file_entries));
   for (const std::string& area : report.unmatched) text += Item("unmatched area", area);
   for (const std::string& tic : report.without_area) {
     text += Item("TIC file without an area line", tic);
+  }
+  for (const std::string& tic : report.without_file) {
+    text += Item("TIC file without a File line", tic);
   }
   if (report.nothing_to_process) {
     text += Item("bulletin", "not written, no TIC file in the inbound directory");

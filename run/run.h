@@ -12,6 +12,7 @@
 #include "common/error.h"
 #include "platform/host.h"
 #include "run/console.h"
+#include "run/file_list.h"
 #include "textfile/files.h"
 
 namespace tavlorix {
@@ -29,6 +30,9 @@ struct RunReport {
   std::vector<std::string> unmatched;     // area items without a record
   bool keep_unmatched = true;             // a run without --report keeps none
   std::vector<std::string> without_area;  // TIC files without an area line
+  bool files = false;                     // --files: the entries are reported
+  int file_entries = 0;                   // file entries written
+  std::vector<std::string> without_file;  // TIC files without a File line
   bool nothing_to_process = false;        // the listing named no TIC file
 };
 
@@ -48,6 +52,11 @@ struct Run {
   // --area-keyword: a TIC file's area line is its first line that begins
   // with the keyword Area.
   bool area_keyword = false;
+  // --files: the files each TIC file announces, written under their areas;
+  // the listing scan fills the list, every pass of the matching stage
+  // writes from it.
+  bool list_files = false;
+  FileList file_list;
   RunReport report;
 
   // Configuration lines 1 and 2, exactly as read.

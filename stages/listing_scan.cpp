@@ -1,14 +1,19 @@
 #include "stages/listing_scan.h"
 
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "common/error.h"
 #include "common/text.h"
+#include "stages/tic_keywords.h"
 
 namespace tavlorix {
 namespace {
 
 constexpr std::uint16_t kUnit = 0x0003;
+// With --files the TIC files are read ahead whole up to this size.
+constexpr std::size_t kWholeTicBytes = 64 * 1024;
 enum ListingScanStep : std::uint16_t {
   kOpenListing = 1,
   kOpenAreaList,
@@ -57,10 +62,12 @@ std::string ShownTicName(const Run& run, std::string_view entry) {
 // The first line that begins with Area, in any letter case, and a blank or
 // TAB, the TAB made a blank; none when the file has no such line. Tick
 // processors write other lines first, and some end lines in LF alone. A file
-// without any line fails at the first read, as a TIC file always has.
-std::optional<std::string> KeywordAreaLine(Run& run) {
+// without any line fails at the first read, as a TIC file always has. Every
+// line read goes to *keywords as well, when given.
+std::optional<std::string> KeywordAreaLine(Run& run, TicKeywords* keywords) {
   std::string line = run.files.ReadAnyLine(3);
   for (;;) {
+    if (keywords != nullptr) keywords->Take(line);
     if (line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
         (line[4] == ' ' || line[4] == '\t')) {
       line[4] = ' ';
@@ -72,23 +79,102 @@ std::optional<std::string> KeywordAreaLine(Run& run) {
   }
 }
 
-// Copies the area line of the TIC file of one entry, upper-cased, to the area list.
-void CopyAreaLine(Run& run, std::string_view entry) {
+// The rest of the TIC file, after its area line, into *keywords: each line
+// only as far as a keyword line can use it, so that a TIC file of any size
+// and any line length is read in bounded memory and fails only where
+// reading its area line would have.
+void ReadKeywordLines(Run& run, TicKeywords* keywords) {
+  std::string line;
+  while (run.files.ReadLineStart(3, &line, TicKeywords::kLineBytes)) keywords->Take(line);
+}
+
+// The sizes of the files in the inbound directory by their DOS names, listed
+// at the first file whose TIC file gives no size.
+class InboundSizes {
+ public:
+  // The size of the file of that name beside the TIC files, when there is
+  // one that a DOS name reaches and its size fits the column.
+  std::optional<std::uint64_t> Of(Run& run, const std::string& name) {
+    try {
+      FileSystem& fs = run.host.files();
+      std::string current = fs.CurrentDirectory();
+      if (!listed_) List(fs, ResolveName(run.inbound, current));
+      FullName full = ResolveName(run.inbound + "\\" + name, current);
+      if (full.pattern || full.components.empty()) return std::nullopt;
+      ShortName file = full.components.back();
+      full.components.pop_back();
+      if (full.ToString() != inbound_) return std::nullopt;
+      auto found = sizes_.find(file.ToString());
+      if (found == sizes_.end() || found->second > TicKeywords::kMaxSize) return std::nullopt;
+      return found->second;
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  }
+
+ private:
+  void List(FileSystem& fs, const FullName& inbound) {
+    listed_ = true;
+    inbound_ = inbound.ToString();
+    for (const DirEntry& entry : fs.List(inbound)) {
+      if (!entry.directory) sizes_.emplace(entry.name.ToString(), entry.size);
+    }
+  }
+
+  bool listed_ = false;
+  std::string inbound_;  // the full name of the inbound directory
+  std::unordered_map<std::string, std::uint64_t> sizes_;
+};
+
+// The area item that the area list gives back for an area line: the line
+// without the blanks and TABs before it and the blanks after it. A line with
+// a comma or a double quote is read back otherwise, and its files are left
+// out.
+std::optional<std::string> AreaItem(const std::string& area) {
+  if (area.find_first_of(",\"") != std::string::npos) return std::nullopt;
+  std::size_t first = area.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  return area.substr(first, area.find_last_not_of(' ') + 1 - first);
+}
+
+// The entry of a TIC file whose area line was read, for --files.
+void AddEntry(Run& run, const std::string& area, TicKeywords& keywords, InboundSizes& sizes,
+              std::string_view listing_line) {
+  if (!keywords.has_file()) {
+    run.report.without_file.push_back(ShownTicName(run, listing_line));
+    return;
+  }
+  std::optional<std::string> item = AreaItem(area);
+  if (!item) return;
+  std::optional<std::uint64_t> size = keywords.size();
+  if (!size) size = sizes.Of(run, keywords.file());
+  run.file_list.Add(std::move(keywords).Entry(std::move(*item), size));
+}
+
+// Copies the area line of the TIC file of one entry, upper-cased, to the
+// area list. With --files the whole TIC file is read, for the entry of the
+// file it announces.
+void CopyAreaLine(Run& run, std::string_view entry, InboundSizes& sizes) {
   Step(run, {kUnit, kBuildTicName});
   std::string name = TicFileName(run, entry);
   Step(run, {kUnit, kOpenTicFile});
   run.files.Open(name, 3, Mode::kInput);
   Step(run, {kUnit, kReadAreaLine});
   std::optional<std::string> area;
+  TicKeywords keywords;
+  TicKeywords* wanted = run.list_files ? &keywords : nullptr;
   if (run.area_keyword) {
-    area = KeywordAreaLine(run);
+    area = KeywordAreaLine(run, wanted);
   } else {
     area = run.files.ReadLine(3);
+    if (wanted != nullptr) wanted->Take(*area);
   }
+  if (wanted != nullptr) ReadKeywordLines(run, wanted);
   ++run.report.tic_files;
   if (area) {
-    Step(run, {kUnit, kWriteAreaLine});
     UpperInPlace(&*area);
+    if (wanted != nullptr) AddEntry(run, *area, keywords, sizes, entry);
+    Step(run, {kUnit, kWriteAreaLine});
     run.files.WriteLine(2, *area);
   } else {
     run.report.without_area.push_back(ShownTicName(run, entry));
@@ -118,12 +204,13 @@ std::vector<std::string> ListedTicFiles(Run& run) {
 
 void FirstPass(Run& run) {
   std::string line;
+  InboundSizes sizes;
   for (;;) {
     Step(run, {kUnit, kTestListingEnd});
     if (run.files.AtEnd(1)) return;
     Step(run, {kUnit, kReadListingLine});
     run.files.ReadLine(1, &line);
-    if (IsTicEntry(line)) CopyAreaLine(run, line);
+    if (IsTicEntry(line)) CopyAreaLine(run, line, sizes);
   }
 }
 
@@ -151,12 +238,18 @@ bool IsTicEntry(std::string_view line) {
 
 bool ListingScan(Run& run) {
   Step(run, {kUnit, kOpenListing});
-  // Of each TIC file the run reads the first line, which its first block holds.
-  run.files.ExpectInput(ListedTicFiles(run), Files::kBufferSize, false);
+  // Of each TIC file the run reads the first line, which its first block
+  // holds; with --files, the whole file.
+  if (run.list_files) {
+    run.files.ExpectInput(ListedTicFiles(run), kWholeTicBytes, true);
+  } else {
+    run.files.ExpectInput(ListedTicFiles(run), Files::kBufferSize, false);
+  }
   run.files.Open("TICINFO.DAT", 1, Mode::kInput);
   Step(run, {kUnit, kOpenAreaList});
   run.files.Open("TICAREA.DAT", 2, Mode::kOutput);
   FirstPass(run);
+  run.file_list.Sort();
   Step(run, {kUnit, kCloseListing});
   run.files.Close(1);
   Step(run, {kUnit, kCloseAreaList});

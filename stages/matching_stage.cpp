@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "stages/entry_lines.h"
 
 // The area table is searched from its first record for every area item. Read
 // afresh each time, a run of a few hundred areas would read TAVLORIX.DAT a few
@@ -46,6 +47,7 @@ enum MatchingStep : std::uint16_t {
   kReadBlockLine,
   kWriteBlockLine,
   kCloseBlock,
+  kWriteEntryLine,
 };
 
 // The steps of the records read whole, as the paragraph above says.
@@ -155,6 +157,24 @@ void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
   run.files.Close(4);
 }
 
+// With --files: the entries of the area after its block, then their count
+// and total.
+void WriteEntries(Run& run) {
+  std::span<const FileEntry> entries = run.file_list.Of(run.item);
+  if (entries.empty()) return;
+  std::uint64_t bytes = 0;
+  for (const FileEntry& entry : entries) {
+    for (const std::string& line : EntryLines(entry)) {
+      Step(run, {kUnit, kWriteEntryLine});
+      run.files.WriteLine(1, line);
+    }
+    bytes += entry.size.value_or(0);
+    ++run.report.file_entries;
+  }
+  Step(run, {kUnit, kWriteEntryLine});
+  run.files.WriteLine(1, TotalLine(entries.size(), bytes));
+}
+
 // Whether a line of the area list is read back as exactly one item, itself.
 bool IsPlainItem(const std::string& line) {
   return !line.empty() && line.find(',') == std::string::npos &&
@@ -190,6 +210,7 @@ void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std
 
 void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::string>& areas) {
   run.report.areas_written = 0;
+  run.report.file_entries = 0;
   run.report.unmatched.clear();
   bool expected = false;
   Foreseen foreseen;
@@ -214,6 +235,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
     if (match) {
       WriteMatch(run, *match, &line);
       ++run.report.areas_written;
+      if (run.list_files) WriteEntries(run);
     } else if (run.report.keep_unmatched) {
       run.report.unmatched.push_back(run.item);
     }

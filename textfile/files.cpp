@@ -88,6 +88,25 @@ std::string ReadAnyLineFrom(Channel& channel) {
   return line;
 }
 
+bool ReadLineStartFrom(Channel& channel, std::string& line, std::size_t keep) {
+  char c;
+  if (!channel.Get(&c)) return false;
+  channel.PutBack();
+  line.clear();
+  for (;;) {
+    std::string_view run = channel.Plain();
+    line.append(run.substr(0, keep - std::min(keep, line.size())));
+    channel.Skip(run.size());
+    if (!channel.Get(&c)) return true;
+    if (c == kCr) {
+      EndLine(channel);
+      return true;
+    }
+    if (c == kLf) return true;
+    if (c != kNul && line.size() < keep) line.push_back(c);
+  }
+}
+
 // Everything up to the next double quote, which is consumed; the end of the
 // file ends the field as well. Then blanks are skipped and a comma or a line
 // end is consumed; any other byte begins the next field.
@@ -287,6 +306,16 @@ void Files::ReadLine(int channel, std::string* line) {
 
 std::string Files::ReadAnyLine(int channel) {
   return ReadAnyLineFrom(Readable(channel));
+}
+
+bool Files::ReadLineStart(int channel, std::string* line, std::size_t keep) {
+  Channel& record = Readable(channel);
+  try {
+    return ReadLineStartFrom(record, *line, keep);
+  } catch (Error& error) {
+    NameFile(error, record);
+    throw;
+  }
 }
 
 std::uint64_t Files::Offset(int channel) {

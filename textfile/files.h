@@ -67,6 +67,11 @@ class Files {
   // One whole line that ends at CR, LF or CR LF, for text written with either
   // line end; otherwise as ReadLine.
   std::string ReadAnyLine(int channel);
+  // One line that ends at CR, LF or CR LF, of which at most keep bytes are
+  // kept in *line: the rest of a longer line is passed over, so a line of
+  // any length is read in bounded memory and raises nothing for its length.
+  // NUL bytes are dropped. False, *line left as it was, at the end of the file.
+  bool ReadLineStart(int channel, std::string* line, std::size_t keep);
   // The bytes of an input file consumed so far, line ends included.
   std::uint64_t Offset(int channel);
   // One comma-separated field.

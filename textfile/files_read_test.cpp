@@ -118,6 +118,17 @@ TEST_P(AnyLineReadTest, SplitsAtEveryLineEnd) {
   EXPECT_EQ(ErrorOf([&] { files.ReadAnyLine(1); }), kInputPastEndOfFile);
 }
 
+// The bounded read splits alike, and answers the end instead of raising it.
+TEST_P(AnyLineReadTest, TheBoundedReadSplitsAlike) {
+  Put("DATA.TXT", GetParam().bytes);
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::vector<std::string> lines;
+  std::string line = "kept";
+  while (files.ReadLineStart(1, &line, 100)) lines.push_back(line);
+  EXPECT_EQ(lines, GetParam().lines);
+  EXPECT_EQ(line, lines.empty() ? "kept" : lines.back());
+}
+
 INSTANTIATE_TEST_SUITE_P(Bytes, AnyLineReadTest,
                          ::testing::Values(LineCase{"CrLf", "A\r\nB\r\n", {"A", "B"}},
                                            LineCase{"LfAlone", "A\nB\nC", {"A", "B", "C"}},
@@ -138,6 +149,21 @@ TEST_F(FilesTest, LongerLfLineThanARunHoldsIsIllegal) {
   files.Open("DATA.TXT", 1, Mode::kInput);
   EXPECT_EQ(files.ReadAnyLine(1), "A");
   EXPECT_EQ(ErrorOf([&] { files.ReadAnyLine(1); }), kIllegalFunctionCall);
+}
+
+// A line far longer than a run can hold keeps its first bytes and costs no
+// error; the line after it is read whole.
+TEST_F(FilesTest, TheBoundedReadPassesOverTheRestOfALongLine) {
+  Put("DATA.TXT", std::string(100000, 'x') + "\0y\r\nNEXT\n"s + std::string(700, 'z'));
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::string line;
+  ASSERT_TRUE(files.ReadLineStart(1, &line, 5));
+  EXPECT_EQ(line, "xxxxx");
+  ASSERT_TRUE(files.ReadLineStart(1, &line, 5));
+  EXPECT_EQ(line, "NEXT");
+  ASSERT_TRUE(files.ReadLineStart(1, &line, 600));
+  EXPECT_EQ(line, std::string(600, 'z'));
+  EXPECT_FALSE(files.ReadLineStart(1, &line, 5));
 }
 
 // The offset counts what the reads consumed, across the 512-byte refills.

@@ -1,0 +1,35 @@
+// The lines of the file entries under an area, in columns that hold on an
+// 80-column screen: no line passes 79 bytes.
+//
+//   columns  1-12  the file name; a longer one takes a line of its own
+//           14-23  the size in bytes, right-aligned, blank when unknown
+//           26-79  the description, wrapped at blanks onto lines that
+//                  start at column 26
+//
+// After an area's entries, one line: "2 FILES, 20351 BYTES".
+#ifndef TAVLORIX_STAGES_ENTRY_LINES_H_
+#define TAVLORIX_STAGES_ENTRY_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/file_list.h"
+
+namespace tavlorix {
+
+constexpr std::size_t kNameColumns = 12;
+constexpr std::size_t kSizeColumns = 10;
+constexpr std::size_t kDescriptionColumn = 26;
+constexpr std::size_t kLastColumn = 79;
+
+// The lines of one entry, without line ends or trailing blanks.
+std::vector<std::string> EntryLines(const FileEntry& entry);
+
+// The count and the total of the known sizes of an area's entries.
+std::string TotalLine(std::size_t files, std::uint64_t bytes);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_STAGES_ENTRY_LINES_H_

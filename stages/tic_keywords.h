@@ -1,0 +1,68 @@
+// The keyword lines of one TIC file (File, Fullname, Size, Desc, LDesc)
+// gathered into the bulletin entry of the file it announces.
+#ifndef TAVLORIX_STAGES_TIC_KEYWORDS_H_
+#define TAVLORIX_STAGES_TIC_KEYWORDS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/file_list.h"
+
+namespace tavlorix {
+
+class TicKeywords {
+ public:
+  // A description keeps at most this many lines and bytes; what is cut ends
+  // in "...".
+  static constexpr std::size_t kMaxLines = 32;
+  static constexpr std::size_t kMaxBytes = 4096;
+  // The bytes of a line worth reading: a longer one is cut in any case.
+  static constexpr std::size_t kLineBytes = kMaxBytes + 64;
+  // The largest size shown: ten digits.
+  static constexpr std::uint64_t kMaxSize = 9'999'999'999;
+  // A name keeps at most this many bytes.
+  static constexpr std::size_t kMaxName = 255;
+
+  // One line of the TIC file. A keyword line is its first word in any
+  // letter case, then a blank or TAB, then the value; the first File,
+  // Fullname and Size line count, every Desc and LDesc line in order.
+  void Take(std::string_view line);
+
+  bool has_file() const { return file_.has_value(); }
+  // Size, when it is a number of at most ten digits.
+  std::optional<std::uint64_t> size() const { return size_; }
+  // The File name as the TIC file gives it, for finding the file itself.
+  const std::string& file() const { return *file_; }
+
+  // The entry for area (the area item), the description its LDesc lines
+  // where it has any, else its Desc lines; only when has_file().
+  FileEntry Entry(std::string area, std::optional<std::uint64_t> size) &&;
+
+ private:
+  // Description lines kept within the bounds.
+  struct Lines {
+    void Add(std::string line);
+    std::vector<std::string> lines;
+    std::size_t bytes = 0;
+    bool cut = false;
+  };
+
+  std::optional<std::string> file_;
+  std::optional<std::string> full_name_;
+  std::optional<std::uint64_t> size_;
+  bool size_seen_ = false;
+  Lines desc_;
+  Lines long_desc_;
+};
+
+// A text as the bulletin shows it: control bytes made blanks, then blanks
+// and TABs at both ends gone, upper-cased.
+std::string Shown(std::string_view text);
+
+}  // namespace tavlorix
+
+#endif  // TAVLORIX_STAGES_TIC_KEYWORDS_H_
