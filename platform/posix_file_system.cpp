@@ -23,14 +23,6 @@ namespace tavlorix {
 
 namespace {
 
-std::string JoinPath(const std::string& dir, std::string_view name) {
-  std::string path;
-  path.reserve(dir.size() + 1 + name.size());
-  path += dir;
-  if (dir != "/") path += '/';
-  return path += name;
-}
-
 // Where a name leads on the host when its component i is missing in dir: the
 // rest as the DOS components.
 std::string MissingPath(std::string host, const FullName& name, std::size_t i) {
@@ -288,11 +280,29 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
     existing->Prepare(true);
   }
   std::string target = existing ? FollowLink(path) : path;
+  // A link that leads to no file yet: the file is made where it points.
+  std::optional<std::string> link;
+  if (!existing) link = DanglingLink(dir, name.components.back());
+  if (link) target = FollowLink(*link);
   std::unique_ptr<ReplacementFile> replacement =
       ReplacementFile::Make(target, std::move(existing), freer_);
+  int error = errno;
   cache_.Forget(dir);
   if (replacement != nullptr) return replacement;
+  // Written in place, the bulletin would go through the link, into the same
+  // directory that has just refused it.
+  if (link) RaiseFor(HostCall::kOpenOutput, error, target);
   return OpenOutput(name);
+}
+
+std::optional<std::string> PosixFileSystem::DanglingLink(const std::string& dir,
+                                                         const ShortName& name) {
+  std::optional<std::string> host = Lookup(dir, name, false, HostCall::kFindOutput);
+  if (!host) return std::nullopt;
+  std::string path = JoinPath(dir, *host);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) < 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  return path;
 }
 
 std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {

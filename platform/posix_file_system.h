@@ -124,6 +124,9 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> Lookup(const std::string& dir, const ShortName& name, bool hidden_too,
                                     HostCall find);
   std::optional<std::string> Probe(const std::string& dir, const ShortName& name, HostCall find);
+  // The host path of name's entry in dir when it is a link whose file is
+  // missing (the open found none).
+  std::optional<std::string> DanglingLink(const std::string& dir, const ShortName& name);
   // The host path of the entry that bears exactly name's capitals in dir,
   // when there is one: that entry is name's, whatever else dir holds, and
   // it is found without reading dir.

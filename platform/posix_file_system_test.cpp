@@ -344,6 +344,78 @@ TEST_F(PosixFileSystemTest, ReplacementTakesOverAStrayCopyAndFollowsALink) {
   EXPECT_EQ(Entries(root_ / "www"), (std::set<std::string>{"bulletin.txt"}));
 }
 
+// A link made before the first run leads to no file yet: the file is made
+// where the last link of the chain points, a relative link read from its own
+// directory, and every link stays a link.
+struct DanglingLinkCase {
+  const char* name;
+  const char* bulletin;                                    // the DOS name of the bulletin
+  std::vector<std::pair<std::string, std::string>> links;  // where, what it holds
+};
+
+TEST_F(PosixFileSystemTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPointsTo) {
+  const std::string absolute = (root_ / "www/bulletin.txt").string();
+  const DanglingLinkCase cases[] = {
+      {"absolute", "NEWS.TXT", {{"NEWS.TXT", absolute}}},
+      {"relative", "NEWS.TXT", {{"NEWS.TXT", "www/bulletin.txt"}}},
+      {"relative, from a folder", "PUB\\NEWS.TXT", {{"pub/news.txt", "../www/bulletin.txt"}}},
+      {"a chain",
+       "PUB\\NEWS.TXT",
+       {{"pub/news.txt", "../www/current"}, {"www/current", "bulletin.txt"}}},
+  };
+  for (const DanglingLinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "www");
+    fs::remove_all(root_ / "pub");
+    fs::remove(root_ / "NEWS.TXT");
+    fs::create_directory(root_ / "www");
+    fs::create_directory(root_ / "pub");
+    for (const auto& [where, what] : c.links) fs::create_symlink(what, root_ / where);
+    files_ = std::make_unique<PosixFileSystem>();
+    auto file = files_->OpenReplacement(Name(c.bulletin));
+    EXPECT_EQ(file->HostPath(), absolute);
+    EXPECT_EQ(file->Write("this week", 9), 9u);
+    EXPECT_FALSE(fs::exists(root_ / "www/bulletin.txt"));
+    file->Commit();
+    file.reset();
+    EXPECT_EQ(Get("www/bulletin.txt"), "this week");
+    for (const auto& [where, what] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(root_ / where)) << where;
+      EXPECT_EQ(fs::read_symlink(root_ / where), what) << where;
+    }
+  }
+}
+
+// A link into a folder that is not there is refused as a missing path, and
+// nothing is made anywhere.
+TEST_F(PosixFileSystemTest, ReplacementThroughALinkIntoNoFolderIsAMissingPath) {
+  fs::create_symlink("www/bulletin.txt", root_ / "NEWS.TXT");
+  EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("NEWS.TXT")); }), kPathNotFound);
+  EXPECT_TRUE(fs::is_symlink(root_ / "NEWS.TXT"));
+  EXPECT_EQ(Entries(root_), (std::set<std::string>{"NEWS.TXT"}));
+}
+
+// The web server that reads the bulletin through its group keeps it: the
+// replacement gets the old file's owner and group, and its mode.
+TEST_F(PosixFileSystemTest, ReplacementKeepsTheOwnerAndGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  Put("news.txt", "last week");
+  ASSERT_EQ(::chown((root_ / "news.txt").c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chmod((root_ / "news.txt").c_str(), 0640), 0);
+  auto file = files_->OpenReplacement(Name("NEWS.TXT"));
+  file->Truncate();
+  EXPECT_EQ(file->Write("this week", 9), 9u);
+  file->Commit();
+  struct stat st = {};
+  ASSERT_EQ(::stat((root_ / "news.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Get("news.txt"), "this week");
+}
+
 // Where the directory takes no new file but the bulletin may be written, it
 // is written in place.
 TEST_F(PosixFileSystemTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenInPlace) {

@@ -10,6 +10,14 @@
 
 namespace tavlorix {
 
+std::string JoinPath(const std::string& dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path += dir;
+  if (dir != "/") path += '/';
+  return path += name;
+}
+
 // path is what the call was made for.
 [[noreturn]] void RaiseFor(HostCall call, int error, const std::string& path) {
   RaiseHost(HostError(call, error), path, error);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -20,6 +21,9 @@ namespace tavlorix {
 
 // Nothing may hang at open (a FIFO without a writer) or take the terminal.
 inline constexpr int kOpenFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// name in the host directory dir.
+std::string JoinPath(const std::string& dir, std::string_view name);
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode);
 

@@ -44,6 +44,29 @@ std::string TemporaryPath(const std::string& target) {
   return dir + "." + base + ".tavlorix";
 }
 
+// As many links as the host follows in one name.
+constexpr int kMostLinks = 40;
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What the link at path holds; none when it cannot be read.
+std::optional<std::string> ReadLink(const std::string& path) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 }  // namespace
 
 std::size_t ReplacementFile::Write(const char* buffer, std::size_t n) {
@@ -127,9 +150,12 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
   lock.l_whence = SEEK_SET;
   ::fcntl(fd, F_SETLK, &lock);
   struct stat st = {};
-  if (existing != nullptr && ::stat(target.c_str(), &st) < 0) st.st_mode = 0;
+  Kept kept;
+  if (existing != nullptr && ::stat(target.c_str(), &st) == 0) {
+    kept = {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+  }
   return std::make_unique<ReplacementFile>(fd, target, std::move(temporary), std::move(existing),
-                                           st.st_mode & 07777, std::move(freer));
+                                           kept, std::move(freer));
 }
 
 // Room set aside and not used is cut off again.
@@ -161,12 +187,25 @@ void ReplacementFile::Commit() {
     sync_.Stop();
     ::fsync(fd());
   }
-  if (existing_ != nullptr && mode_ != 0) ::fchmod(fd(), mode_);
+  TakeOver();
   if (::rename(temporary_.c_str(), target_.c_str()) < 0) {
     RaiseHost(kPathFileAccessError, target_, errno);
   }
   committed_ = true;
   GiveBackRoom();
+}
+
+// Root may give the file any owner; another user only a group he is in, and
+// where even that is refused the file stays his, with his group (or the
+// directory's). The bits go last: a change of owner clears the set-id bits.
+void ReplacementFile::TakeOver() {
+  if (existing_ == nullptr || kept_.mode == 0) return;
+  struct stat st;
+  if (::fstat(fd(), &st) == 0 && (st.st_uid != kept_.owner || st.st_gid != kept_.group)) {
+    if (::fchown(fd(), kept_.owner, kept_.group) < 0)
+      ::fchown(fd(), static_cast<uid_t>(-1), kept_.group);
+  }
+  ::fchmod(fd(), kept_.mode);
 }
 
 // Once the file is in place, the room left past its end goes back while the
@@ -181,11 +220,20 @@ void ReplacementFile::GiveBackRoom() {
 }
 
 std::string FollowLink(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) < 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string resolved = real;
+  std::string at = path;
+  for (int links = 0; links < kMostLinks; ++links) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) < 0 || !S_ISLNK(st.st_mode)) break;
+    std::optional<std::string> to = ReadLink(at);
+    if (!to || to->empty()) break;
+    at = to->front() == '/' ? *to : JoinPath(DirectoryOf(at), *to);
+  }
+  if (at == path) return path;
+  // Named by the real path of its directory, as messages show it.
+  std::size_t slash = at.rfind('/');
+  char* real = ::realpath(DirectoryOf(at).c_str(), nullptr);
+  if (real == nullptr) return at;
+  std::string resolved = JoinPath(real, slash == std::string::npos ? at : at.substr(slash + 1));
   std::free(real);
   return resolved;
 }

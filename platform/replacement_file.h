@@ -24,14 +24,21 @@ namespace tavlorix {
 // existing, when the target exists, holds its lock until the commit.
 class ReplacementFile : public PosixHostFile {
  public:
+  // What the new file takes over from the one it replaces.
+  struct Kept {
+    mode_t mode = 0;  // the permission bits; 0 when there is no file
+    uid_t owner = 0;
+    gid_t group = 0;
+  };
+
   ReplacementFile(int fd, std::string target, std::string temporary,
-                  std::unique_ptr<PosixHostFile> existing, mode_t mode,
+                  std::unique_ptr<PosixHostFile> existing, const Kept& kept,
                   PosixFileSystem::Freer freer)
       : PosixHostFile(fd, target),
         target_(std::move(target)),
         temporary_(std::move(temporary)),
         existing_(std::move(existing)),
-        mode_(mode),
+        kept_(kept),
         freer_(std::move(freer)) {}
   // The file replaced gives its room back to the disk as its last
   // descriptor closes, which the freer does while the run goes on.
@@ -49,7 +56,8 @@ class ReplacementFile : public PosixHostFile {
   // the commit's: it raises it, as it would have met it.
   void Finished() override;
 
-  // Opens the temporary file for target; none when the directory refuses it.
+  // Opens the temporary file for target; none when the directory refuses it
+  // (errno says why).
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,
                                                std::unique_ptr<PosixHostFile> existing,
                                                PosixFileSystem::Freer freer);
@@ -68,11 +76,14 @@ class ReplacementFile : public PosixHostFile {
   void Complete();
   // Hands the room set aside past the end and not used to the freer.
   void GiveBackRoom();
+  // Gives the file the owner, group and permission bits of the one it
+  // replaces, as far as the host lets this process.
+  void TakeOver();
 
   std::string target_;
   std::string temporary_;
   std::unique_ptr<PosixHostFile> existing_;
-  mode_t mode_;  // the permission bits the replaced file had
+  Kept kept_;
   PosixFileSystem::Freer freer_;
   bool committed_ = false;
   std::optional<Error> failed_;  // met by Finished, for the commit to raise
@@ -99,8 +110,10 @@ class ReplacementFile : public PosixHostFile {
   BackgroundSync sync_{fd()};
 };
 
-// The file a name's entry leads to: a link is followed, so that the
-// replacement lands where the link points and the link stays.
+// The file a name's entry leads to: a link is followed, and the links it
+// leads to, so that the replacement lands where the last one points and every
+// link stays. That file need not exist yet (a link made before the first
+// run); a relative link is read from the directory that holds it.
 std::string FollowLink(const std::string& path);
 
 }  // namespace tavlorix
