@@ -42,6 +42,9 @@ int RunOnce(const tavlorix::Options& options) {
   if (options.report && status == tavlorix::kExitNormal) {
     Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name)));
   }
+  // What is left (the host's threads joined, the process's exit) cannot
+  // change the run.
+  tavlorix::PosixKeyboard::HoldSignalsToTheEnd();
   return status;
 }
 

@@ -38,10 +38,13 @@ class PosixHost : public Host {
   void WriteStderr(std::string_view bytes) override;
 
  private:
+  // First, so that its handlers of the stop signals stay until every worker
+  // of the read-ahead is joined: a stop that comes after the run is done
+  // only asks it to stop, and the run still ends as it was to end.
+  PosixKeyboard keyboard_;
   PosixFileSystem files_;
   ReadAhead read_ahead_{files_, ReadAhead::ThreadsForThisMachine(), ReadAhead::kWorkPerThread};
   std::unique_ptr<Display> display_;
-  PosixKeyboard keyboard_;
   LpPrinter printer_;
   // Last, so that the settings come back while the keyboard still turns a
   // SIGTERM or SIGHUP into a stop request.

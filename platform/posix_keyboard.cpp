@@ -1,6 +1,8 @@
 #include "platform/posix_keyboard.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -98,6 +100,13 @@ void PosixKeyboard::WaitKey() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
   ReadOneKey();
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void PosixKeyboard::HoldSignalsToTheEnd() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : kSignals) sigaddset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 }  // namespace tavlorix

@@ -34,6 +34,11 @@ class PosixKeyboard : public Keyboard {
   // ends the wait early.
   void WaitKey() override;
 
+  // The run is over: the process keeps the keys' signals from now on, to
+  // the end. A stop then has nothing left to stop and is never delivered, so
+  // the process ends with the run's status whenever it comes.
+  static void HoldSignalsToTheEnd();
+
   // The signals whose handlers the keyboard installs.
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGQUIT};
 

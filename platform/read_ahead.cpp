@@ -1,6 +1,7 @@
 #include "platform/read_ahead.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
+#include <exception>
 #include <utility>
 
 #include "common/error.h"
@@ -161,8 +162,10 @@ class ReadAhead::File : public HostFile {
 // run's thread made most of the listing's host calls itself.
 ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_per_thread)
     : inner_(inner),
-      max_threads_(threads),
-      work_per_thread_(std::max<std::size_t>(work_per_thread, 1)) {
+      max_threads_(DescriptorShare() > 0 ? threads : 0),
+      work_per_thread_(std::max<std::size_t>(work_per_thread, 1)),
+      max_files_(DescriptorShare() * kMaxFiles / (kMaxFiles + 2 * kCloseRun)),
+      max_closes_(DescriptorShare() * kCloseRun / (kMaxFiles + 2 * kCloseRun)) {
   if (max_threads_ == 0) return;
   StartFor(work_per_thread_);
   inner_.SetFreer([this](int fd, off_t length) { Free(fd, length); });
@@ -253,16 +256,33 @@ ReadAhead::~ReadAhead() {
   for (const auto& [fd, length] : freeing_) PosixFileSystem::GiveBack(fd, length);
 }
 
+// The CPUs the process may run on, not the machine's: a run held to one
+// (taskset -c 0) has no core to spare for a worker.
 unsigned ReadAhead::ThreadsForThisMachine() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 1 ? 0 : std::min(cores, kMaxThreads);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) < 0) return 0;
+  auto cpus = static_cast<unsigned>(CPU_COUNT(&set));
+  return cpus <= 1 ? 0 : std::min(cpus, kMaxThreads);
+}
+
+// A share of the process's descriptors: the run keeps what it needs for its
+// own files and directories (kKeptForRun), and the layer may hold half of the
+// rest, open ahead or waiting to be closed. Below that share nothing is held.
+std::size_t ReadAhead::DescriptorShare() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) < 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return kMaxFiles + 2 * kCloseRun;
+  }
+  if (limit.rlim_cur <= kKeptForRun) return 0;
+  return std::min<std::size_t>((limit.rlim_cur - kKeptForRun) / 2, kMaxFiles + 2 * kCloseRun);
 }
 
 void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) {
   if (max_threads_ == 0) return;
   std::unique_lock<std::mutex> lock(mutex_);
   DropAll(lock, names.empty());
-  if (names.empty() || bytes == 0 || bytes > kMaxBytes) return;
+  if (names.empty() || bytes == 0 || bytes > kMaxBytes || max_files_ == 0) return;
   lock.unlock();
   if (!StartFor(names.size())) return;
   std::unique_ptr<Slot[]> slots = MakeSlots(names);
@@ -271,7 +291,7 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
   count_ = names.size();
   bytes_ = bytes;
   whole_ = whole;
-  room_ = std::min({kMaxFiles, kMaxBytes / bytes, names.size()});
+  room_ = std::min({max_files_, kMaxBytes / bytes, names.size()});
   rooms_ = std::make_unique_for_overwrite<char[]>(room_ * bytes);
   next_ = 0;
   cursor_ = 0;
@@ -394,7 +414,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
 
 std::optional<std::size_t> ReadAhead::Find(const FullName& name) const {
   std::size_t cursor = cursor_.load(std::memory_order_relaxed);
-  std::size_t end = std::min(count_, std::max(next_.load(), cursor) + kMaxFiles);
+  std::size_t end = std::min(count_, std::max(next_.load(), cursor) + max_files_);
   for (std::size_t k = cursor; k < end; ++k) {
     if (IsSlot(name, k)) return k;
   }
@@ -449,12 +469,12 @@ std::unique_ptr<HostFile> ReadAhead::OpenOutput(const FullName& name) {
 }
 
 // Nothing waits for such a close but the layer's end: it is not one of the
-// files that the run or a hint holds. No more than kCloseRun wait for a
+// files that the run or a hint holds. No more than max_closes_ wait for a
 // worker (a pattern may delete thousands), so that the run's own opens
 // always find descriptors free.
 void ReadAhead::Free(int fd, off_t length) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (started_ == 0 || freeing_.size() >= kCloseRun) {
+  if (started_ == 0 || freeing_.size() >= max_closes_) {
     lock.unlock();
     PosixFileSystem::GiveBack(fd, length);
     return;
@@ -539,10 +559,16 @@ void ReadAhead::Fetch(std::size_t k) {
 // run goes on meanwhile. While a hint runs, the workers get the descriptors
 // a run at a time, and close them between the files they fetch or with the
 // next wake-up for more files ahead: waking one for them alone would cost
-// the run a host call. Once no hint runs, one is woken for each.
+// the run a host call. Once no hint runs, one is woken for each. Past
+// max_closes_ waiting, the run closes the file itself.
 void ReadAhead::CloseLater(int fd) {
+  if (waiting_closes_.load() >= max_closes_) {
+    ::close(fd);
+    return;
+  }
+  ++waiting_closes_;
   closed_.push_back(fd);
-  if (closed_.size() < kCloseRun && count_ != 0) return;
+  if (closed_.size() * 2 < max_closes_ && count_ != 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
   GiveClosed();
   if (count_ == 0) work_.notify_one();
@@ -560,6 +586,7 @@ bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {
   ++closers_;
   lock.unlock();
   for (int fd : fds) ::close(fd);
+  waiting_closes_ -= fds.size();
   lock.lock();
   --closers_;
   if (run_waits_) done_.notify_all();
@@ -583,11 +610,18 @@ void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock, bool now) {
   done_.wait(lock, [&] { return fetching_ == 0 && (!now || closers_ == 0); });
   run_waits_ = false;
   for (std::size_t i = 0; i < count_; ++i) {
-    if (slots_[i].fd >= 0) closed_.push_back(slots_[i].fd);
+    if (slots_[i].fd < 0) continue;
+    if (now || waiting_closes_.load() >= max_closes_) {
+      ::close(slots_[i].fd);
+      continue;
+    }
+    ++waiting_closes_;
+    closed_.push_back(slots_[i].fd);
   }
   GiveClosed();
   if (now) {
     for (int fd : closing_) ::close(fd);
+    waiting_closes_ -= closing_.size();
     closing_.clear();
   } else if (!closing_.empty()) {
     work_.notify_one();
@@ -608,9 +642,18 @@ bool ReadAhead::TakeBatchJob(std::unique_lock<std::mutex>& lock) {
   ++batch_running_;
   const RangeJob& job = *batch_;
   lock.unlock();
-  job(first, last);
+  std::exception_ptr failure;
+  try {
+    job(first, last);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   lock.lock();
   --batch_running_;
+  if (failure) {
+    batch_next_ = batch_count_;  // no more of it is begun
+    if (!batch_failure_) batch_failure_ = failure;
+  }
   if (run_waits_) done_.notify_all();
   return true;
 }
@@ -628,6 +671,9 @@ void ReadAhead::RunBatch(std::size_t count, const RangeJob& job) {
   done_.wait(lock, [this] { return batch_running_ == 0; });
   run_waits_ = false;
   batch_ = nullptr;
+  if (std::exception_ptr failure = std::exchange(batch_failure_, nullptr)) {
+    std::rethrow_exception(failure);
+  }
 }
 
 }  // namespace tavlorix

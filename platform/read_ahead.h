@@ -15,12 +15,15 @@
 // the workers at once.
 //
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
-// any time. A file handed over is closed by a worker after the run closes
-// it; what a hint left open is closed by the workers once the run has opened
-// all its names or given a new hint, and at once by an empty ExpectInput,
-// which leaves nothing open. The workers also close what gives a file's room
-// back to the disk (PosixFileSystem::SetFreer). All but the workers' calls
-// come from one thread, the run's. Destruction also stops and joins the workers;
+// any time, and fewer where the process may open few files
+// (DescriptorShare): what the layer holds never takes a descriptor that the
+// run without it would have had. A job of a batch that raises is caught where
+// it runs, no more of the batch is begun, and the failure is raised to the
+// caller once every job begun has ended. A file handed over is closed by a worker after the run
+// closes it; what a hint left open is closed by the workers once the run has opened all its names
+// or given a new hint, and at once by an empty ExpectInput, which leaves nothing open. The workers
+// also close what gives a file's room back to the disk (PosixFileSystem::SetFreer). All but the
+// workers' calls come from one thread, the run's. Destruction also stops and joins the workers;
 // every file handed over must be closed before it. Without workers the
 // layer passes everything on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
@@ -31,6 +34,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,9 +66,14 @@ class ReadAhead : public FileSystem {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // As many threads as the machine has cores, at most kMaxThreads; none on
-  // a machine of one core.
+  // As many threads as the process has CPUs to run on, at most kMaxThreads;
+  // none when it has one.
   static unsigned ThreadsForThisMachine();
+  // The descriptors left to the run whatever the limit of the process.
+  static constexpr std::size_t kKeptForRun = 32;
+  // The descriptors the layer may hold at once, open ahead or waiting to be
+  // closed or freed, under the process's limit now; 0 when it may hold none.
+  static std::size_t DescriptorShare();
 
   std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
@@ -151,6 +160,10 @@ class ReadAhead : public FileSystem {
   PosixFileSystem& inner_;
   const unsigned max_threads_;
   const std::size_t work_per_thread_;
+  // Of the descriptor share: files held ahead, and closes (as many frees)
+  // waiting for a worker.
+  const std::size_t max_files_;
+  const std::size_t max_closes_;
   // Under mutex_: the workers, how many are wanted and how many have been
   // started, and whether one is being started (it starts the next one).
   std::vector<Thread> threads_;
@@ -183,12 +196,13 @@ class ReadAhead : public FileSystem {
   // slot k + room_ begins only after the run has reached slot k. The workers
   // ask the heap for nothing.
   std::unique_ptr<char[]> rooms_;
-  std::atomic<std::size_t> next_{0};    // the first slot not begun; changed under mutex_
-  std::atomic<std::size_t> cursor_{0};  // the first slot the run has not reached
-  std::size_t fetching_ = 0;            // workers fetching
-  std::vector<int> closed_;             // closed by the run, not yet given to the workers
-  std::vector<int> closing_;            // for the workers to close
-  std::size_t closers_ = 0;             // workers closing some
+  std::atomic<std::size_t> next_{0};            // the first slot not begun; changed under mutex_
+  std::atomic<std::size_t> cursor_{0};          // the first slot the run has not reached
+  std::size_t fetching_ = 0;                    // workers fetching
+  std::vector<int> closed_;                     // closed by the run, not yet given to the workers
+  std::vector<int> closing_;                    // for the workers to close
+  std::atomic<std::size_t> waiting_closes_{0};  // in closed_ and closing_
+  std::size_t closers_ = 0;                     // workers closing some
   // For the workers to give back (PosixFileSystem::GiveBack).
   std::vector<std::pair<int, off_t>> freeing_;
 
@@ -198,6 +212,9 @@ class ReadAhead : public FileSystem {
   std::size_t batch_next_ = 0;
   std::size_t batch_run_ = 0;  // the items of one job
   std::size_t batch_running_ = 0;
+  // The first failure a job of the batch raised, for the run to raise: no
+  // more of the batch is begun after it.
+  std::exception_ptr batch_failure_;
 };
 
 }  // namespace tavlorix

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -459,6 +461,105 @@ TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
     EXPECT_EQ(listed[i].directory, expected[i].directory);
     EXPECT_EQ(listed[i].size, expected[i].size);
     EXPECT_EQ(listed[i].modified, expected[i].modified);
+  }
+}
+
+// A job that raises, on the run's thread or a worker's, ends the batch: its
+// failure reaches the caller once no job of the batch runs any more, and the
+// layer serves the next batch as usual.
+TEST_F(ReadAheadTest, AJobThatRaisesEndsItsBatchWithTheFailure) {
+  for (unsigned workers : {0u, 1u, 8u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    ReadAhead ahead(posix_, workers);
+    std::atomic<int> running{0};
+    std::atomic<bool> ran_after{false};
+    std::atomic<bool> returned{false};
+    EXPECT_THROW(ahead.RunInParallel(5000,
+                                     [&](std::size_t first, std::size_t last) {
+                                       if (returned) ran_after = true;
+                                       ++running;
+                                       std::this_thread::sleep_for(std::chrono::microseconds(50));
+                                       --running;
+                                       if (first <= 2500 && 2500 < last) throw std::bad_alloc();
+                                     }),
+                 std::bad_alloc);
+    returned = true;
+    EXPECT_EQ(running, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(ran_after);
+    std::atomic<std::size_t> covered{0};
+    ahead.RunInParallel(100, [&](std::size_t first, std::size_t last) { covered += last - first; });
+    EXPECT_EQ(covered, 100u);
+  }
+}
+
+// Runs body in a child process and expects it to end normally: what it sets
+// (a descriptor limit, the CPUs it may use) stays in the child.
+void InChild(const std::function<void()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Under any limit of open files, the layer holds no more descriptors than
+// its share leaves the run, and none below the share: the run's own opens
+// find what they would find without the layer.
+TEST_F(ReadAheadTest, WhatIsHeldStaysWithinTheDescriptorLimit) {
+  std::vector<std::string> names = PutTicFiles(600);
+  for (rlim_t limit : {rlim_t{16}, rlim_t{40}, rlim_t{64}, rlim_t{128}, rlim_t{350}}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    InChild([&] {
+      std::size_t before = DescriptorsOfThePosixLayer();
+      struct rlimit lower = {limit, limit};
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+      std::size_t share = ReadAhead::DescriptorShare();
+      EXPECT_LE(share, limit > ReadAhead::kKeptForRun ? (limit - ReadAhead::kKeptForRun) / 2 : 0);
+      ReadAhead ahead(posix_, 8);
+      ahead.ExpectInput(Names(names), 512, false);
+      std::size_t most = before;
+      for (const std::string& name : names) {
+        auto file = ahead.OpenInput(Name(name));
+        ASSERT_EQ(ReadAll(*file), "x");
+        file.reset();
+        most = std::max(most, OpenDescriptors());
+      }
+      // The inbound directory's descriptor and the one listing /proc come on
+      // top.
+      EXPECT_LE(most, before + share + 2);
+      if (share == 0) {
+        EXPECT_EQ(ahead.load().files, 0u);
+      }
+    });
+  }
+}
+
+// Only the CPUs the process may run on count: held to one, it starts no
+// worker.
+TEST_F(ReadAheadTest, WorkersComeFromTheCpusTheProcessMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  for (int cpus : {1, 2, 64}) {
+    if (cpus > CPU_COUNT(&all) && cpus != 64) continue;
+    SCOPED_TRACE(std::to_string(cpus) + " CPUs");
+    InChild([&] {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      int kept = 0;
+      for (int cpu = 0; cpu < CPU_SETSIZE && kept < cpus; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+          CPU_SET(cpu, &some);
+          ++kept;
+        }
+      }
+      ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+      unsigned expected = kept <= 1 ? 0 : std::min<unsigned>(kept, ReadAhead::kMaxThreads);
+      EXPECT_EQ(ReadAhead::ThreadsForThisMachine(), expected);
+    });
   }
 }
 

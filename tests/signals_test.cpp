@@ -2,6 +2,8 @@
 // whatever happens, every temporary file the run writes holds whole lines
 // that a complete run writes first, never a half-flushed buffer, and the
 // bulletin is last week's or the complete new one, never a part.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -264,6 +266,39 @@ TEST(SignalsTest, KillWhileWritingLeavesLastWeeksBulletinUntilTheNextRun) {
   EXPECT_EQ(next.status, 0) << next.out;
   EXPECT_TRUE(m.Complete());
   EXPECT_FALSE(m.dir.Exists(stray));
+}
+
+// A stop that comes once the new bulletin is in place finds the run done:
+// it ends as a complete run does, with status 0 and nothing said, however
+// soon after the rename the signal arrives.
+TEST(SignalsTest, StopJustAfterTheBulletinIsInPlaceEndsTheRunNormally) {
+  Medium m;
+  int caught = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    m.Clean();
+    struct stat last_week;
+    ASSERT_EQ(stat((m.dir.path() + "/NEWS.TXT").c_str(), &last_week), 0);
+    Child child(m.dir, "late-stop");
+    auto give_up = Clock::now() + std::chrono::seconds(10);
+    bool replaced = false;
+    while (!replaced && Clock::now() < give_up) {
+      struct stat now;
+      replaced =
+          stat((m.dir.path() + "/NEWS.TXT").c_str(), &now) == 0 && now.st_ino != last_week.st_ino;
+    }
+    // From at once to the time the run takes to end.
+    std::this_thread::sleep_for(std::chrono::microseconds(50 * round));
+    child.Signal(SIGTERM);
+    Finished run = child.Wait();
+    if (!replaced) continue;
+    ++caught;
+    EXPECT_FALSE(run.killed);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(m.Complete());
+  }
+  EXPECT_GT(caught, 20);
 }
 
 }  // namespace

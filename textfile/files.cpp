@@ -461,18 +461,19 @@ void Files::ResolveAll() {
   expected_text_.assign(count, std::string());
   expected_full_.assign(count, FullName());
   std::atomic<bool> out_of_memory{false};
+  // A name that does not resolve is left out: its place stays empty.
   fs_.RunInParallel(count, [&](std::size_t first, std::size_t last) {
-    NameResolver resolver(current);
-    for (std::size_t i = first; i < last; ++i) {
-      try {
-        expected_full_[i] = resolver.Resolve(expected_names_[i]);
-        expected_text_[i] = expected_full_[i].ToString();
-      } catch (const Error&) {
-        expected_full_[i] = FullName();
-      } catch (const std::bad_alloc&) {
-        expected_full_[i] = FullName();
-        out_of_memory = true;
+    try {
+      NameResolver resolver(current);
+      for (std::size_t i = first; i < last; ++i) {
+        try {
+          expected_full_[i] = resolver.Resolve(expected_names_[i]);
+          expected_text_[i] = expected_full_[i].ToString();
+        } catch (const Error&) {
+        }
       }
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
     }
   });
   if (out_of_memory) throw std::bad_alloc();
