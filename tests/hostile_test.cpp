@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -187,6 +188,28 @@ INSTANTIATE_TEST_SUITE_P(
         HugeCase{"LongestLineThenEndless", std::string(32766, 'a') + "\r" + std::string(kMiB, 'b'),
                  100 * kMiB, 0, "", kBulletinWithOne}),
     CaseName());
+
+// With --files the whole TIC file is read: 100 MB of keyword lines, one of
+// them far longer than a text value, still run in bounded memory, and the
+// entry keeps only its bounded description.
+TEST(HugeTicTest, WholeFileForItsEntryIsBoundedInTimeAndMemory) {
+  Bbs s;
+  std::string start = "Area one\r\nFile big.zip\r\nSize 104857600\r\n";
+  for (int i = 0; i < 40; ++i) start += "Desc short line\r\n";
+  start += "LDesc " + std::string(kMiB, 'l');  // the rest of the file goes on with NUL
+  MakeSparse(s.In("H.TIC"), start, 100 * kMiB);
+  Finished run = RunChild(s.dir, std::chrono::seconds(30), {"--files"});
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::string bulletin = s.dir.Exists("NEWS.TXT") ? s.dir.Read("NEWS.TXT") : "";
+  const std::string entry = "BIG.ZIP       104857600  " + std::string(54, 'L') + "\r\n";
+  EXPECT_EQ(bulletin.find(kBulletinWithOne + entry), 0u) << bulletin.substr(0, 200);
+  std::size_t end = bulletin.find("L...\r\nONE.ZIP\r\n2 FILES, 104857600 BYTES\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(std::count(bulletin.begin(), bulletin.begin() + end + 1, 'L'), 4096 - 3);
+  EXPECT_GT(run.peak_kib, 0) << "the run was never measured";
+  EXPECT_LT(run.peak_kib, 64 * 1024) << "peak memory of the run";
+}
 
 struct GarbageCase {
   const char* name;

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/harness.h"
 
@@ -47,8 +49,14 @@ inline std::string SlurpAndRemove(const std::string& file) {
 // directory apart); COMSPEC is removed from its environment.
 class Child {
  public:
-  Child(const Scratch& dir, const std::string& tag)
-      : out_file_(dir.path() + "." + tag + ".out"), err_file_(dir.path() + "." + tag + ".err") {
+  Child(const Scratch& dir, const std::string& tag, std::vector<std::string> args = {})
+      : out_file_(dir.path() + "." + tag + ".out"),
+        err_file_(dir.path() + "." + tag + ".err"),
+        args_(std::move(args)) {
+    // Made before the fork: the child only execs.
+    argv_.push_back(const_cast<char*>("tavlorix"));
+    for (const std::string& arg : args_) argv_.push_back(const_cast<char*>(arg.c_str()));
+    argv_.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) Exec(dir.path());
   }
@@ -115,20 +123,23 @@ class Child {
     dup2(out, 1);
     dup2(err, 2);
     unsetenv("COMSPEC");
-    execl(TAVLORIX_BINARY, "tavlorix", static_cast<char*>(nullptr));
+    execv(TAVLORIX_BINARY, argv_.data());
     _exit(121);
   }
 
   std::string out_file_;
   std::string err_file_;
+  std::vector<std::string> args_;  // after the program name
+  std::vector<char*> argv_;        // the program name, args_, a null
   pid_t pid_ = -1;
   bool reaped_ = false;
 };
 
 // One whole run of the binary in dir.
 inline Finished RunChild(const Scratch& dir,
-                         std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
-  Child child(dir, "run");
+                         std::chrono::milliseconds deadline = std::chrono::seconds(20),
+                         std::vector<std::string> args = {}) {
+  Child child(dir, "run", std::move(args));
   return child.Wait(deadline);
 }
 

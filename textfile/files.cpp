@@ -88,6 +88,12 @@ std::string ReadAnyLineFrom(Channel& channel) {
   return line;
 }
 
+// Passes over the NUL bytes the buffer holds next at once: a file with a
+// hole in it reads as millions of them.
+void SkipNuls(Channel& channel) {
+  while (channel.pos < channel.count && channel.buffer[channel.pos] == kNul) ++channel.pos;
+}
+
 bool ReadLineStartFrom(Channel& channel, std::string& line, std::size_t keep) {
   char c;
   if (!channel.Get(&c)) return false;
@@ -103,7 +109,11 @@ bool ReadLineStartFrom(Channel& channel, std::string& line, std::size_t keep) {
       return true;
     }
     if (c == kLf) return true;
-    if (c != kNul && line.size() < keep) line.push_back(c);
+    if (c == kNul) {
+      SkipNuls(channel);
+    } else if (line.size() < keep) {
+      line.push_back(c);
+    }
   }
 }
 
