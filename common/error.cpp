@@ -66,6 +66,10 @@ void Error::set_host(std::string_view path, int host_errno) {
   if (host_errno != 0) detail_.reason = std::strerror(host_errno);
 }
 
+void Error::set_line(long line) {
+  if (detail_.line == 0) detail_.line = line;
+}
+
 void Raise(int number) {
   throw Error(number);
 }

@@ -51,7 +51,8 @@ const char* ErrorMessage(int number);
 struct ErrorDetail {
   std::string dos_name;   // the file's name as the run gave it
   std::string host_path;  // where that name led on the host
-  std::string reason;     // the host's own words (strerror)
+  std::string reason;     // the host's own words (strerror), or the layer's
+  long line = 0;          // the line (from 1) whose read failed; 0 when none
 };
 
 // A numbered error. It is raised where the failure occurs; the place is that of
@@ -70,6 +71,9 @@ class Error : public std::exception {
   // failure knows best.
   void set_dos_name(std::string_view name);
   void set_host(std::string_view path, int host_errno);
+  void set_line(long line);
+  // Replaces the host's words with what the failure means to the sysop.
+  void set_reason(std::string_view reason) { detail_.reason = reason; }
 
  private:
   int number_;

@@ -77,9 +77,11 @@ Error CurrentError(const Run& run) {
 
 // The first error from the count step on sends the run back once to the
 // armed point of the sort stage; nothing is shown for it.
-bool Recover(Run& run, Stage& stage) {
+bool Recover(Run& run, Stage& stage, const Error& error) {
   if (run.recovery == Recovery::kNone || run.recovered) return false;
   run.recovered = true;
+  run.recovered_from = error;
+  run.recovered_item = run.item;
   stage = run.recovery == Recovery::kAfterCount ? Stage::kSortAfterCount : Stage::kSortAfterRead;
   return true;
 }
@@ -109,7 +111,11 @@ int EndEarly(Run& run, int status) {
 int FatalReport(Run& run, const Error& error) {
   run.console.WriteStdout("\r\n" + ReportLine(error) + "\r\n");
   int status = EndEarly(run, kExitFailure);
-  run.host.WriteStderr(FailureLine(error, run.item));
+  if (run.recovered_from) {
+    run.host.WriteStderr(FailureLine({*run.recovered_from, run.recovered_item}, {error, run.item}));
+  } else {
+    run.host.WriteStderr(FailureLine(error, run.item));
+  }
   return status;
 }
 
@@ -149,7 +155,7 @@ std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage
       throw;
     } catch (...) {
       Error error = CurrentError(run);
-      if (!Recover(run, stage)) return error;
+      if (!Recover(run, stage, error)) return error;
     }
   }
 }

@@ -75,6 +75,20 @@ std::string WithoutFilling(std::string_view name) {
   return tidy;
 }
 
+// Another process holds a lock only while it runs, and a host calls a full
+// disk and a file grown past its limit by different names.
+std::string Reason(const Error& error) {
+  const std::string& reason = error.detail().reason;
+  if (error.number() == kPermissionDenied) {
+    return "locked by another process (another run in this directory?)";
+  }
+  if (error.number() == kDiskFull) {
+    return reason.empty() ? std::string(error.what())
+                          : std::string(error.what()) + " (" + reason + ")";
+  }
+  return reason.empty() ? error.what() : reason;
+}
+
 }  // namespace
 
 std::string Doing(Place place, std::string_view item) {
@@ -89,15 +103,32 @@ std::string Doing(Place place, std::string_view item) {
   return "running";
 }
 
-std::string FailureLine(const Error& error, std::string_view item) {
+namespace {
+
+// What the run was doing, the file, and what went wrong.
+std::string Described(const Error& error, std::string_view item) {
   const ErrorDetail& detail = error.detail();
-  std::string line = "tavlorix: " + Doing(error.place(), item);
+  std::string text = Doing(error.place(), item);
   std::string name = WithoutFilling(detail.dos_name);
-  if (!name.empty()) line += ": " + name;
-  if (!detail.host_path.empty()) line += " (" + detail.host_path + ")";
-  line += ": ";
-  line += detail.reason.empty() ? error.what() : detail.reason;
-  return line + "\n";
+  if (!name.empty()) text += ": " + name;
+  if (!detail.host_path.empty()) text += " (" + detail.host_path + ")";
+  if (detail.line > 0) text += ", line " + std::to_string(detail.line);
+  return text + ": " + Reason(error);
+}
+
+}  // namespace
+
+std::string FailureLine(const Error& error, std::string_view item) {
+  return "tavlorix: " + Described(error, item) + "\n";
+}
+
+std::string FailureLine(Failure first, Failure last) {
+  std::string cause = Described(first.error, first.item);
+  std::string end = Described(last.error, last.item);
+  // The same failure twice is said once.
+  if (cause == end) return "tavlorix: " + end + "\n";
+  return "tavlorix: " + cause + "; going back once to the sort, the run then failed " +
+         Described(last.error, last.item) + "\n";
 }
 
 }  // namespace tavlorix

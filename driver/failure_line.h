@@ -14,10 +14,21 @@ namespace tavlorix {
 // matching stage's steps of one area item followed by item.
 std::string Doing(Place place, std::string_view item);
 
-// "tavlorix: DOING: NAME (HOST PATH): REASON" and a line end, where REASON is
-// the host's reason or else the error's message; the name and the host path
-// are left out when the error does not carry them.
+// "tavlorix: DOING: NAME (HOST PATH), line N: REASON" and a line end, where
+// REASON is the host's reason (a lock and a full disk in the run's words) or
+// else the error's message; the name, the host path and the line are left out
+// when the error does not carry them.
 std::string FailureLine(const Error& error, std::string_view item);
+
+// A failure and the area item the run was on.
+struct Failure {
+  const Error& error;
+  std::string_view item;
+};
+
+// The line of a run that went back once to the sort and failed again: the
+// failure that sent it back, then the one that ended it, each as above.
+std::string FailureLine(Failure first, Failure last);
 
 }  // namespace tavlorix
 

@@ -8,7 +8,9 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/dir_listing.h"
@@ -44,6 +46,14 @@ class HostFile {
   // stays as it was. Nothing for any other file; a file that wraps another
   // must pass it on. Raises kPathFileAccessError when the host refuses.
   virtual void Commit() {}
+};
+
+// What keeps a run from writing a file, found without writing.
+enum class WriteRefusal {
+  kNone,
+  kReadOnly,   // the file's owner write bit is clear, or the host refuses this process
+  kNotAFile,   // a directory or other non-regular file
+  kDirectory,  // the directory does not let this process make or delete files in it
 };
 
 class FileSystem {
@@ -94,6 +104,25 @@ class FileSystem {
 
   // Whether the name is an existing directory.
   virtual bool IsDirectory(const FullName& name) = 0;
+
+  // What would refuse a run's open of name for output (by the rules of
+  // OpenOutput) when name is an existing entry, or the making of name in its
+  // directory when it is not; for a directory, the making and deleting of
+  // files in it. kNone also where the way to name does not lead anywhere
+  // (the open tells). Writes nothing; raises nothing.
+  virtual WriteRefusal ProbeWrite(const FullName& name) {
+    (void)name;
+    return WriteRefusal::kNone;
+  }
+
+  // The DOS name under which directory shows its entry whose host name is
+  // host_name in any letter case: the alias of a long host name. None when
+  // there is no such entry. Raises nothing.
+  virtual std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) {
+    (void)directory;
+    (void)host_name;
+    return std::nullopt;
+  }
 
   // The free bytes of the disk, for listings.
   virtual std::uint64_t FreeBytes() = 0;

@@ -467,6 +467,59 @@ bool PosixFileSystem::IsDirectory(const FullName& name) {
   }
 }
 
+// Read-only is the owner write bit, as for an open; access() with the
+// effective ids tells what else the host refuses this process.
+WriteRefusal PosixFileSystem::ProbeWrite(const FullName& name) {
+  std::string path;
+  try {
+    path = HostPath(name);
+  } catch (const Error&) {
+    if (name.components.empty()) return WriteRefusal::kNone;
+    try {
+      std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindListed);
+      return ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0
+                 ? WriteRefusal::kNone
+                 : WriteRefusal::kDirectory;
+    } catch (const Error&) {
+      return WriteRefusal::kNone;
+    }
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) < 0) return WriteRefusal::kNone;
+  bool refused = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) < 0;
+  if (S_ISDIR(st.st_mode)) {
+    refused = refused || ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) < 0;
+    return refused ? WriteRefusal::kDirectory : WriteRefusal::kNone;
+  }
+  if (!S_ISREG(st.st_mode)) return WriteRefusal::kNotAFile;
+  if ((st.st_mode & S_IWUSR) == 0 || refused) return WriteRefusal::kReadOnly;
+  return WriteRefusal::kNone;
+}
+
+std::optional<ShortName> PosixFileSystem::SeenAs(const FullName& directory,
+                                                 std::string_view host_name) {
+  std::string dir;
+  try {
+    dir = HostPath(directory);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const struct dirent* entry = ::readdir(stream)) {
+    std::string_view name = entry->d_name;
+    if (name.size() == host_name.size() &&
+        Lower(std::string(name)) == Lower(std::string(host_name))) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(stream);
+  if (!found || found->front() == '.') return std::nullopt;
+  return DosNameOf(dir, *found);
+}
+
 std::string PosixFileSystem::HostPath(const FullName& name) {
   return Walk(name, name.components.size(), HostCall::kFindListed);
 }

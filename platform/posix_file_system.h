@@ -39,6 +39,8 @@ class PosixFileSystem : public FileSystem {
   void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override;
+  WriteRefusal ProbeWrite(const FullName& name) override;
+  std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override;
   std::uint64_t FreeBytes() override;
 
   // Takes the descriptors whose close gives a file's room back to the disk,

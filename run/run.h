@@ -6,6 +6,7 @@
 #define TAVLORIX_RUN_RUN_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct Run {
   // The point the sort stage has armed, and whether the run went back to it.
   Recovery recovery = Recovery::kNone;
   bool recovered = false;
+  // The failure that sent the run back, and the area item it was on.
+  std::optional<Error> recovered_from;
+  std::string recovered_item;
 
   // The area item the matching stage is on, for the failure line.
   std::string item;

@@ -230,6 +230,22 @@ bool SecondPass(Run& run) {
   return found;
 }
 
+// The listing is the run's own: missing, it was never made, which a
+// directory that refuses new files explains.
+void OpenListing(Run& run) {
+  try {
+    run.files.Open("TICINFO.DAT", 1, Mode::kInput);
+  } catch (Error& error) {
+    FileSystem& fs = run.host.files();
+    if (error.number() == kFileNotFound &&
+        fs.ProbeWrite(ResolveName("TICINFO.DAT", fs.CurrentDirectory())) ==
+            WriteRefusal::kDirectory) {
+      error.set_reason("not made: no write permission on its directory");
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 bool IsTicEntry(std::string_view line) {
@@ -245,7 +261,7 @@ bool ListingScan(Run& run) {
   } else {
     run.files.ExpectInput(ListedTicFiles(run), Files::kBufferSize, false);
   }
-  run.files.Open("TICINFO.DAT", 1, Mode::kInput);
+  OpenListing(run);
   Step(run, {kUnit, kOpenAreaList});
   run.files.Open("TICAREA.DAT", 2, Mode::kOutput);
   FirstPass(run);

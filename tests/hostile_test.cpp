@@ -179,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 100 MB without a CR: the read gives up at the longest line a text holds.
         HugeCase{"HundredMegabytesWithoutCr", std::string(kMiB, 'a'), 100 * kMiB, 1,
                  Report("Illegal function call", "0003:0007"), "",
-                 "tavlorix: reading the area line of a TIC file: IN\\H.TIC ({H}): Illegal function "
-                 "call\n"},
+                 "tavlorix: reading the area line of a TIC file: IN\\H.TIC ({H}), line 1: the line "
+                 "runs past 32766 bytes\n"},
         // NUL bytes are dropped, so the line never grows; it ends empty at the
         // end of the file and the empty area is dropped from the list.
         HugeCase{"TwoMegabytesOfNul", "", 2 * kMiB, 0, "", kBulletinWithOne},

@@ -185,6 +185,42 @@ void NameFile(Error& error, const Channel& record) {
   error.set_host(record.file->HostPath(), 0);
 }
 
+// A failed line read names its line, and a line too long says so: a file
+// whose lines end in LF alone is one long line to a read that ends lines at CR.
+void NameLine(Error& error, const Channel& record, std::string_view partial) {
+  NameFile(error, record);
+  error.set_line(record.lines + 1);
+  if (error.number() != kIllegalFunctionCall) return;
+  error.set_reason(partial.find(kLf) != std::string_view::npos
+                       ? "the line runs past 32766 bytes: its lines end in LF without CR"
+                       : "the line runs past 32766 bytes");
+}
+
+// A refused write says what refused it: a read-only file, or a directory
+// that lets no file be made or deleted in it (which a host calls plainly
+// "Permission denied", or, for a file never made, "No such file").
+// deleting: the file exists, and its directory is asked as well.
+void ExplainRefusal(FileSystem& fs, const FullName& name, Error& error, bool deleting = false) {
+  if (error.number() != kPathFileAccessError && error.number() != kTooManyFiles) return;
+  WriteRefusal refusal = fs.ProbeWrite(name);
+  if (deleting && refusal == WriteRefusal::kNone && !name.components.empty()) {
+    FullName directory = name;
+    directory.components.pop_back();
+    refusal = fs.ProbeWrite(directory);
+  }
+  switch (refusal) {
+    case WriteRefusal::kReadOnly:
+      error.set_reason("the file is read-only");
+      break;
+    case WriteRefusal::kDirectory:
+      error.set_reason("no write permission on its directory");
+      break;
+    case WriteRefusal::kNotAFile:
+    case WriteRefusal::kNone:
+      break;
+  }
+}
+
 }  // namespace
 
 Files::Files(FileSystem& fs) : fs_(fs) {}
@@ -214,7 +250,12 @@ void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool repl
       if (OpenElsewhere(full_name, channel)) Raise(kFileAlreadyOpen);
       // The one kept aside would remove the new one's file when dropped later.
       std::erase_if(replaced_, [&](const Replaced& r) { return r.full_name == full_name; });
-      file = replacement ? fs_.OpenReplacement(full) : fs_.OpenOutput(full);
+      try {
+        file = replacement ? fs_.OpenReplacement(full) : fs_.OpenOutput(full);
+      } catch (Error& error) {
+        ExplainRefusal(fs_, full, error);
+        throw;
+      }
     }
     channels_[channel] = std::make_unique<Channel>(mode, std::move(full_name), std::move(file));
     channels_[channel]->name = name;
@@ -309,13 +350,22 @@ void Files::ReadLine(int channel, std::string* line) {
   try {
     ReadLineFrom(record, *line);
   } catch (Error& error) {
-    NameFile(error, record);
+    NameLine(error, record, *line);
     throw;
   }
+  ++record.lines;
 }
 
 std::string Files::ReadAnyLine(int channel) {
-  return ReadAnyLineFrom(Readable(channel));
+  Channel& record = Readable(channel);
+  try {
+    std::string line = ReadAnyLineFrom(record);
+    ++record.lines;
+    return line;
+  } catch (Error& error) {
+    NameLine(error, record, "");
+    throw;
+  }
 }
 
 bool Files::ReadLineStart(int channel, std::string* line, std::size_t keep) {
@@ -376,6 +426,7 @@ void Files::DeletePattern(std::string_view pattern) {
       if (OpenElsewhere(match.ToString(), 0)) Raise(kFileAlreadyOpen);
       fs_.Delete(match);
     } catch (Error& error) {
+      ExplainRefusal(fs_, match, error, true);
       error.set_dos_name(match.ToString());
       throw;
     }

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "BLOCKS\\SNOOPY.BLK", "BLOCKS/SNOOPY.BLK", "No such file or directory"},
         DetailCase{"ReadOnlyOutput", [](Files& f) { f.OpenReplacement("READON~1\\RO.DAT", 1); },
                    kPathFileAccessError, "READON~1\\RO.DAT", "read only/ro.dat",
-                   "Permission denied"},
+                   "the file is read-only"},
         DetailCase{"ReadPastTheEnd",
                    [](Files& f) {
                      f.Open("EMPTY.DAT", 1, Mode::kInput);
