@@ -83,7 +83,7 @@ TEST_F(ManPageTest, SectionsNameWhatTheProgramUses) {
         "TICAREA.TXT", "double quotes", "106 characters"}},
       {"OPTIONS",
        {"-h, --help", "--version", "tavlorix 1.0.0", "-C dir, --directory=dir", "--area-keyword",
-        "--check", "file:line:", "--report", "--"}},
+        "--check", "file:line:", "--files", "--report", "--"}},
       {"ENVIRONMENT", {"COMSPEC", "/C"}},
       {"EXIT STATUS", {"0", "1", "2", "usage error", "128 + signal", "130", "143"}},
       {"SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP", "SIGTSTP", "SIGQUIT"}},
