@@ -18,6 +18,7 @@
 #include "platform/host_error.h"
 #include "platform/posix_host_file.h"
 #include "platform/replacement_file.h"
+#include "platform/staged_replacement.h"
 
 namespace tavlorix {
 
@@ -266,7 +267,7 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
 }
 
 // The existing file is checked and locked as for output but left as it is;
-// where no file can be made beside it, the run writes in place.
+// where no file can be made beside it, the run writes in place, staged.
 std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
@@ -284,15 +285,15 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
   std::optional<std::string> link;
   if (!existing) link = DanglingLink(dir, name.components.back());
   if (link) target = FollowLink(*link);
-  std::unique_ptr<ReplacementFile> replacement =
-      ReplacementFile::Make(target, std::move(existing), freer_);
+  std::unique_ptr<ReplacementFile> replacement = ReplacementFile::Make(target, &existing, freer_);
   int error = errno;
   cache_.Forget(dir);
   if (replacement != nullptr) return replacement;
   // Written in place, the bulletin would go through the link, into the same
   // directory that has just refused it.
   if (link) RaiseFor(HostCall::kOpenOutput, error, target);
-  return OpenOutput(name);
+  if (existing == nullptr) return OpenOutput(name);
+  return StagedReplacement::Make(std::move(existing));
 }
 
 std::optional<std::string> PosixFileSystem::DanglingLink(const std::string& dir,

@@ -417,18 +417,25 @@ TEST_F(PosixFileSystemTest, ReplacementKeepsTheOwnerAndGroupOfTheFileItReplaces)
 }
 
 // Where the directory takes no new file but the bulletin may be written, it
-// is written in place.
+// is written in place, the new bytes staged until the commit copies them
+// over it: a shorter one leaves nothing of the old behind, and one dropped
+// leaves it as it was.
 TEST_F(PosixFileSystemTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "root makes files in any directory";
   fs::create_directory(root_ / "pub");
-  Put("pub/news.txt", "last week");
+  Put("pub/news.txt", "last week's bulletin");
   ::chmod((root_ / "pub").c_str(), 0555);
-  auto file = files_->OpenReplacement(Name("PUB\\NEWS.TXT"));
-  file->Truncate();
-  EXPECT_EQ(file->Write("this week", 9), 9u);
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "dropped");
+    auto file = files_->OpenReplacement(Name("PUB\\NEWS.TXT"));
+    EXPECT_EQ(file->HostPath(), (root_ / "pub/news.txt").string());
+    file->Truncate();
+    EXPECT_EQ(file->Write("this week", 9), 9u);
+    EXPECT_EQ(ReadAll("PUB\\NEWS.TXT"), "last week's bulletin");
+    if (commit) file->Commit();
+  }
   EXPECT_EQ(Get("pub/news.txt"), "this week");
-  file->Commit();
-  EXPECT_EQ(Get("pub/news.txt"), "this week");
+  EXPECT_EQ(Entries(root_ / "pub"), (std::set<std::string>{"news.txt"}));
   EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("PUB\\OTHER.TXT")); }),
             kPathFileAccessError);
 }

@@ -53,8 +53,7 @@ class PosixHostFile : public HostFile {
   void Prepare(bool output);
   // The descriptor, which the caller closes from now on.
   int Release() { return std::exchange(fd_, -1); }
-
- protected:
+  // The descriptor, for the host calls the other files of the layer make.
   int fd() const { return fd_; }
 
  private:

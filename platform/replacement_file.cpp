@@ -138,7 +138,7 @@ void ReplacementFile::Truncate() {
 }
 
 std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target,
-                                                       std::unique_ptr<PosixHostFile> existing,
+                                                       std::unique_ptr<PosixHostFile>* existing,
                                                        PosixFileSystem::Freer freer) {
   std::string temporary = TemporaryPath(target);
   if (LockedElsewhere(temporary)) RaiseHost(kPermissionDenied, target, EAGAIN);
@@ -151,10 +151,10 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
   ::fcntl(fd, F_SETLK, &lock);
   struct stat st = {};
   Kept kept;
-  if (existing != nullptr && ::stat(target.c_str(), &st) == 0) {
+  if (*existing != nullptr && ::stat(target.c_str(), &st) == 0) {
     kept = {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   }
-  return std::make_unique<ReplacementFile>(fd, target, std::move(temporary), std::move(existing),
+  return std::make_unique<ReplacementFile>(fd, target, std::move(temporary), std::move(*existing),
                                            kept, std::move(freer));
 }
 

@@ -56,10 +56,11 @@ class ReplacementFile : public PosixHostFile {
   // the commit's: it raises it, as it would have met it.
   void Finished() override;
 
-  // Opens the temporary file for target; none when the directory refuses it
-  // (errno says why).
+  // Opens the temporary file for target, taking *existing over; none when
+  // the directory refuses it (errno says why), and *existing stays the
+  // caller's.
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,
-                                               std::unique_ptr<PosixHostFile> existing,
+                                               std::unique_ptr<PosixHostFile>* existing,
                                                PosixFileSystem::Freer freer);
   void Commit() override;
 

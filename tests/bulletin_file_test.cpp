@@ -1,10 +1,14 @@
 // The bulletin's file on the host, as the sysop sets it up for a web server:
-// a link made before the first week, and the owner and group it is read by.
+// a link made before the first week, the owner and group it is read by, and
+// a directory that takes no new file, where it is written in place.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/harness.h"
@@ -62,6 +66,65 @@ TEST(BulletinFileTest, ARunAsRootKeepsTheBulletinsOwnerGroupAndMode) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+struct InPlaceCase {
+  const char* name;
+  std::string table;
+  int status;
+  std::string bulletin;  // what the run leaves in it
+};
+
+// Where the directory takes no new file, the bulletin is written in place:
+// the new bytes are staged under $TMPDIR and copied over it at the end, so
+// the run's own read of it as a block file gets last week's bulletin, and a
+// failed run leaves it as it was. The staging file leaves nothing behind. As
+// root, which may make files anywhere, the run is made as nobody, the owner
+// of the directory. A file size limit ends a run that copies its own growing
+// output.
+TEST(BulletinFileTest, InPlaceTheNewBytesReachTheBulletinOnlyAtTheEnd) {
+  const std::string last_week = "LAST WEEK\r\n";
+  // Longer than a channel's buffer: the bulletin is written to before its
+  // block is read.
+  const std::string header = std::string(600, 'H') + "\r\n";
+  const InPlaceCase cases[] = {
+      {"an ordinary week", "AREA SNOOPY,Snoopy files,SNOOPY.BLK\r\n", 0,
+       header + "SNOOPY FILES\r\nS.ZIP  A DOG\r\n"},
+      {"the bulletin as a block file", "AREA SNOOPY,Snoopy files,PUB\\NEWFILES.TXT\r\n", 0,
+       header + "SNOOPY FILES\r\n" + last_week},
+      {"a block file missing", "AREA SNOOPY,Snoopy files,MISSING.BLK\r\n", 1, last_week},
+  };
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (const InPlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bbs s;
+    WriteConfig(s.dir, "INBOUND", "PUB\\NEWFILES.TXT");
+    s.dir.Write("TAVLORIX.DAT", c.table);
+    s.dir.Write("QLEPHEAD.DAT", header);
+    s.dir.Write("PUB/NEWFILES.TXT", last_week);
+    s.dir.MakeDirectory("staging");
+    ::setenv("TMPDIR", s.Path("staging").c_str(), 1);
+    bool root = ::geteuid() == 0;
+    if (root) {
+      for (const auto& entry : fs::recursive_directory_iterator(s.dir.path())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+      }
+      ASSERT_EQ(::chown(s.dir.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(s.Path("PUB").c_str(), 0555), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Result result = root ? s.dir.RunAs(65534, 65534) : s.dir.Run();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::unsetenv("TMPDIR");
+    ::chmod(s.Path("PUB").c_str(), 0755);
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    EXPECT_EQ(s.dir.Read("PUB/NEWFILES.TXT"), c.bulletin);
+    EXPECT_EQ(s.dir.Names("PUB"), std::vector<std::string>{"NEWFILES.TXT"});
+    EXPECT_EQ(s.dir.Names("staging"), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

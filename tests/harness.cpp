@@ -1,6 +1,7 @@
 #include "tests/harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,10 +36,16 @@ std::string ReadAndRemove(const std::string& file) {
   return bytes;
 }
 
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
 // Runs the binary from dir with argv, standard input from /dev/null and both
-// outputs captured, COMSPEC set to comspec or removed.
+// outputs captured, COMSPEC set to comspec or removed, as user when given.
 Result RunBinary(std::vector<std::string> args, const std::string& dir,
-                 const std::optional<std::string>& comspec, const std::string& capture) {
+                 const std::optional<std::string>& comspec, const std::string& capture,
+                 const std::optional<User>& user = std::nullopt) {
   std::string out_file = capture + ".out";
   std::string err_file = capture + ".err";
   args.insert(args.begin(), "tavlorix");
@@ -58,6 +65,9 @@ Result RunBinary(std::vector<std::string> args, const std::string& dir,
       setenv("COMSPEC", comspec->c_str(), 1);
     } else {
       unsetenv("COMSPEC");
+    }
+    if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
+      _exit(122);
     }
     execv(TAVLORIX_BINARY, argv.data());
     _exit(121);
@@ -79,6 +89,10 @@ Result Scratch::Run(std::optional<std::string> comspec) const {
 
 Result Scratch::RunWith(const std::vector<std::string>& args, const std::string& from) const {
   return RunBinary(args, from.empty() ? path_ : from, std::nullopt, path_);
+}
+
+Result Scratch::RunAs(uid_t uid, gid_t gid) const {
+  return RunBinary({}, path_, std::nullopt, path_, User{uid, gid});
 }
 
 void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output) {

@@ -3,6 +3,8 @@
 #ifndef TAVLORIX_TESTS_HARNESS_H_
 #define TAVLORIX_TESTS_HARNESS_H_
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +43,9 @@ class Scratch {
   // Runs the binary as Run does, with args after the program name, from the
   // working directory from (this directory when empty).
   Result RunWith(const std::vector<std::string>& args, const std::string& from = "") const;
+  // Runs the binary as Run does, as the user uid with the group gid and no
+  // other groups: a test that runs as root sees what another user gets.
+  Result RunAs(uid_t uid, gid_t gid) const;
 
  private:
   ScratchDirectory dir_;
