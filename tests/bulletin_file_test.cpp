@@ -50,22 +50,46 @@ TEST(BulletinFileTest, ALinkMadeBeforeTheFirstWeekGetsItsFile) {
   }
 }
 
-// The web server reads the bulletin through its group: a run as root leaves
-// it to the owner, group and mode it had.
-TEST(BulletinFileTest, ARunAsRootKeepsTheBulletinsOwnerGroupAndMode) {
+struct OwnerCase {
+  const char* name;
+  bool as_nobody;             // the run is made as nobody, else as root
+  std::vector<gid_t> groups;  // nobody's other groups
+  gid_t group;                // the bulletin's group before the run
+  gid_t group_after;
+};
+
+// The web server reads the bulletin through its group. A run as root leaves
+// it to the owner, group and mode it had; its owner keeps its group where he
+// is in that group, and gets his own otherwise. The mode stays.
+TEST(BulletinFileTest, TheBulletinKeepsItsOwnerGroupAndModeWhereTheHostAllows) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
-  Bbs s;
-  s.dir.Write("NEWFILES.TXT", "LAST WEEK\r\n");
-  ASSERT_EQ(::chown(s.Path("NEWFILES.TXT").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(s.Path("NEWFILES.TXT").c_str(), 0640), 0);
-  Result result = s.dir.Run();
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(s.dir.Read("NEWFILES.TXT"), kBulletin);
-  struct stat st = {};
-  ASSERT_EQ(::stat(s.Path("NEWFILES.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  constexpr gid_t kUsers = 100;
+  const OwnerCase cases[] = {
+      {"root", false, {}, kNogroup, kNogroup},
+      {"its owner, in its group", true, {kUsers}, kUsers, kUsers},
+      {"its owner, not in its group", true, {}, kUsers, kNogroup},
+  };
+  for (const OwnerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bbs s;
+    s.dir.Write("NEWFILES.TXT", "LAST WEEK\r\n");
+    for (const auto& entry : fs::recursive_directory_iterator(s.dir.path())) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNogroup), 0);
+    }
+    ASSERT_EQ(::chown(s.dir.path().c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chown(s.Path("NEWFILES.TXT").c_str(), kNobody, c.group), 0);
+    ASSERT_EQ(::chmod(s.Path("NEWFILES.TXT").c_str(), 0640), 0);
+    Result result = c.as_nobody ? s.dir.RunAs(kNobody, kNogroup, c.groups) : s.dir.Run();
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(s.dir.Read("NEWFILES.TXT"), kBulletin);
+    struct stat st = {};
+    ASSERT_EQ(::stat(s.Path("NEWFILES.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, c.group_after);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
 }
 
 struct InPlaceCase {

@@ -39,6 +39,7 @@ std::string ReadAndRemove(const std::string& file) {
 struct User {
   uid_t uid;
   gid_t gid;
+  std::vector<gid_t> groups;
 };
 
 // Runs the binary from dir with argv, standard input from /dev/null and both
@@ -66,7 +67,8 @@ Result RunBinary(std::vector<std::string> args, const std::string& dir,
     } else {
       unsetenv("COMSPEC");
     }
-    if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
+    if (user && (setgroups(user->groups.size(), user->groups.data()) != 0 ||
+                 setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
       _exit(122);
     }
     execv(TAVLORIX_BINARY, argv.data());
@@ -91,8 +93,8 @@ Result Scratch::RunWith(const std::vector<std::string>& args, const std::string&
   return RunBinary(args, from.empty() ? path_ : from, std::nullopt, path_);
 }
 
-Result Scratch::RunAs(uid_t uid, gid_t gid) const {
-  return RunBinary({}, path_, std::nullopt, path_, User{uid, gid});
+Result Scratch::RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) const {
+  return RunBinary({}, path_, std::nullopt, path_, User{uid, gid, groups});
 }
 
 void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output) {

@@ -43,9 +43,9 @@ class Scratch {
   // Runs the binary as Run does, with args after the program name, from the
   // working directory from (this directory when empty).
   Result RunWith(const std::vector<std::string>& args, const std::string& from = "") const;
-  // Runs the binary as Run does, as the user uid with the group gid and no
-  // other groups: a test that runs as root sees what another user gets.
-  Result RunAs(uid_t uid, gid_t gid) const;
+  // Runs the binary as Run does, as the user uid with the group gid and the
+  // other groups given: a test that runs as root sees what another user gets.
+  Result RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {}) const;
 
  private:
   ScratchDirectory dir_;
