@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavlorix {
 
@@ -22,6 +23,35 @@ void UpperInPlace(std::string* text);
 // a followed by b; raises kIllegalFunctionCall when the result would pass
 // 32767 bytes.
 std::string Join(std::string_view a, std::string_view b);
+
+// What followed the first control byte of the area lines that held one. A
+// TIC file with LF line ends reads as one line that holds the whole file,
+// passwords included; its area item, read back from the area lists with its
+// LF dropped and the next line run on, holds that text without the byte
+// that marked where it began. Kept as the beginnings of its pieces (the text
+// right after the control byte, preceded by what came before it, and what
+// follows each comma or quote, which begin items of their own).
+class AreaLineTails {
+ public:
+  // Notes an area line as the TIC file gave it, upper-cased.
+  void Add(std::string_view line);
+  void Clear() { needles_.clear(); }
+  // The bytes at the start of item that hold no tail.
+  std::size_t Clean(std::string_view item) const;
+
+ private:
+  struct Needle {
+    std::string text;
+    std::size_t keep;  // the bytes of text before the tail begins
+  };
+  std::vector<Needle> needles_;
+};
+
+// An area line or item as the program prints it (a warning, --report, the
+// failure line): up to its first control byte (TAB included), no tail of
+// tails, and at most kShownAreaBytes bytes; "..." where it was cut.
+constexpr std::size_t kShownAreaBytes = 76;
+std::string ShownAreaLine(std::string_view line, const AreaLineTails& tails = {});
 
 // The order of texts: byte by byte as unsigned values; a beginning of a text is
 // smaller than the text. Negative, zero or positive, as memcmp.

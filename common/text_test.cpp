@@ -18,6 +18,50 @@ TEST(TextTest, JoinStopsAtTheLongestText) {
   EXPECT_EQ(ErrorOf([] { Join(std::string(32767, 'a'), "b"); }), kIllegalFunctionCall);
 }
 
+TEST(TextTest, ShownAreaLineStopsAtTheFirstControlByteAndAfter76Bytes) {
+  const std::string long_line = "AREA " + std::string(80, 'X');
+  const struct {
+    std::string line;
+    std::string shown;
+  } cases[] = {
+      {"AREA NODEDIFF", "AREA NODEDIFF"},
+      {"", ""},
+      {"CREATED BY TAREA\nAREA ZZZ\nPW SECRET", "CREATED BY TAREA..."},
+      {"AREA\tNODEDIFF", "AREA..."},
+      {"AREA X\x7FPW", "AREA X..."},
+      {"\x1B[2J", "..."},
+      {"AREA \xC4\xE9", "AREA \xC4\xE9"},  // code-page letters are no control bytes
+      {long_line.substr(0, 76), long_line.substr(0, 76)},
+      {long_line, long_line.substr(0, 76) + "..."},
+      {long_line.substr(0, 70) + "\r" + long_line, long_line.substr(0, 70) + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownAreaLine(c.line), c.shown) << c.line;
+}
+
+// Area items as the area lists give them back for area lines that held an LF:
+// the LF dropped, the next line run on.
+TEST(TextTest, ShownAreaLineLeavesOutTheTailsOfTheRunsAreaLines) {
+  AreaLineTails tails;
+  tails.Add("CREATED BY TAREA\nAREA ZZZ\nPW SECRET\n");
+  tails.Add("AREA NODEDIFF\nPW HIDDEN, ORIGIN 2:5020/1\n");
+  tails.Add("AREA NODELIST\n");  // nothing after its line end
+  tails.Add("\nAREA FIRSTBYTE\n");
+  const struct {
+    std::string item;
+    std::string shown;
+  } cases[] = {
+      {"CREATED BY TAREAAREA ZZZPW SECRETAREA NODEDIFF", "CREATED BY TAREA..."},
+      {"AREA NODEDIFFPW HIDDEN", "AREA NODEDIFF..."},
+      {"ORIGIN 2:5020/1AREA NODELIST", "..."},  // after a comma: an item of its own
+      {"AREA FIRSTBYTE", "..."},
+      // The same words from well-formed files.
+      {"AREA NODEDIFF", "AREA NODEDIFF"},
+      {"AREA ZZZ", "AREA ZZZ"},
+      {"AREA NODELIST", "AREA NODELIST"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownAreaLine(c.item, tails), c.shown) << c.item;
+}
+
 TEST(TextTest, OrderIsByUnsignedBytesThenLength) {
   EXPECT_LT(CompareTexts("ABC", "ABCD"), 0);
   EXPECT_LT(CompareTexts("AB1", "ABC"), 0);

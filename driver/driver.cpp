@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/text.h"
 #include "driver/failure_line.h"
 #include "stages/configuration.h"
 #include "stages/header_stage.h"
@@ -111,11 +112,14 @@ int EndEarly(Run& run, int status) {
 int FatalReport(Run& run, const Error& error) {
   run.console.WriteStdout("\r\n" + ReportLine(error) + "\r\n");
   int status = EndEarly(run, kExitFailure);
+  std::string line;
   if (run.recovered_from) {
-    run.host.WriteStderr(FailureLine({*run.recovered_from, run.recovered_item}, {error, run.item}));
+    line = FailureLine({*run.recovered_from, ShownAreaLine(run.recovered_item, run.tails)},
+                       {error, ShownAreaLine(run.item, run.tails)});
   } else {
-    run.host.WriteStderr(FailureLine(error, run.item));
+    line = FailureLine(error, ShownAreaLine(run.item, run.tails));
   }
+  run.host.WriteStderr(WarningText(run.warnings) + line);
   return status;
 }
 
@@ -140,6 +144,18 @@ std::optional<Error> Commit(Run& run) {
 }
 
 }  // namespace
+
+std::string WarningText(const RunWarnings& warnings) {
+  std::string text;
+  for (const std::string& line : warnings.unkeyed) text += line;
+  int rest = warnings.unkeyed_count - static_cast<int>(warnings.unkeyed.size());
+  if (rest > 0) {
+    text += "tavlorix: warning: " + std::to_string(rest) +
+            " more TIC files whose area line is not of the usual form\n";
+  }
+  for (const std::string& line : warnings.skipped) text += line;
+  return text;
+}
 
 std::string ReportLine(const Error& error) {
   return std::string(error.what()) + " in module TAVLORIX at address " + FormatPlace(error.place());
@@ -173,7 +189,8 @@ int RunProgram(Run& run) {
   run.files.ExpectInput({}, 0, false);
   if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
-  return kExitNormal;
+  if (std::string text = WarningText(run.warnings); !text.empty()) run.host.WriteStderr(text);
+  return run.warnings.skipped.empty() ? kExitNormal : kExitSkipped;
 }
 
 }  // namespace tavlorix

@@ -15,6 +15,7 @@ namespace tavlorix {
 // The exit statuses of a run.
 constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
+constexpr int kExitSkipped = 3;  // done, with block files skipped by --keep-going
 constexpr int kExitSignalBase = 128;
 
 // The stages of a run, in their fixed order, with the two re-entry points of
@@ -48,9 +49,15 @@ struct StageStates {
 std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage until);
 
 // Runs the stages from the start-up to the end of the run and returns the exit
-// status: 0 after a normal or empty run, 1 after the fatal error report, 128
-// plus the signal number after a stop.
+// status: 0 after a normal or empty run, 3 after one that skipped a block
+// file, 1 after the fatal error report, 128 plus the signal number after a
+// stop. The warnings go to standard error once the screen is done with,
+// before the failure line; a stop writes none.
 int RunProgram(Run& run);
+
+// The warnings of a run, each line ended by LF: at most kShownUnkeyed TIC
+// file lines, then one that counts the rest; then the block files skipped.
+std::string WarningText(const RunWarnings& warnings);
 
 // The line of the fatal error report, between its two CR LF.
 std::string ReportLine(const Error& error);

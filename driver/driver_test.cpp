@@ -12,6 +12,7 @@
 #include "stages/startup.h"
 #include "testing/case_name.h"
 #include "testing/error_of.h"
+#include "testing/host_tools.h"
 #include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
 #include "testing/testing_host.h"
@@ -91,7 +92,7 @@ TEST_F(DriverTest, NormalRunLeavesBannerAndBlankTextArea) {
   EXPECT_EQ(screen().cursor_row(), 11);
   EXPECT_EQ(screen().cursor_column(), 1);
   EXPECT_EQ(out(), "");
-  EXPECT_EQ(host_.stderr_bytes, "");
+  EXPECT_EQ(WithoutWarnings(host_.stderr_bytes), "");
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\n");
   EXPECT_FALSE(AnyTemporaryFile(dir_));
 }
@@ -118,9 +119,9 @@ TEST_F(DriverTest, FatalReportIsFollowedByOneLineOnStandardError) {
   std::filesystem::remove(dir_.path() / "ONE.BLK");
   EXPECT_EQ(RunProgram(run_), kExitFailure);
   EXPECT_EQ(out(), "\r\nFile not found in module TAVLORIX at address 0006:000D\r\n");
-  EXPECT_EQ(host_.stderr_bytes, "tavlorix: copying the block file of ONE: ONE.BLK (" +
-                                    dir_.path().string() +
-                                    "/ONE.BLK): No such file or directory\n");
+  EXPECT_EQ(WithoutWarnings(host_.stderr_bytes),
+            "tavlorix: copying the block file of ONE: ONE.BLK (" + dir_.path().string() +
+                "/ONE.BLK): No such file or directory\n");
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "last week\r\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "common/text.h"
 #include "platform/posix_file_system.h"
 
 namespace tavlorix {
@@ -13,12 +14,15 @@ std::string Item(const std::string& what, const std::string& value) {
 
 }  // namespace
 
-std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin) {
+std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin,
+                       const AreaLineTails& tails) {
   std::string text = Item("TIC files read", std::to_string(report.tic_files));
   text += Item("distinct area lines", std::to_string(report.distinct_areas));
   text += Item("areas written", std::to_string(report.areas_written));
   if (report.files) text += Item("file entries written", std::to_string(report.file_entries));
-  for (const std::string& area : report.unmatched) text += Item("unmatched area", area);
+  for (const std::string& area : report.unmatched) {
+    text += Item("unmatched area", ShownAreaLine(area, tails));
+  }
   for (const std::string& tic : report.without_area) {
     text += Item("TIC file without an area line", tic);
   }

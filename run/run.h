@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "platform/host.h"
 #include "run/console.h"
 #include "run/file_list.h"
@@ -37,6 +38,19 @@ struct RunReport {
   bool nothing_to_process = false;        // the listing named no TIC file
 };
 
+// The lines for standard error about what a run survived, written once the
+// screen is done with. Each list is kept by the stage that finds its lines,
+// and starts again when that stage runs again after a recovery.
+struct RunWarnings {
+  // TIC files whose area line no key of the usual form can match (without
+  // --area-keyword): the lines of the first kShownUnkeyed, and how many in all.
+  static constexpr int kShownUnkeyed = 20;
+  std::vector<std::string> unkeyed;
+  int unkeyed_count = 0;
+  // Block files that --keep-going skipped.
+  std::vector<std::string> skipped;
+};
+
 struct Run {
   explicit Run(Host& host_in)
       : host(host_in),
@@ -58,7 +72,13 @@ struct Run {
   // writes from it.
   bool list_files = false;
   FileList file_list;
+  // --keep-going: a block file that cannot be read is skipped, its heading
+  // kept.
+  bool keep_going = false;
   RunReport report;
+  RunWarnings warnings;
+  // What followed a control byte in the area lines read, never to be printed.
+  AreaLineTails tails;
 
   // Configuration lines 1 and 2, exactly as read.
   std::string inbound;

@@ -59,6 +59,34 @@ std::string ShownTicName(const Run& run, std::string_view entry) {
   return run.inbound + "\\" + base + "." + ext;
 }
 
+bool HasControlByte(std::string_view line) {
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+bool BeginsWithArea(std::string_view line) {
+  return line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
+         (line[4] == ' ' || line[4] == '\t');
+}
+
+// Notes a TIC file whose area line is not of the usual form: such files come
+// from tick processors that write other lines first or end lines in LF, and
+// without a word their areas silently miss the bulletin.
+void WarnUnkeyed(Run& run, std::string_view entry, std::string_view line) {
+  if (HasControlByte(line)) run.tails.Add(Upper(line));
+  RunWarnings& warnings = run.warnings;
+  if (warnings.unkeyed_count++ >= RunWarnings::kShownUnkeyed) return;
+  std::string text = "tavlorix: warning: " + ShownTicName(run, entry);
+  std::string path = run.files.HostPath(3);
+  if (!path.empty()) text += " (" + path + ")";
+  text += ": its area line '" + ShownAreaLine(Upper(line)) + "' ";
+  text += BeginsWithArea(line) ? "holds a TAB or other control byte (LF line ends read as one line)"
+                               : "does not begin with Area";
+  warnings.unkeyed.push_back(text + "; --area-keyword finds the Area line anywhere in the file\n");
+}
+
 // The first line that begins with Area, in any letter case, and a blank or
 // TAB, the TAB made a blank; none when the file has no such line. Tick
 // processors write other lines first, and some end lines in LF alone. A file
@@ -68,8 +96,7 @@ std::optional<std::string> KeywordAreaLine(Run& run, TicKeywords* keywords) {
   std::string line = run.files.ReadAnyLine(3);
   for (;;) {
     if (keywords != nullptr) keywords->Take(line);
-    if (line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
-        (line[4] == ' ' || line[4] == '\t')) {
+    if (BeginsWithArea(line)) {
       line[4] = ' ';
       return line;
     }
@@ -167,6 +194,7 @@ void CopyAreaLine(Run& run, std::string_view entry, InboundSizes& sizes) {
     area = KeywordAreaLine(run, wanted);
   } else {
     area = run.files.ReadLine(3);
+    if (!IsUsualAreaLine(*area)) WarnUnkeyed(run, entry, *area);
     if (wanted != nullptr) wanted->Take(*area);
   }
   if (wanted != nullptr) ReadKeywordLines(run, wanted);
@@ -248,11 +276,18 @@ void OpenListing(Run& run) {
 
 }  // namespace
 
+bool IsUsualAreaLine(std::string_view line) {
+  return BeginsWithArea(line) && !HasControlByte(line);
+}
+
 bool IsTicEntry(std::string_view line) {
   return line.size() >= 12 && line.substr(8, 4) == " TIC";
 }
 
 bool ListingScan(Run& run) {
+  run.warnings.unkeyed.clear();
+  run.warnings.unkeyed_count = 0;
+  run.tails.Clear();
   Step(run, {kUnit, kOpenListing});
   // Of each TIC file the run reads the first line, which its first block
   // holds; with --files, the whole file.

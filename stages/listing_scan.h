@@ -16,6 +16,12 @@ bool ListingScan(Run& run);
 // Whether a listing line is a TIC entry: characters 9 to 12 are " TIC".
 bool IsTicEntry(std::string_view line);
 
+// Whether a TIC file's area line, read without --area-keyword, can match a
+// key of the usual form: upper-cased it begins with "AREA" and a blank or
+// TAB, and it holds no control byte (a file with LF line ends reads as one
+// line).
+bool IsUsualAreaLine(std::string_view line);
+
 }  // namespace tavlorix
 
 #endif  // TAVLORIX_STAGES_LISTING_SCAN_H_

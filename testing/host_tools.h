@@ -13,6 +13,11 @@ bool Have(const std::string& program);
 // The bytes of a host file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// Standard error without the warning lines ("tavlorix: warning: ..."), which
+// a run writes for TIC files whose area line is not of the usual form: what
+// remains is what says that the run failed, and where.
+std::string WithoutWarnings(const std::string& err);
+
 }  // namespace tavlorix
 
 #endif  // TAVLORIX_TESTING_HOST_TOOLS_H_

@@ -21,6 +21,7 @@
 
 #include "gtest/gtest.h"
 #include "testing/case_name.h"
+#include "testing/host_tools.h"
 #include "tests/harness.h"
 #include "tests/process.h"
 
@@ -165,7 +166,7 @@ TEST_P(HugeTicTest, FirstLineIsBoundedInTimeAndMemory) {
   EXPECT_EQ(run.out, c.out);
   std::string err = c.err;
   if (std::size_t at = err.find("{H}"); at != std::string::npos) err.replace(at, 3, s.In("H.TIC"));
-  EXPECT_EQ(run.err, err);
+  EXPECT_EQ(WithoutWarnings(run.err), err);
   EXPECT_EQ(s.dir.Exists("NEWS.TXT") ? s.dir.Read("NEWS.TXT") : "", c.bulletin);
   EXPECT_GT(run.peak_kib, 0) << "the run was never measured";
   EXPECT_LT(run.peak_kib, 64 * 1024) << "peak memory of the run";
@@ -240,7 +241,7 @@ TEST_P(GarbageTest, RunEndsNormallyOrWithANumberedError) {
   ASSERT_FALSE(run.timed_out);
   ASSERT_FALSE(run.killed) << "signal " << run.status - 128;
   if (run.status == 0) {
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(WithoutWarnings(run.err), "");
     EXPECT_EQ(run.out, "");
     std::string bulletin = s.dir.Read("NEWS.TXT");
     EXPECT_TRUE(bulletin == kBulletinWithOne || bulletin == "HEAD\r\n") << bulletin;

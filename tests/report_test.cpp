@@ -1,6 +1,7 @@
 // --report: what a run did, on standard error, after a normal or empty run
 // only.
 #include "gtest/gtest.h"
+#include "testing/host_tools.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
@@ -39,7 +40,7 @@ TEST(ReportTest, RunWithUnmatchedAreas) {
   EXPECT_EQ(result.out, "");
   std::string bulletin = Lines({"HEAD", "ALPHA", "A", "BETA", "B"});
   EXPECT_EQ(s.dir.Read("NEWS.TXT"), bulletin);
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(WithoutWarnings(result.err),
             "tavlorix: report: TIC files read: 5\n"
             "tavlorix: report: distinct area lines: 4\n"
             "tavlorix: report: areas written: 2\n"

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "testing/case_name.h"
+#include "testing/host_tools.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
@@ -131,8 +132,9 @@ TEST(RunTest, ExtraEmptyLineInTableFailsAtFirstUnmatchedItem) {
   Result result = s.dir.Run();
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(IsReport(result.out, "Input past end of file")) << result.out;
-  EXPECT_EQ(result.err, "tavlorix: searching the area table for BETA: TAVLORIX.DAT (" +
-                            s.dir.path() + "/TAVLORIX.DAT): Input past end of file\n");
+  EXPECT_EQ(WithoutWarnings(result.err),
+            "tavlorix: searching the area table for BETA: TAVLORIX.DAT (" + s.dir.path() +
+                "/TAVLORIX.DAT): Input past end of file\n");
   EXPECT_FALSE(s.dir.Exists("NEWS.TXT")) << "a failed run left a bulletin";
   EXPECT_TRUE(s.dir.Exists("TICINFO.DAT"));
   EXPECT_TRUE(s.dir.Exists("TICAREA.TXT"));
@@ -146,8 +148,9 @@ TEST(RunTest, MissingBlockFileIsRetriedOnceThenReported) {
   Result result = s.dir.Run();
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(IsReport(result.out, "File not found")) << result.out;
-  EXPECT_EQ(result.err, "tavlorix: copying the block file of ALPHA: GONE.BLK (" + s.dir.path() +
-                            "/GONE.BLK): No such file or directory\n");
+  EXPECT_EQ(WithoutWarnings(result.err), "tavlorix: copying the block file of ALPHA: GONE.BLK (" +
+                                             s.dir.path() +
+                                             "/GONE.BLK): No such file or directory\n");
   EXPECT_FALSE(s.dir.Exists("NEWS.TXT")) << "a failed run left a bulletin";
   EXPECT_TRUE(s.dir.Exists("TICAREA.DAT"));
 }

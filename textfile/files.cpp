@@ -325,6 +325,10 @@ bool Files::IsOpen(int channel) const {
   return InRange(channel) && channels_[channel];
 }
 
+std::string Files::HostPath(int channel) {
+  return Selected(channel).file->HostPath();
+}
+
 bool Files::AtEnd(int channel) {
   Channel& record = Selected(channel);
   try {

@@ -56,6 +56,9 @@ class Files {
   // others. Used at every end of a run.
   void CloseAll();
   bool IsOpen(int channel) const;
+  // Where the file open on channel is on the host, for a message that names
+  // it; empty when the host layer does not say.
+  std::string HostPath(int channel);
 
   // The end-of-file test; consumes nothing.
   bool AtEnd(int channel);
