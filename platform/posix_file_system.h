@@ -6,10 +6,11 @@
 // deleted. Files created get the DOS component, in capitals, as host name.
 //
 // Read-only means the owner write bit is clear, also for root. Open takes a
-// non-blocking POSIX record lock (shared for input, exclusive for output);
-// such locks belong to the process, so two channels of this process on one
-// file never conflict, while a lock held by another process gives
-// kPermissionDenied.
+// non-blocking record lock (shared for input, exclusive for output) held by
+// the open file itself where the host has such locks, so that closing one
+// channel never drops the lock of another on the same file; two channels of
+// this process on one file never conflict, while a lock held by another
+// process gives kPermissionDenied (see LockOpenFile in posix_host_file.h).
 #ifndef TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/error.h"
+#include "platform/thread_annotations.h"
 
 namespace tavlorix {
 
@@ -36,7 +41,146 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   return RetryInterrupted([&] { return ::open(path.c_str(), flags, mode); });
 }
 
+namespace {
+
+// The files that this process's own open files hold locks on, by device and
+// inode, each as often as it is held. Files are opened and closed on the
+// run's thread and the read-ahead's workers alike.
+class OwnLocks {
+ public:
+  void Add(dev_t dev, ino_t ino) {
+    MutexLock lock(&mutex_);
+    held_.emplace_back(dev, ino);
+  }
+  void Remove(dev_t dev, ino_t ino) {
+    MutexLock lock(&mutex_);
+    auto found = std::find(held_.begin(), held_.end(), std::make_pair(dev, ino));
+    if (found != held_.end()) held_.erase(found);
+  }
+  bool Has(dev_t dev, ino_t ino) {
+    MutexLock lock(&mutex_);
+    return std::find(held_.begin(), held_.end(), std::make_pair(dev, ino)) != held_.end();
+  }
+
+ private:
+  Mutex mutex_;
+  std::vector<std::pair<dev_t, ino_t>> held_ GUARDED_BY(mutex_);
+};
+
+OwnLocks& OwnLocksOfThisProcess() {
+  static OwnLocks* locks = new OwnLocks();  // never destroyed: workers may close late
+  return *locks;
+}
+
+int SetLock(int fd, bool output) {
+  struct flock lock = {};
+  lock.l_type = output ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  int done = RetryInterrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
+  if (done == 0 || errno != EINVAL) return done;
+#endif
+  return RetryInterrupted([&] { return ::fcntl(fd, F_SETLK, &lock); });
+}
+
+}  // namespace
+
+int LockOpenFile(int fd, const struct stat& st, bool output, bool* held) {
+  *held = false;
+  if (SetLock(fd, output) == 0) {
+    *held = true;
+    return 0;
+  }
+  int error = errno;
+  // A host without record locks (ENOLCK, EINVAL) leaves the file unlocked.
+  int number = HostError(HostCall::kLock, error);
+  if (number != 0 && OwnLocksOfThisProcess().Has(st.st_dev, st.st_ino)) return 0;
+  errno = error;
+  return number;
+}
+
+void CheckAndLock(OpenedFile* file, bool output) {
+  auto refuse = [file](int number, int host_errno) {
+    ::close(file->fd);
+    file->fd = -1;
+    file->number = number;
+    file->host_errno = host_errno;
+  };
+  if (::fstat(file->fd, &file->st) < 0) {
+    refuse(output ? kTooManyFiles : kFileNotFound, errno);
+    return;
+  }
+  if (!S_ISREG(file->st.st_mode)) {
+    refuse(kPathFileAccessError, S_ISDIR(file->st.st_mode) ? EISDIR : 0);
+    return;
+  }
+  if (output && (file->st.st_mode & S_IWUSR) == 0) {
+    refuse(kPathFileAccessError, EACCES);
+    return;
+  }
+  // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing to a
+  // regular file, so it stays set.
+  if (int number = LockOpenFile(file->fd, file->st, output, &file->locked)) refuse(number, errno);
+}
+
+OpenedFile OpenChecked(int dir_fd, const char* path, int flags) {
+  OpenedFile file;
+  file.fd = RetryInterrupted([&] { return ::openat(dir_fd, path, flags | kOpenFlags); });
+  if (file.fd < 0) {
+    file.host_errno = errno;
+    return file;
+  }
+  CheckAndLock(&file, (flags & O_ACCMODE) != O_RDONLY);
+  return file;
+}
+
+PosixHostFile::PosixHostFile(const OpenedFile& opened, std::string path)
+    : fd_(opened.fd), path_(std::move(path)) {
+  Hold(opened);
+}
+
+PosixHostFile::PosixHostFile(const OpenedFile& opened, std::string path, std::string_view ahead,
+                             bool at_end, Closer closer)
+    : fd_(opened.fd),
+      path_(std::move(path)),
+      ahead_(ahead),
+      at_end_(at_end),
+      closer_(std::move(closer)) {
+  Hold(opened);
+}
+
+void PosixHostFile::Hold(const OpenedFile& opened) {
+  if (!opened.locked) return;
+  locked_ = true;
+  dev_ = opened.st.st_dev;
+  ino_ = opened.st.st_ino;
+  OwnLocksOfThisProcess().Add(dev_, ino_);
+}
+
+PosixHostFile::~PosixHostFile() {
+  int fd = Release();
+  if (fd < 0) return;
+  if (closer_) {
+    closer_(fd);
+  } else {
+    ::close(fd);
+  }
+}
+
+int PosixHostFile::Release() {
+  if (locked_) OwnLocksOfThisProcess().Remove(dev_, ino_);
+  locked_ = false;
+  return std::exchange(fd_, -1);
+}
+
 std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
+  if (ahead_pos_ < ahead_.size()) {
+    std::size_t count = std::min(n, ahead_.size() - ahead_pos_);
+    std::memcpy(buffer, ahead_.data() + ahead_pos_, count);
+    ahead_pos_ += count;
+    return count;
+  }
+  if (at_end_) return 0;
   ssize_t got = reads_.Read(fd_, buffer, n);
   if (got < 0) RaiseHost(kDeviceIoError, path_, errno);
   return static_cast<std::size_t>(got);
@@ -73,21 +217,14 @@ void PosixHostFile::Truncate() {
 }
 
 void PosixHostFile::Prepare(bool output) {
-  struct stat st;
-  if (::fstat(fd_, &st) < 0) RaiseHost(output ? kTooManyFiles : kFileNotFound, path_, errno);
-  if (!S_ISREG(st.st_mode))
-    RaiseHost(kPathFileAccessError, path_, S_ISDIR(st.st_mode) ? EISDIR : 0);
-  if (output && (st.st_mode & S_IWUSR) == 0) RaiseHost(kPathFileAccessError, path_, EACCES);
-  // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing to a
-  // regular file, so it stays set.
-  struct flock lock = {};
-  lock.l_type = output ? F_WRLCK : F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  // A host without record locks (ENOLCK, EINVAL) leaves the file unlocked.
-  if (RetryInterrupted([&] { return ::fcntl(fd_, F_SETLK, &lock); }) < 0) {
-    int number = HostError(HostCall::kLock, errno);
-    if (number != 0) RaiseHost(number, path_, errno);
+  OpenedFile file;
+  file.fd = fd_;
+  CheckAndLock(&file, output);
+  if (file.fd < 0) {
+    fd_ = -1;  // closed
+    RaiseHost(file.number, path_, file.host_errno);
   }
+  Hold(file);
 }
 
 }  // namespace tavlorix

@@ -14,16 +14,13 @@
 
 #include "common/error.h"
 #include "platform/host_error.h"
+#include "platform/posix_host_file.h"
 #include "platform/read_buffer.h"
 #include "platform/thread.h"
 
 namespace tavlorix {
 
 namespace {
-
-// The flags of the file layer's own opens: nothing may wait at open (a FIFO
-// without a writer) or take the terminal.
-constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 // A batch is handed out in runs of at least this many, and of no more than
 // gives every thread kBatchRunsPerThread of them, so that the threads seldom
@@ -37,53 +34,22 @@ bool SameDirectory(const FullName& a, const FullName& b) {
          std::equal(a.components.begin(), a.components.end() - 1, b.components.begin());
 }
 
-struct Fetched {
-  int fd = -1;
-  std::size_t have = 0;  // bytes read into the slot's room
-  bool at_end = false;
-  std::size_t size = 0;  // its size at the type check
-};
-
-// The shared lock, taken for the open file itself where the host can: then
-// it asks nothing of the table of descriptors that the workers share (a
-// process's lock does, and eight workers wait for each other there).
-// Another process's lock stops it as it stops the run's; so does the run's
-// own exclusive lock on a file it writes, and the run's open then opens that
-// file itself.
-int LockShared(int fd) {
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-  int done = RetryInterrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
-  if (done == 0 || errno != EINVAL) return done;
-#endif
-  return RetryInterrupted([&] { return ::fcntl(fd, F_SETLK, &lock); });
-}
-
-// A regular file, under the shared lock (or none where the host has no
-// record locks), as OpenInput leaves it.
-bool TypeAndLock(int fd, Fetched* got) {
-  struct stat st;
-  if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) return false;
-  got->size = static_cast<std::size_t>(st.st_size);
-  return LockShared(fd) == 0 || HostError(HostCall::kLock, errno) == 0;
-}
-
 // One request of up to bytes, or with whole requests until the end or bytes,
 // into room. A file that holds no more than its size at the type check is
-// at its end: it is not asked once more to say so.
-bool ReadFirst(int fd, char* room, std::size_t bytes, bool whole, Fetched* got) {
-  while (got->have < bytes) {
-    ssize_t n = RetryInterrupted([&] { return ::read(fd, room + got->have, bytes - got->have); });
+// at its end: it is not asked once more to say so. False when the host
+// fails the read: the run's open meets that again.
+bool ReadFirst(int fd, char* room, std::size_t bytes, bool whole, std::size_t size,
+               std::size_t* have, bool* at_end) {
+  while (*have < bytes) {
+    ssize_t n = RetryInterrupted([&] { return ::read(fd, room + *have, bytes - *have); });
     if (n < 0) return false;
     if (n == 0) {
-      got->at_end = true;
+      *at_end = true;
       return true;
     }
-    got->have += static_cast<std::size_t>(n);
-    if (got->have == got->size) {
-      got->at_end = true;
+    *have += static_cast<std::size_t>(n);
+    if (*have == size) {
+      *at_end = true;
       return true;
     }
     if (!whole) break;
@@ -91,71 +57,7 @@ bool ReadFirst(int fd, char* room, std::size_t bytes, bool whole, Fetched* got) 
   return true;
 }
 
-// fd -1 for anything unusual: the run's own open meets it again.
-Fetched FetchEntry(int dir_fd, const char* path, char* room, std::size_t bytes, bool whole) {
-  Fetched got;
-  int fd = RetryInterrupted([&] { return ::openat(dir_fd, path, kOpenFlags); });
-  if (fd < 0) return got;
-  if (!TypeAndLock(fd, &got) || !ReadFirst(fd, room, bytes, whole, &got)) {
-    ::close(fd);
-    return Fetched{};
-  }
-  got.fd = fd;
-  return got;
-}
-
 }  // namespace
-
-// A file opened ahead: the bytes read ahead first, then the file itself. Its
-// descriptor is closed by the workers.
-class ReadAhead::File : public HostFile {
- public:
-  File(ReadAhead& owner, const Slot& slot, std::string host_path, std::string_view bytes)
-      : owner_(owner),
-        fd_(slot.fd),
-        host_path_(std::move(host_path)),
-        bytes_(bytes),
-        at_end_(slot.at_end) {}
-  ~File() override { owner_.CloseLater(fd_); }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  std::size_t Read(char* buffer, std::size_t n) override {
-    if (pos_ < bytes_.size()) {
-      std::size_t count = std::min(n, bytes_.size() - pos_);
-      std::memcpy(buffer, bytes_.data() + pos_, count);
-      pos_ += count;
-      return count;
-    }
-    if (at_end_) return 0;
-    ssize_t got = reads_.Read(fd_, buffer, n);
-    if (got < 0) RaiseHost(kDeviceIoError, host_path_, errno);
-    return static_cast<std::size_t>(got);
-  }
-  // Open for reading only: the host refuses both, as it does to the POSIX
-  // layer's own input files.
-  std::size_t Write(const char* buffer, std::size_t n) override {
-    ssize_t put = RetryInterrupted([&] { return ::write(fd_, buffer, n); });
-    if (put >= 0) return static_cast<std::size_t>(put);
-    int number = HostError(HostCall::kWrite, errno);
-    if (number == 0) return 0;
-    RaiseHost(number, host_path_, errno);
-  }
-  void Truncate() override {
-    if (RetryInterrupted([&] { return ::ftruncate(fd_, 0); }) == 0) return;
-    RaiseHost(HostError(HostCall::kTruncate, errno), host_path_, errno);
-  }
-  std::string HostPath() const override { return host_path_; }
-
- private:
-  ReadAhead& owner_;
-  int fd_;
-  std::string host_path_;
-  std::string bytes_;
-  std::size_t pos_ = 0;
-  bool at_end_;
-  ReadBuffer reads_;
-};
 
 // One worker starts with the layer, while the run has other work to do (its
 // configuration): the first listing then finds it ready, where otherwise the
@@ -403,8 +305,9 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
     const PosixFileSystem::InputDirectory& directory = *directories_[*slot.directory].host;
     std::string capitals = slot.host != nullptr ? std::string() : slot.entry.ToString();
     std::string_view host_name = slot.host != nullptr ? std::string_view(slot.host) : capitals;
-    file = std::make_unique<File>(*this, slot, PosixFileSystem::InputPath(directory, host_name),
-                                  std::string_view(RoomOf(k), slot.have));
+    file = std::make_unique<PosixHostFile>(
+        slot.opened, PosixFileSystem::InputPath(directory, host_name),
+        std::string_view(RoomOf(k), slot.have), slot.at_end, [this](int fd) { CloseLater(fd); });
     slot.fd = -1;
   }
   cursor_.store(k + 1);
@@ -465,7 +368,52 @@ void ReadAhead::WakeWorkers() {
 // The run's own output may lie in a directory of the names expected; the
 // duplicates of the directories keep serving.
 std::unique_ptr<HostFile> ReadAhead::OpenOutput(const FullName& name) {
+  GiveUpCopiesOf(name);
   return inner_.OpenOutput(name);
+}
+
+std::unique_ptr<HostFile> ReadAhead::OpenReplacement(const FullName& name) {
+  GiveUpCopiesOf(name);
+  return inner_.OpenReplacement(name);
+}
+
+void ReadAhead::Delete(const FullName& name) {
+  GiveUpCopiesOf(name);
+  inner_.Delete(name);
+}
+
+// An entry of that last component in any directory counts: an alias or a
+// link may lead two names to one file, and a copy given up only means that
+// the run opens the name itself.
+void ReadAhead::GiveUpCopiesOf(const FullName& name) {
+  if (max_threads_ == 0 || name.components.empty()) return;
+  const ShortName& entry = name.components.back();
+  std::vector<std::size_t> begun;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::size_t next = next_.load();
+    for (std::size_t k = cursor_.load(); k < count_; ++k) {
+      if (!(slots_[k].entry == entry)) continue;
+      if (k >= next) {
+        slots_[k].given_up = true;  // no worker has begun it, and none will
+      } else {
+        begun.push_back(k);
+      }
+    }
+    GiveClosed();
+    for (int fd : closing_) ::close(fd);
+    waiting_closes_ -= closing_.size();
+    closing_.clear();
+    run_waits_ = true;
+    done_.wait(lock, [this] { return closers_ == 0; });
+    run_waits_ = false;
+  }
+  for (std::size_t k : begun) {
+    Slot& slot = slots_[k];
+    WaitDone(slot);
+    if (slot.fd >= 0) ::close(slot.fd);
+    slot.fd = -1;
+  }
 }
 
 // Nothing waits for such a close but the layer's end: it is not one of the
@@ -540,14 +488,18 @@ void ReadAhead::Fetch(std::size_t k) {
   Slot& slot = slots_[k];
   const std::optional<PosixFileSystem::InputDirectory>* host =
       slot.directory ? &directories_[*slot.directory].host : nullptr;
-  if (host != nullptr && *host) {
+  if (host != nullptr && *host && !slot.given_up) {
     std::string capitals;  // no heap: an 8.3 name is short
     const char* host_name = PosixFileSystem::FindInput(**host, slot.entry, &capitals);
     if (host_name != nullptr) {
-      Fetched got = FetchEntry((*host)->fd(), host_name, RoomOf(k), bytes_, whole_);
-      slot.fd = got.fd;
-      slot.have = got.have;
-      slot.at_end = got.at_end;
+      slot.opened = OpenChecked((*host)->fd(), host_name, O_RDONLY);
+      if (slot.opened.fd >= 0 &&
+          !ReadFirst(slot.opened.fd, RoomOf(k), bytes_, whole_,
+                     static_cast<std::size_t>(slot.opened.st.st_size), &slot.have, &slot.at_end)) {
+        ::close(slot.opened.fd);
+        slot.opened.fd = -1;
+      }
+      slot.fd = slot.opened.fd;
     }
     slot.host = (*host)->table != nullptr ? host_name : nullptr;
   }

@@ -17,15 +17,20 @@
 // At most kMaxFiles files and kMaxBytes bytes are held ahead of the run at
 // any time, and fewer where the process may open few files
 // (DescriptorShare): what the layer holds never takes a descriptor that the
-// run without it would have had. A job of a batch that raises is caught where
-// it runs, no more of the batch is begun, and the failure is raised to the
-// caller once every job begun has ended. A file handed over is closed by a worker after the run
-// closes it; what a hint left open is closed by the workers once the run has opened all its names
-// or given a new hint, and at once by an empty ExpectInput, which leaves nothing open. The workers
-// also close what gives a file's room back to the disk (PosixFileSystem::SetFreer). All but the
-// workers' calls come from one thread, the run's. Destruction also stops and joins the workers;
-// every file handed over must be closed before it. Without workers the
-// layer passes everything on.
+// run without it would have had. Before the run opens a file for output,
+// replaces or deletes it, the layer gives up every copy of it that it holds,
+// so that a lock that stops the run is always another process's.
+//
+// A file handed over is closed by a worker after the run closes it; what a
+// hint left open is closed by the workers once the run has opened all its
+// names or given a new hint, and at once by an empty ExpectInput, which
+// leaves nothing open. The workers also close what gives a file's room back
+// to the disk (PosixFileSystem::SetFreer). A job of a batch that raises is
+// caught where it runs, no more of the batch is begun, and the failure is
+// raised to the caller once every job begun has ended. All but the workers'
+// calls come from one thread, the run's. Destruction also stops and joins
+// the workers; every file handed over must be closed before it. Without
+// workers the layer passes everything on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
 
@@ -43,6 +48,7 @@
 #include <vector>
 
 #include "platform/posix_file_system.h"
+#include "platform/posix_host_file.h"
 #include "platform/thread.h"
 
 namespace tavlorix {
@@ -79,11 +85,9 @@ class ReadAhead : public FileSystem {
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenExpected(std::size_t k, const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
-  std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override {
-    return inner_.OpenReplacement(name);
-  }
+  std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
-  void Delete(const FullName& name) override { inner_.Delete(name); }
+  void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   WriteRefusal ProbeWrite(const FullName& name) override { return inner_.ProbeWrite(name); }
@@ -112,12 +116,12 @@ class ReadAhead : public FileSystem {
     std::optional<std::size_t> directory;  // of directories_; none for no file's name
     const char* host = nullptr;            // the host name opened, when it is the table's
     std::atomic<State> state{State::kWaiting};
-    int fd = -1;           // -1 when done: anything unusual, or taken
-    std::size_t have = 0;  // the bytes read, in the slot's room
+    bool given_up = false;  // the run writes or deletes a file of its name
+    OpenedFile opened;      // what the worker's open gave
+    int fd = -1;            // -1 when done: anything unusual, or taken
+    std::size_t have = 0;   // the bytes read, in the slot's room
     bool at_end = false;
   };
-
-  class File;
 
   // Whether there are workers now.
   bool StartFor(std::size_t work);
@@ -147,6 +151,11 @@ class ReadAhead : public FileSystem {
   // The file of slot k when there is one, else the run's own open of name.
   std::unique_ptr<HostFile> Open(std::optional<std::size_t> k, const FullName& name);
   void WaitDone(Slot& slot);
+  // Before the run opens name for output, replaces or deletes it: no copy
+  // that the layer holds of it (opened ahead, or closed by the run and
+  // waiting for a worker) keeps a lock on it, so that a lock that stops the
+  // run is always another process's.
+  void GiveUpCopiesOf(const FullName& name);
   void WakeWorkers();
   void CloseLater(int fd);
   // Hands the descriptors closed by the run to the workers; mutex_ is held.

@@ -375,6 +375,65 @@ TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
   EXPECT_EQ(file->HostPath(), (root_ / "IN/A.TIC").string());  // for the failure line
 }
 
+// The run's lock on a file it writes stays in force whatever copy of the
+// file is read and closed meanwhile (a block file that is the bulletin), and
+// a copy opened ahead never stops the run from writing, replacing or
+// deleting the file: only another process's lock does.
+TEST_F(ReadAheadTest, ACopyReadAheadNeverTakesOrDropsTheRunsLock) {
+  enum class Order { kWrittenThenRead, kReadAheadThenWritten, kReadAheadThenDeleted };
+  for (unsigned workers : {0u, 8u}) {
+    for (Order order :
+         {Order::kWrittenThenRead, Order::kReadAheadThenWritten, Order::kReadAheadThenDeleted}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, order " +
+                   std::to_string(static_cast<int>(order)));
+      Put("NEWS.TXT", "last week");
+      std::vector<std::string> names = PutTicFiles(20);
+      names.insert(names.begin() + 3, "NEWS.TXT");
+      ReadAhead ahead(posix_, workers);
+      std::unique_ptr<HostFile> output;
+      if (order == Order::kWrittenThenRead) output = ahead.OpenOutput(Name("NEWS.TXT"));
+      ahead.ExpectInput(Names(names), 512, false);
+      AwaitDone(ahead, workers == 0 ? 0 : names.size());
+      if (order == Order::kReadAheadThenWritten) {
+        ASSERT_EQ(ErrorOf([&] { output = ahead.OpenOutput(Name("NEWS.TXT")); }), 0);
+      }
+      if (order == Order::kReadAheadThenDeleted) {
+        ASSERT_EQ(ErrorOf([&] { ahead.Delete(Name("NEWS.TXT")); }), 0);
+        ASSERT_EQ(ErrorOf([&] { output = ahead.OpenOutput(Name("NEWS.TXT")); }), 0);
+      }
+      for (const std::string& name : names) {
+        std::unique_ptr<HostFile> file;
+        ASSERT_EQ(ErrorOf([&] { file = ahead.OpenInput(Name(name)); }), 0) << name;
+        std::string expected = name != "NEWS.TXT"                      ? "x"
+                               : order == Order::kReadAheadThenDeleted ? ""
+                                                                       : "last week";
+        EXPECT_EQ(ReadAll(*file), expected) << name;
+      }
+      ahead.ExpectInput({}, 0, false);
+      EXPECT_FALSE(OthersCanLock(root_ / "NEWS.TXT"));
+      output.reset();
+      EXPECT_TRUE(OthersCanLock(root_ / "NEWS.TXT"));
+    }
+  }
+}
+
+// A lock of another process stops the run's open as it stops the worker's.
+TEST_F(ReadAheadTest, AnotherProcesssLockStopsTheRunsOpen) {
+  std::vector<std::string> names = PutTicFiles(10);
+  LockHolder other(root_ / "IN/F4.TIC", F_WRLCK);
+  ASSERT_TRUE(other.locked());
+  for (unsigned workers : {0u, 8u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    ReadAhead ahead(posix_, workers);
+    ahead.ExpectInput(Names(names), 512, false);
+    for (const std::string& name : names) {
+      int expected = name == "IN\\F4.TIC" ? kPermissionDenied : 0;
+      EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name(name)); }), expected) << name;
+    }
+    EXPECT_EQ(ErrorOf([&] { ahead.OpenOutput(Name("IN\\F4.TIC")); }), kPermissionDenied);
+  }
+}
+
 // The listing asks the host for every entry's size and date on the workers;
 // it is the listing the POSIX layer gives alone.
 // Every index is given to exactly one range, also with more workers than

@@ -29,10 +29,9 @@ bool WithinSizeLimit(std::uint64_t size) {
 bool LockedElsewhere(const std::string& path) {
   int fd = OpenRetrying(path, O_WRONLY | O_NOFOLLOW | kOpenFlags, 0);
   if (fd < 0) return false;
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  bool locked = ::fcntl(fd, F_SETLK, &lock) < 0 && HostError(HostCall::kLock, errno) != 0;
+  struct stat st;
+  bool held = false;
+  bool locked = ::fstat(fd, &st) == 0 && LockOpenFile(fd, st, true, &held) != 0;
   ::close(fd);
   return locked;
 }
@@ -145,11 +144,9 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
   ::unlink(temporary.c_str());  // left by a run that was killed
   int fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
   if (fd < 0) return nullptr;
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ::fcntl(fd, F_SETLK, &lock);
   struct stat st = {};
+  bool held = false;
+  if (::fstat(fd, &st) == 0) LockOpenFile(fd, st, true, &held);
   Kept kept;
   if (*existing != nullptr && ::stat(target.c_str(), &st) == 0) {
     kept = {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
