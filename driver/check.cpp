@@ -17,12 +17,31 @@ namespace {
 // The longest inbound directory that leaves room in the listing command.
 constexpr std::size_t kMaxInbound = kMaxListingCommand - 18;
 
+// The temporary files a run makes in the working directory, in the order it
+// makes them; the shutdown deletes them again.
+constexpr const char* kTemporaryFiles[] = {"TICINFO.DAT", "TICAREA.DAT", "TICAREA.TXT"};
+
+// Warnings about the area lines of TIC files beyond these are counted only.
+constexpr int kMaxTicWarnings = 20;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool BeginsWithByteOrderMark(std::string_view text) {
+  return text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+}
+
+// What went wrong, in the host's words where it gave them.
+std::string ReasonOf(const Error& error) {
+  return error.detail().reason.empty() ? error.what() : error.detail().reason;
+}
+
 // The lines of a file as the line read gives them, with the offset at which
 // each begins.
 struct Lines {
   std::vector<std::string> texts;
   std::vector<std::uint64_t> starts;
-  bool readable = false;  // opened and read to its end without a failure
+  bool opened = false;
+  bool readable = false;  // read to its end without a failure or an LF without CR
 
   // The number (from 1) of the line that holds the byte at offset.
   long LineOf(std::uint64_t offset) const {
@@ -33,129 +52,349 @@ struct Lines {
   }
 };
 
+// How a file's problems weigh: an LF without CR, and a line a run cannot
+// read (an LF-ended file read as one long line included).
+struct Weights {
+  Severity lf = Severity::kError;
+  Severity unreadable = Severity::kError;
+  std::string suffix;  // added to each finding's text
+};
+
 class Checker {
  public:
-  explicit Checker(FileSystem& fs) : fs_(fs), files_(fs) {}
+  Checker(FileSystem& fs, const CheckOptions& options) : fs_(fs), files_(fs), options_(options) {}
   ~Checker() { files_.CloseAll(); }
 
-  std::vector<std::string> Run() {
+  // In the order a run meets the problems, so that the first error is the
+  // one a run would fail on.
+  std::vector<Finding> Run() {
     CheckConfiguration();
+    std::optional<Finding> at_shutdown = CheckWorkingDirectory();
+    CheckTicFiles();
+    if (bulletin_) CheckBulletinWritable(bulletin_->first, bulletin_->second);
+    ReadLines("QLEPHEAD.DAT", "create the header template (it may be empty)",
+              {Severity::kWarning, Severity::kError, ""});
     CheckTable();
-    ReadLines("QLEPHEAD.DAT", "QLEPHEAD.DAT:1: ", "create the header template (it may be empty)");
-    return problems_;
+    if (at_shutdown) findings_.push_back(*at_shutdown);
+    return findings_;
   }
 
  private:
-  void Note(const std::string& file, long line, const std::string& text) {
-    problems_.push_back(file + ":" + std::to_string(line) + ": " + text);
+  void Note(const std::string& file, long line, Severity severity, const std::string& text) {
+    findings_.push_back({file, line, severity, text});
   }
 
-  // Reads every line of name on channel 1, noting what a run could not read
-  // as meant: a failed open (at where, with what to do), a line that holds an
-  // LF without CR, a line too long for a run.
-  Lines ReadLines(const std::string& name, const std::string& where, const std::string& to_do) {
+  // "did you mean DIR\ALIAS, which a run reaches" when the directory of name
+  // holds an entry whose host name is name's last part in any letter case: a
+  // long host name that DOS sees only under its alias. otherwise when not.
+  std::string DidYouMean(const std::string& name, const std::string& otherwise) {
+    std::size_t cut = name.find_last_of("\\/");
+    std::string directory = cut == std::string::npos ? "" : name.substr(0, cut);
+    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (last.empty()) return otherwise;
+    std::optional<ShortName> alias;
+    try {
+      std::string cwd = fs_.CurrentDirectory();
+      alias = fs_.SeenAs(ResolveName(directory.empty() ? cwd : directory, cwd), last);
+    } catch (const Error&) {
+      return otherwise;
+    }
+    if (!alias || alias->ToString() == Upper(last)) return otherwise;
+    std::string dos = (directory.empty() ? "" : directory + "\\") + alias->ToString();
+    return "did you mean " + dos + "? A run sees the long host name " + last + " only as " +
+           alias->ToString();
+  }
+
+  // Reads every line of name on channel 1 as a run reads it, noting at its
+  // lines a byte order mark, an LF without CR, and a line a run cannot read.
+  // A failed open is left to the caller, in *open_error.
+  Lines ReadLines(const std::string& name, const Weights& weights,
+                  std::optional<Error>* open_error) {
     Lines lines;
     try {
       files_.Open(name, 1, Mode::kInput);
     } catch (const Error& error) {
-      problems_.push_back(where + name + " cannot be opened (" + error.what() + "): " + to_do);
+      *open_error = error;
       return lines;
     }
+    lines.opened = true;
     bool lf_noted = false;
     try {
       while (!files_.AtEnd(1)) {
         lines.starts.push_back(files_.Offset(1));
         lines.texts.push_back(files_.ReadLine(1));
+        long number = static_cast<long>(lines.texts.size());
+        if (number == 1 && BeginsWithByteOrderMark(lines.texts[0])) {
+          Note(name, 1, Severity::kWarning,
+               "the file begins with a UTF-8 byte order mark, which a run takes for text: save "
+               "it without one" +
+                   weights.suffix);
+        }
         if (!lf_noted && lines.texts.back().find('\n') != std::string::npos) {
-          Note(name, static_cast<long>(lines.texts.size()),
+          Note(name, number, weights.lf,
                "LF without CR ends a line here, and a run reads on past it: save the file "
-               "with CR LF line ends");
+               "with CR LF line ends" +
+                   weights.suffix);
           lf_noted = true;
         }
       }
       lines.readable = !lf_noted;
     } catch (const Error& error) {
-      Note(name, static_cast<long>(lines.starts.size()),
-           std::string("a run cannot read this line (") + error.what() +
-               "; at most 32766 bytes fit): shorten it");
+      long number =
+          error.detail().line > 0 ? error.detail().line : static_cast<long>(lines.starts.size());
+      bool lf_ends = ReasonOf(error).find("LF") != std::string::npos;
+      Note(name, number, weights.unreadable,
+           "a run cannot read this line (" + ReasonOf(error) + "): " +
+               (lf_ends ? "save the file with CR LF line ends" : "shorten it") + weights.suffix);
     }
     files_.Close(1);
     return lines;
   }
 
+  // ReadLines of a file that the working directory holds itself: a failed
+  // open is noted at its line 1.
+  Lines ReadLines(const std::string& name, const std::string& to_do, const Weights& weights) {
+    std::optional<Error> open_error;
+    Lines lines = ReadLines(name, weights, &open_error);
+    if (open_error) {
+      Note(name, 1, Severity::kError,
+           name + " cannot be opened (" + ReasonOf(*open_error) + "): " + to_do);
+    }
+    return lines;
+  }
+
   void CheckConfiguration() {
-    Lines cfg = ReadLines("TAVLORIX.CFG", "TAVLORIX.CFG:1: ",
+    Lines cfg = ReadLines("TAVLORIX.CFG",
                           "write the inbound directory on line 1 and the bulletin file on line 2, "
-                          "each ended by CR LF");
+                          "each ended by CR LF",
+                          {});
+    if (!cfg.opened) return;
     if (cfg.starts.empty()) {
-      if (problems_.empty()) {
-        Note("TAVLORIX.CFG", 1,
-             "the file is empty: write the inbound directory on line 1 and the bulletin file on "
-             "line 2");
-      }
+      Note("TAVLORIX.CFG", 1, Severity::kError,
+           "the file is empty: write the inbound directory on line 1 and the bulletin file on "
+           "line 2");
       return;
     }
     if (cfg.texts.size() < 2) {
       if (cfg.readable) {
-        Note("TAVLORIX.CFG", 2,
+        Note("TAVLORIX.CFG", 2, Severity::kError,
              "line 2 is missing: end line 1 with CR LF and name the bulletin file on line 2");
       }
     } else if (cfg.texts[1].empty()) {
-      Note("TAVLORIX.CFG", 2, "the bulletin file name is empty: name the output file here");
+      Note("TAVLORIX.CFG", 2, Severity::kError,
+           "the bulletin file name is empty: name the output file here");
     } else if (cfg.texts[1].find('\n') == std::string::npos) {
-      CheckBulletinName(cfg.texts[1]);
+      CheckBulletin(cfg.texts[1]);
+    }
+    if (cfg.texts.size() > 2 && cfg.readable) {
+      Note("TAVLORIX.CFG", 3, Severity::kWarning,
+           "a run reads lines 1 and 2 only, and passes over this one and any after it: remove "
+           "them");
     }
     if (cfg.texts[0].find('\n') == std::string::npos) CheckInbound(cfg.texts[0]);
   }
 
   void CheckInbound(const std::string& inbound) {
     if (inbound.size() > kMaxInbound) {
-      Note("TAVLORIX.CFG", 1,
+      Note("TAVLORIX.CFG", 1, Severity::kError,
            "the inbound directory is longer than 106 characters: use a shorter path, such as "
            "one relative to the working directory");
       return;
     }
     try {
       CheckInboundDirectory(fs_, inbound);
+      inbound_ = inbound;
     } catch (const Error& error) {
       if (error.number() == kPathNotFound) {
-        Note("TAVLORIX.CFG", 1,
-             "the inbound directory " + inbound + " does not exist: create it or correct line 1");
+        Note("TAVLORIX.CFG", 1, Severity::kError,
+             "the inbound directory " + inbound +
+                 " does not exist: " + DidYouMean(inbound, "create it or correct line 1"));
       } else {
-        Note("TAVLORIX.CFG", 1,
+        Note("TAVLORIX.CFG", 1, Severity::kError,
              "the inbound directory " + inbound + " is not a usable name (" + error.what() +
-                 "): correct line 1");
+                 "): " + DidYouMean(inbound, "correct line 1"));
       }
     }
   }
 
-  // The bulletin is created where line 2 says, so its directory must exist.
-  void CheckBulletinName(const std::string& name) {
+  // The bulletin is replaced where line 2 says: its directory must exist,
+  // and a run must be able to write it, or make it when it is new.
+  void CheckBulletin(const std::string& name) {
     try {
       FullName full = ResolveName(name, fs_.CurrentDirectory());
       if (full.pattern) Raise(kBadFileName);
       if (fs_.IsDirectory(full)) {
-        Note("TAVLORIX.CFG", 2,
+        Note("TAVLORIX.CFG", 2, Severity::kError,
              "the bulletin file " + name + " is a directory: name a file on line 2");
         return;
       }
-      full.components.pop_back();
-      if (full.components.empty() || fs_.IsDirectory(full)) return;
-      Note("TAVLORIX.CFG", 2,
-           "the directory of the bulletin file " + name +
-               " does not exist: create it or correct line 2");
+      FullName directory = full;
+      directory.components.pop_back();
+      if (!directory.components.empty() && !fs_.IsDirectory(directory)) {
+        Note("TAVLORIX.CFG", 2, Severity::kError,
+             "the directory of the bulletin file " + name + " does not exist: " +
+                 DidYouMean(name.substr(0, name.find_last_of("\\/")),
+                            "create it or correct line 2"));
+        return;
+      }
+      bulletin_ = {name, full};
     } catch (const Error& error) {
-      Note("TAVLORIX.CFG", 2,
+      Note("TAVLORIX.CFG", 2, Severity::kError,
            "the bulletin file " + name + " is not a usable name (" + error.what() +
-               "): correct line 2");
+               "): " + DidYouMean(name, "correct line 2"));
     }
+  }
+
+  void CheckBulletinWritable(const std::string& name, const FullName& full) {
+    switch (fs_.ProbeWrite(full)) {
+      case WriteRefusal::kReadOnly:
+        Note("TAVLORIX.CFG", 2, Severity::kError,
+             "the bulletin file " + name +
+                 " is read-only (its owner write bit is clear, which stops a run also as root), "
+                 "or this user may not write it: make it writable, as with chmod u+w");
+        break;
+      case WriteRefusal::kNotAFile:
+        Note("TAVLORIX.CFG", 2, Severity::kError,
+             "the bulletin file " + name + " is not a regular file: name a file on line 2");
+        break;
+      case WriteRefusal::kDirectory:
+        Note("TAVLORIX.CFG", 2, Severity::kError,
+             "the bulletin file " + name +
+                 " does not exist yet, and its directory lets this user make no file in it: "
+                 "give write permission on the directory, or create the file");
+        break;
+      case WriteRefusal::kNone:
+        break;
+    }
+  }
+
+  // A run writes its temporary files into the working directory and deletes
+  // them there at its end. A directory that refuses only the deletions is
+  // met at the end of a run; that finding is returned.
+  std::optional<Finding> CheckWorkingDirectory() {
+    std::string cwd = fs_.CurrentDirectory();
+    const char* refused = nullptr;
+    for (const char* name : kTemporaryFiles) {
+      FullName full = ResolveName(name, cwd);
+      WriteRefusal refusal = fs_.ProbeWrite(full);
+      if (refusal == WriteRefusal::kReadOnly || refusal == WriteRefusal::kNotAFile) {
+        Note(name, 1, Severity::kError,
+             std::string("a run writes this temporary file, and the one there is ") +
+                 (refusal == WriteRefusal::kReadOnly ? "read-only" : "not a regular file") +
+                 ": remove it");
+      } else if (refusal == WriteRefusal::kDirectory && refused == nullptr) {
+        refused = name;
+      }
+    }
+    const std::string text =
+        "a run makes and deletes its temporary files (TICINFO.DAT, TICAREA.DAT, TICAREA.TXT) in "
+        "the working directory, and it lets this user make or delete no file: give write "
+        "permission on it";
+    if (refused != nullptr) {
+      Note(refused, 1, Severity::kError, text);
+      return std::nullopt;
+    }
+    if (fs_.ProbeWrite(ResolveName(cwd, cwd)) != WriteRefusal::kDirectory) return std::nullopt;
+    return Finding{"TICAREA.DAT", 1, Severity::kError, text};  // the first a run deletes
+  }
+
+  // The TIC files as the listing names them: every entry of the inbound
+  // with the extension TIC, a directory too.
+  void CheckTicFiles() {
+    if (!inbound_) return;
+    std::vector<DirEntry> entries;
+    try {
+      std::string cwd = fs_.CurrentDirectory();
+      entries = fs_.List(ResolveName(*inbound_, cwd));
+    } catch (const Error&) {
+      return;  // a run's listing finds nothing either
+    }
+    for (const DirEntry& entry : entries) {
+      if (entry.name.ext() != "TIC") continue;
+      CheckTicFile(*inbound_ + "\\" + entry.name.ToString());
+    }
+    if (tic_warnings_ > kMaxTicWarnings) {
+      Note("TAVLORIX.CFG", 1, Severity::kWarning,
+           std::to_string(tic_warnings_ - kMaxTicWarnings) +
+               " more TIC files of the inbound directory as the ones above");
+    }
+  }
+
+  void NoteTic(const std::string& name, long line, const std::string& text) {
+    if (++tic_warnings_ <= kMaxTicWarnings) Note(name, line, Severity::kWarning, text);
+  }
+
+  // Opens the TIC file and reads its area line as a run does.
+  void CheckTicFile(const std::string& name) {
+    try {
+      files_.Open(name, 3, Mode::kInput);
+    } catch (const Error& error) {
+      Note(name, 1, Severity::kError,
+           "a run cannot open this TIC file (" + ReasonOf(error) +
+               "): make it a readable file, or move it out of the inbound directory");
+      return;
+    }
+    try {
+      if (options_.area_keyword) {
+        ReadKeywordAreaLine(name);
+      } else {
+        ReadFirstLine(name);
+      }
+    } catch (const Error& error) {
+      long line = error.detail().line > 0 ? error.detail().line : 1;
+      Note(name, line, Severity::kError,
+           error.number() == kInputPastEndOfFile && line == 1
+               ? "the TIC file is empty, and a run fails reading its area line: remove it"
+               : "a run cannot read this line of the TIC file (" + ReasonOf(error) +
+                     "): remove the file");
+    }
+    files_.Close(3);
+  }
+
+  // Without --area-keyword the first line is the area line, whatever it says.
+  void ReadFirstLine(const std::string& name) {
+    std::string line = files_.ReadLine(3);
+    bool keyed = line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
+                 (line[4] == ' ' || line[4] == '\t') &&
+                 std::none_of(line.begin(), line.end(), [](char c) {
+                   return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+                 });
+    if (!keyed) {
+      std::string what = BeginsWithByteOrderMark(line)
+                             ? "the first line begins with a UTF-8 byte order mark"
+                         : line.find('\n') != std::string::npos
+                             ? "the first line ends in LF without CR, and a run reads on past it"
+                             : "the first line is not an Area line";
+      NoteTic(name, 1,
+              what +
+                  ", and a run files the TIC file under what it reads as its area: "
+                  "--area-keyword finds the Area line anywhere in the file");
+    }
+    arriving_.insert(Upper(line));
+  }
+
+  void ReadKeywordAreaLine(const std::string& name) {
+    std::string line = files_.ReadAnyLine(3);
+    for (;;) {
+      if (line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
+          (line[4] == ' ' || line[4] == '\t')) {
+        line[4] = ' ';
+        arriving_.insert(Upper(line));
+        return;
+      }
+      if (files_.AtEnd(3)) break;
+      line = files_.ReadAnyLine(3);
+    }
+    NoteTic(name, 1,
+            "the TIC file has no Area line, and a run adds no area of it to the bulletin: "
+            "add one or remove the file");
   }
 
   // One record a line: three fields, the last ended by the line end.
   void CheckTable() {
     const std::string table = "TAVLORIX.DAT";
-    Lines lines = ReadLines(table, "TAVLORIX.DAT:1: ",
-                            "create the area table, one record a line: key,heading,block file");
+    Lines lines =
+        ReadLines(table, "create the area table, one record a line: key,heading,block file", {});
     if (!lines.readable) return;
     files_.Open(table, 2, Mode::kInput);
     try {
@@ -200,23 +439,25 @@ class Checker {
     LineFields read = ReadLineFields(lines);
     const std::vector<std::string>& fields = read.fields;
     const std::string three = " fields where a record has three (key,heading,block file): ";
+    const std::string table = "TAVLORIX.DAT";
     if (!read.complete) {
-      Note("TAVLORIX.DAT", line,
+      Note(table, line, Severity::kError,
            fields.empty() ? "only blanks after the last record; a run fails on them: remove them"
                           : "the table ends inside a record: complete it with three fields");
       return false;
     }
     if (read.runs_to) {
-      Note("TAVLORIX.DAT", line,
+      Note(table, line, Severity::kError,
            "a double quote opens a field that runs on to line " + std::to_string(*read.runs_to) +
                ": close the quote on this line");
     } else if (fields.size() == 1 && fields[0].empty() && lines.texts[line - 1].empty()) {
-      Note("TAVLORIX.DAT", line,
+      Note(table, line, Severity::kError,
            "empty line: remove it; a line end ends a field, so it shifts every record after it");
     } else if (fields.size() < 3) {
-      Note("TAVLORIX.DAT", line, std::to_string(fields.size()) + three + "add the missing ones");
+      Note(table, line, Severity::kError,
+           std::to_string(fields.size()) + three + "add the missing ones");
     } else if (fields.size() > 3) {
-      Note("TAVLORIX.DAT", line,
+      Note(table, line, Severity::kError,
            std::to_string(fields.size()) + three +
                "put a field that holds a comma in double quotes");
     } else {
@@ -228,38 +469,52 @@ class Checker {
   void CheckRecord(long line, const std::string& key, const std::string& block) {
     auto [first, added] = keys_.emplace(key, line);
     if (!added) {
-      Note("TAVLORIX.DAT", line,
+      Note("TAVLORIX.DAT", line, Severity::kWarning,
            "the key " + key + " was given on line " + std::to_string(first->second) +
-               " already, and only the first counts: remove or correct one");
-    }
-    if (!blocks_.insert(block).second) return;
-    try {
-      files_.Open(block, 4, Mode::kInput);
-    } catch (const Error& error) {
-      if (block.empty()) {
-        Note("TAVLORIX.DAT", line, "the record names no block file: name it in the third field");
-      } else {
-        Note("TAVLORIX.DAT", line,
-             "the block file " + block + " cannot be opened (" + error.what() +
-                 "): create the file or correct the record");
-      }
+               " already, and a run uses only the first: remove or correct one");
       return;
     }
-    files_.Close(4);
-    ReadLines(block, "", "");
+    // The block file of an area that has not arrived is not read this week.
+    Weights weights{Severity::kWarning, Severity::kWarning,
+                    "; a run fails the week " + key + " arrives"};
+    if (arriving_.count(key) > 0) weights = {Severity::kWarning, Severity::kError, ""};
+    if (!blocks_.insert({block, weights.unreadable}).second) return;
+    if (block.empty()) {
+      Note("TAVLORIX.DAT", line, weights.unreadable,
+           "the record names no block file: name it in the third field" + weights.suffix);
+      return;
+    }
+    std::optional<Error> open_error;
+    ReadLines(block, weights, &open_error);
+    if (open_error) {
+      Note("TAVLORIX.DAT", line, weights.unreadable,
+           "the block file " + block + " cannot be opened (" + ReasonOf(*open_error) +
+               "): " + DidYouMean(block, "create the file or correct the record") + weights.suffix);
+    }
   }
 
   FileSystem& fs_;
   Files files_;
-  std::vector<std::string> problems_;
+  CheckOptions options_;
+  std::vector<Finding> findings_;
+  std::optional<std::string> inbound_;  // line 1, when it names a directory
+  // Line 2 and its full name, when it names a file in an existing directory.
+  std::optional<std::pair<std::string, FullName>> bulletin_;
+  std::set<std::string> arriving_;  // the area lines of the inbound, upper-cased
+  int tic_warnings_ = 0;
   std::map<std::string, long> keys_;
-  std::set<std::string> blocks_;
+  std::set<std::pair<std::string, Severity>> blocks_;
 };
 
 }  // namespace
 
-std::vector<std::string> CheckSetup(FileSystem& fs) {
-  Checker checker(fs);
+std::string FindingLine(const Finding& finding) {
+  return finding.file + ":" + std::to_string(finding.line) +
+         (finding.severity == Severity::kError ? ": error: " : ": warning: ") + finding.text;
+}
+
+std::vector<Finding> CheckSetup(FileSystem& fs, const CheckOptions& options) {
+  Checker checker(fs, options);
   return checker.Run();
 }
 

@@ -11,11 +11,32 @@
 
 namespace tavlorix {
 
-// The problems of TAVLORIX.CFG, the inbound directory, TAVLORIX.DAT, every
-// block file it names and QLEPHEAD.DAT, in that order, each
-// "FILE:LINE: what is wrong, and what to do". Files are read through the
-// text-file layer over fs, so lines and fields are judged as in a run.
-std::vector<std::string> CheckSetup(FileSystem& fs);
+// The options of the run being checked for.
+struct CheckOptions {
+  bool area_keyword = false;  // the area line is the first "Area" line
+};
+
+// An error makes a run fail; a run survives a warning, though it may not do
+// what was meant.
+enum class Severity { kError, kWarning };
+
+struct Finding {
+  std::string file;  // as the run names it
+  long line = 1;
+  Severity severity = Severity::kError;
+  std::string text;  // what is wrong, and what to do
+};
+
+// "FILE:LINE: error: TEXT" or "FILE:LINE: warning: TEXT".
+std::string FindingLine(const Finding& finding);
+
+// The problems of TAVLORIX.CFG, the working directory, the TIC files of the
+// inbound, the bulletin, QLEPHEAD.DAT, TAVLORIX.DAT and every block file it
+// names, in that order, which is a run's. Files are opened and read through the
+// text-file layer over fs, as a run opens and reads them; nothing is written.
+// A block file's problem is an error when an area of the inbound's TIC files
+// uses it, else a warning: a run fails only the week such an area arrives.
+std::vector<Finding> CheckSetup(FileSystem& fs, const CheckOptions& options);
 
 }  // namespace tavlorix
 

@@ -85,8 +85,48 @@ INSTANTIATE_TEST_SUITE_P(
                  EACCES,
                  kPathFileAccessError,
                  "tavlorix: putting the bulletin in place: C:\\PUB\\NEWS.TXT (/pub/NEWS.TXT): "
-                 "Permission denied\n"}),
+                 "Permission denied\n"},
+        // A host says EAGAIN for a lock that another process holds.
+        LineCase{"LockedElsewhere",
+                 {5, 3},
+                 "",
+                 "NEWS.TXT",
+                 "/pub/NEWS.TXT",
+                 EAGAIN,
+                 kPermissionDenied,
+                 "tavlorix: opening the output file: NEWS.TXT (/pub/NEWS.TXT): locked by another "
+                 "process (another run in this directory?)\n"},
+        // A file size limit is a full disk to the run, in the host's words too.
+        LineCase{"PastTheFileSizeLimit",
+                 {6, 16},
+                 "AREA SNOOPY",
+                 "NEWS.TXT",
+                 "/pub/NEWS.TXT",
+                 EFBIG,
+                 kDiskFull,
+                 "tavlorix: copying the block file of AREA SNOOPY: NEWS.TXT (/pub/NEWS.TXT): Disk "
+                 "full (File too large)\n"}),
     CaseName());
+
+// After the one recovery the line names first what sent the run back (with
+// the line whose read failed), then what ended it; the same failure twice is
+// said once.
+TEST(FailureLineTest, NamesTheFailureThatStartedTheRecoveryFirst) {
+  Error too_long(kIllegalFunctionCall, {6, 16});
+  too_long.set_dos_name("BLOCKS\\SNOOPY.BLK");
+  too_long.set_host("/bbs/BLOCKS/SNOOPY.BLK", 0);
+  too_long.set_line(3);
+  too_long.set_reason("the line runs past 32766 bytes");
+  Error open(kFileAlreadyOpen, {6, 13});
+  open.set_dos_name("BLOCKS\\FIDONEWS.BLK");
+  EXPECT_EQ(FailureLine({too_long, "AREA SNOOPY"}, {open, "AREA FIDONEWS"}),
+            "tavlorix: copying the block file of AREA SNOOPY: BLOCKS\\SNOOPY.BLK "
+            "(/bbs/BLOCKS/SNOOPY.BLK), line 3: the line runs past 32766 bytes; going back once to "
+            "the sort, the run then failed copying the block file of AREA FIDONEWS: "
+            "BLOCKS\\FIDONEWS.BLK: File already open\n");
+  EXPECT_EQ(FailureLine({open, "AREA FIDONEWS"}, {open, "AREA FIDONEWS"}),
+            FailureLine(open, "AREA FIDONEWS"));
+}
 
 // Every place that the stages and the driver report has words of its own.
 TEST(DoingTest, EveryReportedPlaceHasItsWords) {

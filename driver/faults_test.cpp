@@ -171,6 +171,11 @@ TEST_P(DiskFullTest, DiskFullFromAnyFlushOn) {
       EXPECT_EQ(runner.out(), Report(fault.number, trace[n].place));
     } else if (fault.refusal == 0) {
       EXPECT_EQ(runner.out(), Report(fault.number, Place{4, 0x13}));
+      // The line names first the write that found the disk full (once,
+      // when going back met it again at the same step).
+      const std::string& err = runner.host.stderr_bytes;
+      std::size_t then = err.find("; going back once to the sort, the run then failed ");
+      EXPECT_NE(err.substr(0, then).find(": Disk full"), std::string::npos) << err;
     } else {
       EXPECT_TRUE(runner.out().starts_with("\r\n" + std::string(ErrorMessage(fault.number))));
       EXPECT_EQ(runner.run.place.unit, 4) << "the second failure is met in the sort stage";
@@ -332,6 +337,9 @@ TEST_P(ForeignLockTest, LockOfAnotherProcessIsPermissionDenied) {
     Runner runner;
     EXPECT_EQ(runner.Go(), kExitFailure);
     EXPECT_EQ(runner.out(), Report(kPermissionDenied, c.place));
+    EXPECT_TRUE(runner.host.stderr_bytes.ends_with(
+        ": locked by another process (another run in this directory?)\n"))
+        << runner.host.stderr_bytes;
     EXPECT_EQ(dir.Read("NEWS.TXT"), kLastWeek);
   }
   Runner again;

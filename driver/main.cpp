@@ -21,14 +21,21 @@ void Print(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-// --check: the problems on standard output, or "ok"; 1 when there are any.
-int Check() {
+// --check: the problems on standard output, or "ok" when there are none; 1
+// when any is an error.
+int Check(const tavlorix::Options& options) {
   tavlorix::PosixFileSystem fs;
-  std::vector<std::string> problems = tavlorix::CheckSetup(fs);
-  std::string text = problems.empty() ? "ok\n" : "";
-  for (const std::string& problem : problems) text += problem + "\n";
+  tavlorix::CheckOptions check;
+  check.area_keyword = options.area_keyword;
+  std::vector<tavlorix::Finding> findings = tavlorix::CheckSetup(fs, check);
+  std::string text = findings.empty() ? "ok\n" : "";
+  bool failing = false;
+  for (const tavlorix::Finding& finding : findings) {
+    text += tavlorix::FindingLine(finding) + "\n";
+    failing = failing || finding.severity == tavlorix::Severity::kError;
+  }
   Print(stdout, text);
-  return problems.empty() ? tavlorix::kExitNormal : tavlorix::kExitFailure;
+  return failing ? tavlorix::kExitFailure : tavlorix::kExitNormal;
 }
 
 int RunOnce(const tavlorix::Options& options) {
@@ -74,6 +81,6 @@ int main(int argc, char** argv) {
                       "': " + std::strerror(errno) + "\n");
     return tavlorix::kExitUsage;
   }
-  if (options.check) return Check();
+  if (options.check) return Check(options);
   return RunOnce(options);
 }

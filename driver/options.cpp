@@ -114,8 +114,8 @@ std::string Usage() {
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"
-         "Exit status: 0 done (or --check found nothing), 1 failed (or --check found\n"
-         "problems), 2 bad command line or directory, 128+N stopped by signal N.\n";
+         "Exit status: 0 done (or --check found no error), 1 failed (or --check found\n"
+         "an error), 2 bad command line or directory, 128+N stopped by signal N.\n";
 }
 
 std::string VersionLine() {

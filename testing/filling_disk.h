@@ -52,6 +52,10 @@ class FillingDisk : public FileSystem {
   void Delete(const FullName& name) override { inner_.Delete(name); }
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
+  WriteRefusal ProbeWrite(const FullName& name) override { return inner_.ProbeWrite(name); }
+  std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override {
+    return inner_.SeenAs(directory, host_name);
+  }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
   void RunInParallel(std::size_t count, const RangeJob& job) override {
     inner_.RunInParallel(count, job);

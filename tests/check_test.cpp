@@ -1,8 +1,12 @@
 // --check on the bundled example and on broken copies of it: every problem at
 // its file and line, nothing written, exit status 1 (0 and "ok" when sound).
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "gtest/gtest.h"
 #include "testing/case_name.h"
@@ -46,19 +50,32 @@ std::string WithLf(std::string bytes) {
   return bytes;
 }
 
-// The FILE:LINE of each reported line, in order.
-std::vector<std::string> Places(const std::string& out) {
-  std::vector<std::string> places;
+std::vector<std::string> LinesOf(const std::string& out) {
+  std::vector<std::string> lines;
   for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
     end = out.find('\n', at);
-    std::string line = out.substr(at, end - at);
+    lines.push_back(out.substr(at, end - at));
+  }
+  return lines;
+}
+
+// "FILE:LINE: error" or "FILE:LINE: warning" of each reported line, in order.
+std::vector<std::string> Places(const std::string& out) {
+  std::vector<std::string> places;
+  for (const std::string& line : LinesOf(out)) {
     std::size_t first = line.find(':');
     std::size_t second = line.find(": ", first + 1);
-    EXPECT_NE(second, std::string::npos) << line;
-    EXPECT_GT(line.size(), second + 2) << line;  // says what is wrong
-    places.push_back(line.substr(0, second));
+    std::size_t third = line.find(": ", second + 2);
+    EXPECT_NE(third, std::string::npos) << line;
+    EXPECT_GT(line.size(), third + 2) << line;  // says what is wrong
+    places.push_back(line.substr(0, third));
   }
   return places;
+}
+
+bool AnyError(const std::vector<std::string>& places) {
+  return std::any_of(places.begin(), places.end(),
+                     [](const std::string& place) { return place.ends_with(": error"); });
 }
 
 struct BrokenCase {
@@ -74,7 +91,7 @@ TEST_P(CheckTest, ReportsEachProblemAtItsLine) {
   GetParam().breaks(s);
   auto before = Snapshot(s.dir);
   Result result = s.dir.RunWith({"--check"});
-  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_EQ(result.status, AnyError(GetParam().places) ? 1 : 0) << result.out;
   EXPECT_EQ(Places(result.out), GetParam().places) << result.out;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Snapshot(s.dir), before);
@@ -85,97 +102,109 @@ const std::string kGames = "AREA GAMES,Shareware games,BLOCKS\\GAMES.BLK\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Setups, CheckTest,
     ::testing::Values(
-        BrokenCase{
-            "ConfigurationMissing", [](auto& s) { s.Remove("TAVLORIX.CFG"); }, {"TAVLORIX.CFG:1"}},
+        BrokenCase{"ConfigurationMissing",
+                   [](auto& s) { s.Remove("TAVLORIX.CFG"); },
+                   {"TAVLORIX.CFG:1: error"}},
         BrokenCase{"ConfigurationEmpty",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", ""); },
-                   {"TAVLORIX.CFG:1"}},
+                   {"TAVLORIX.CFG:1: error"}},
         BrokenCase{"ConfigurationOfOneLine",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "INBOUND\r\n"); },
-                   {"TAVLORIX.CFG:2"}},
+                   {"TAVLORIX.CFG:2: error"}},
         BrokenCase{"ConfigurationWithLfEnds",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "INBOUND\nNEWFILES.TXT\n"); },
-                   {"TAVLORIX.CFG:1"}},
+                   {"TAVLORIX.CFG:1: error"}},
         BrokenCase{"OutputNameEmpty",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "INBOUND\r\n\r\n"); },
-                   {"TAVLORIX.CFG:2"}},
+                   {"TAVLORIX.CFG:2: error"}},
         BrokenCase{"BulletinDirectoryMissing",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "INBOUND\r\nWWW\\NEWS.TXT\r\n"); },
-                   {"TAVLORIX.CFG:2"}},
+                   {"TAVLORIX.CFG:2: error"}},
         BrokenCase{"BulletinIsADirectory",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "INBOUND\r\nBLOCKS\r\n"); },
-                   {"TAVLORIX.CFG:2"}},
+                   {"TAVLORIX.CFG:2: error"}},
         BrokenCase{"BulletinNameRefused",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "INBOUND\r\nNEWS;1.TXT\r\n"); },
-                   {"TAVLORIX.CFG:2"}},
+                   {"TAVLORIX.CFG:2: error"}},
         BrokenCase{"InboundMissing",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "NOWHERE\r\nNEWFILES.TXT\r\n"); },
-                   {"TAVLORIX.CFG:1"}},
+                   {"TAVLORIX.CFG:1: error"}},
         BrokenCase{"InboundEmpty",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "\r\nNEWFILES.TXT\r\n"); },
-                   {"TAVLORIX.CFG:1"}},
+                   {"TAVLORIX.CFG:1: error"}},
         BrokenCase{"InboundOnAnotherDrive",
                    [](auto& s) { s.dir.Write("TAVLORIX.CFG", "D:INBOUND\r\nNEWFILES.TXT\r\n"); },
-                   {"TAVLORIX.CFG:1"}},
+                   {"TAVLORIX.CFG:1: error"}},
         BrokenCase{"InboundTooLong",
                    [](auto& s) {
                      s.dir.Write("TAVLORIX.CFG", std::string(107, 'A') + "\r\nNEWFILES.TXT\r\n");
                    },
-                   {"TAVLORIX.CFG:1"}},
-        BrokenCase{"TableMissing", [](auto& s) { s.Remove("TAVLORIX.DAT"); }, {"TAVLORIX.DAT:1"}},
+                   {"TAVLORIX.CFG:1: error"}},
+        BrokenCase{
+            "TableMissing", [](auto& s) { s.Remove("TAVLORIX.DAT"); }, {"TAVLORIX.DAT:1: error"}},
         BrokenCase{"EmptyLineAtTheEnd",
                    [](auto& s) { s.Append("TAVLORIX.DAT", "\r\n"); },
-                   {"TAVLORIX.DAT:13"}},
-        BrokenCase{
-            "BlankAtTheEnd", [](auto& s) { s.Append("TAVLORIX.DAT", " "); }, {"TAVLORIX.DAT:13"}},
+                   {"TAVLORIX.DAT:13: error"}},
+        BrokenCase{"BlankAtTheEnd",
+                   [](auto& s) { s.Append("TAVLORIX.DAT", " "); },
+                   {"TAVLORIX.DAT:13: error"}},
         BrokenCase{"EmptyLineInside",
                    [](auto& s) { s.Edit("TAVLORIX.DAT", kGames, "\r\n" + kGames); },
-                   {"TAVLORIX.DAT:6"}},
+                   {"TAVLORIX.DAT:6: error"}},
         BrokenCase{"StrayCommaInAHeading",
                    [](auto& s) { s.Edit("TAVLORIX.DAT", "Shareware games", "Games, shareware"); },
-                   {"TAVLORIX.DAT:6"}},
+                   {"TAVLORIX.DAT:6: error"}},
         BrokenCase{"FieldMissing",
                    [](auto& s) { s.Edit("TAVLORIX.DAT", ",BLOCKS\\GAMES.BLK", ""); },
-                   {"TAVLORIX.DAT:6"}},
+                   {"TAVLORIX.DAT:6: error"}},
         BrokenCase{"QuoteNotClosed",
                    [](auto& s) { s.Edit("TAVLORIX.DAT", "Shareware games", "\"Shareware games"); },
-                   {"TAVLORIX.DAT:6"}},
+                   {"TAVLORIX.DAT:6: error"}},
         BrokenCase{"TableWithLfEnds",
                    [](auto& s) { s.dir.Write("TAVLORIX.DAT", WithLf(s.dir.Read("TAVLORIX.DAT"))); },
-                   {"TAVLORIX.DAT:1"}},
+                   {"TAVLORIX.DAT:1: error"}},
         BrokenCase{"KeyGivenTwice",
                    [](auto& s) { s.Append("TAVLORIX.DAT", kGames); },
-                   {"TAVLORIX.DAT:13"}},
-        BrokenCase{
-            "BlockFileMissing", [](auto& s) { s.Remove("BLOCKS/GAMES.BLK"); }, {"TAVLORIX.DAT:6"}},
+                   {"TAVLORIX.DAT:13: warning"}},
+        BrokenCase{"BlockFileMissing",
+                   [](auto& s) { s.Remove("BLOCKS/GAMES.BLK"); },
+                   {"TAVLORIX.DAT:6: warning"}},
+        BrokenCase{"BlockFileOfAnArrivedAreaMissing",
+                   [](auto& s) { s.Remove("BLOCKS/SNOOPY.BLK"); },
+                   {"TAVLORIX.DAT:4: error"}},
         BrokenCase{"BlockFileNotNamed",
                    [](auto& s) { s.Edit("TAVLORIX.DAT", "BLOCKS\\GAMES.BLK", ""); },
-                   {"TAVLORIX.DAT:6"}},
+                   {"TAVLORIX.DAT:6: warning"}},
         BrokenCase{"BlockFileIsADirectory",
                    [](auto& s) {
                      s.dir.MakeDirectory("BLOCKS/X.BLK");
                      s.Edit("TAVLORIX.DAT", "GAMES.BLK", "X.BLK");
                    },
-                   {"TAVLORIX.DAT:6"}},
+                   {"TAVLORIX.DAT:6: warning"}},
         BrokenCase{
             "BlockFileWithLfEnds",
             [](auto& s) { s.dir.Write("BLOCKS/PASCAL.BLK", "Turbo Pascal units\nMore units\n"); },
-            {"BLOCKS\\PASCAL.BLK:1"}},
+            {"BLOCKS\\PASCAL.BLK:1: warning"}},
         BrokenCase{"BlockLineTooLong",
                    [](auto& s) { s.Append("BLOCKS/CLANG.BLK", std::string(40000, 'x') + "\r\n"); },
-                   {"BLOCKS\\CLANG.BLK:3"}},
-        BrokenCase{
-            "HeaderTemplateMissing", [](auto& s) { s.Remove("QLEPHEAD.DAT"); }, {"QLEPHEAD.DAT:1"}},
+                   {"BLOCKS\\CLANG.BLK:3: warning"}},
+        BrokenCase{"BlockLineOfAnArrivedAreaTooLong",
+                   [](auto& s) { s.Append("BLOCKS/SNOOPY.BLK", std::string(40000, 'x') + "\r\n"); },
+                   {"BLOCKS\\SNOOPY.BLK:3: error"}},
+        BrokenCase{"HeaderTemplateMissing",
+                   [](auto& s) { s.Remove("QLEPHEAD.DAT"); },
+                   {"QLEPHEAD.DAT:1: error"}},
         BrokenCase{"HeaderWithLfEnds",
                    [](auto& s) { s.Edit("QLEPHEAD.DAT", "\r\n", "\n"); },
-                   {"QLEPHEAD.DAT:1"}},
+                   {"QLEPHEAD.DAT:1: warning"}},
         BrokenCase{"SeveralAtOnce",
                    [](auto& s) {
                      s.dir.Write("TAVLORIX.CFG", "NOWHERE\r\nNEWFILES.TXT\r\n");
                      s.Remove("BLOCKS/ANSI.BLK");
                      s.Append("TAVLORIX.DAT", kGames + "\r\n");
                    },
-                   {"TAVLORIX.CFG:1", "TAVLORIX.DAT:9", "TAVLORIX.DAT:13", "TAVLORIX.DAT:14"}}),
+                   {"TAVLORIX.CFG:1: error", "TAVLORIX.DAT:9: warning", "TAVLORIX.DAT:13: warning",
+                    "TAVLORIX.DAT:14: error"}}),
     CaseName());
 
 TEST(CheckTest, BundledExampleIsSound) {
@@ -198,6 +227,179 @@ TEST(CheckTest, EndOfTableAsARunReadsIt) {
   s.dir.Write("TAVLORIX.DAT", "AREA A,Heading,BLOCKS\\ANSI.BLK");
   result = s.dir.RunWith({"--check"});
   EXPECT_EQ(result.out, "ok\n");
+}
+
+// The file that a failed run's standard error line names first: what it was
+// doing, then the file.
+std::string NamedByTheRun(const std::string& err) {
+  std::size_t doing = err.find(": ", std::string("tavlorix: ").size());
+  if (doing == std::string::npos) return "";
+  std::size_t start = doing + 2;
+  std::size_t end = err.find_first_of(" :", start);
+  return err.substr(start, end - start);
+}
+
+struct SetupCase {
+  const char* name;
+  std::function<void(const Sample&)> breaks;
+  // The first thing --check says ("FILE:LINE: error"), none when it says ok,
+  // as root and as another user; and what its line says besides.
+  std::optional<std::string> as_root;
+  std::optional<std::string> as_user;
+  std::string says = "";
+};
+
+class AgreementTest : public ::testing::TestWithParam<SetupCase> {};
+
+// --check says error exactly when the run fails, and names the file that
+// the run's line names: at its FILE:LINE, or, for a file named in another,
+// in the text of the line at that one's FILE:LINE.
+TEST_P(AgreementTest, CheckAgreesWithTheRun) {
+  const SetupCase& c = GetParam();
+  Sample s;
+  c.breaks(s);
+  Result check = s.dir.RunWith({"--check"});
+  Result run = s.dir.Run();
+  fs::permissions(s.dir.path(), fs::perms::owner_all);  // for the clean-up
+  const std::optional<std::string>& first = geteuid() == 0 ? c.as_root : c.as_user;
+  std::vector<std::string> lines = LinesOf(check.out);
+  ASSERT_FALSE(lines.empty());
+  bool ok = check.out == "ok\n";
+  EXPECT_EQ(ok ? "ok" : Places(check.out).front(), first.value_or("ok")) << check.out;
+  EXPECT_NE(lines.front().find(c.says), std::string::npos) << check.out;
+  bool error = !ok && AnyError(Places(check.out));
+  EXPECT_EQ(check.status, error ? 1 : 0) << check.out;
+  EXPECT_EQ(run.status, error ? 1 : 0) << run.err;
+  if (run.status == 0) return;
+  std::string named = NamedByTheRun(run.err);
+  ASSERT_FALSE(named.empty()) << run.err;
+  const std::string& said = lines.front();
+  EXPECT_TRUE(said.starts_with(named + ":") || said.find(" " + named + " ") != std::string::npos)
+      << said << "\n"
+      << run.err;
+}
+
+std::string Numbered(int count, const std::string& end) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i) {
+    lines +=
+        "Line " + std::to_string(i) + " of a block written with LF ends, which a run reads" + end;
+  }
+  return lines;
+}
+
+const std::string kModernTic = "Created by HTick\nArea SNOOPY\nFile SNOOPY.ZIP\nPw secret\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, AgreementTest,
+    ::testing::Values(
+        SetupCase{"ReadOnlyBulletin",
+                  [](auto& s) {
+                    s.dir.Write("NEWFILES.TXT", "last week\r\n");
+                    fs::permissions(s.dir.path() + "/NEWFILES.TXT", fs::perms::owner_read);
+                  },
+                  "TAVLORIX.CFG:2: error", "TAVLORIX.CFG:2: error", "read-only"},
+        // Root may write where the mode says no one may.
+        SetupCase{"WorkingDirectoryNotWritable",
+                  [](auto& s) {
+                    fs::permissions(s.dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+                  },
+                  std::nullopt, "TICINFO.DAT:1: error"},
+        SetupCase{"EmptyTicFile", [](auto& s) { s.dir.Write("INBOUND/FN000002.TIC", ""); },
+                  "INBOUND\\FN000002.TIC:1: error", "INBOUND\\FN000002.TIC:1: error", "empty"},
+        SetupCase{"TicFileOfMode000",
+                  [](auto& s) {
+                    fs::permissions(s.dir.path() + "/INBOUND/FN000002.TIC", fs::perms::none);
+                  },
+                  std::nullopt, "INBOUND\\FN000002.TIC:1: error"},
+        SetupCase{"DirectoryNamedLikeATicFile",
+                  [](auto& s) { s.dir.MakeDirectory("INBOUND/X.TIC"); }, "INBOUND\\X.TIC:1: error",
+                  "INBOUND\\X.TIC:1: error"},
+        // The last area of the bulletin, after the first ones were copied.
+        SetupCase{"LongLineInALaterBlockFile",
+                  [](auto& s) { s.Append("BLOCKS/SNOOPY.BLK", std::string(40000, 'x') + "\r\n"); },
+                  "BLOCKS\\SNOOPY.BLK:3: error", "BLOCKS\\SNOOPY.BLK:3: error", "shorten it"},
+        SetupCase{"BlockFileWithLfEnds",
+                  [](auto& s) { s.dir.Write("BLOCKS/SNOOPY.BLK", Numbered(800, "\n")); },
+                  "BLOCKS\\SNOOPY.BLK:1: error", "BLOCKS\\SNOOPY.BLK:1: error",
+                  "save the file with CR LF line ends"},
+        SetupCase{"ShortBlockFileWithLfEnds",
+                  [](auto& s) { s.dir.Write("BLOCKS/SNOOPY.BLK", Numbered(3, "\n")); },
+                  "BLOCKS\\SNOOPY.BLK:1: warning", "BLOCKS\\SNOOPY.BLK:1: warning",
+                  "save the file with CR LF line ends"},
+        SetupCase{"LongHostNameOfABlockFile",
+                  [](auto& s) {
+                    fs::rename(s.dir.path() + "/BLOCKS/SNOOPY.BLK",
+                               s.dir.path() + "/BLOCKS/SnoopyUtilities.blk");
+                    s.Edit("TAVLORIX.DAT", "SNOOPY.BLK", "SnoopyUtilities.blk");
+                  },
+                  "TAVLORIX.DAT:4: error", "TAVLORIX.DAT:4: error",
+                  "did you mean BLOCKS\\SNOOPY~1.BLK?"},
+        SetupCase{"LongHostNameOfTheInbound",
+                  [](auto& s) {
+                    fs::rename(s.dir.path() + "/INBOUND", s.dir.path() + "/FidoInbound");
+                    s.dir.Write("TAVLORIX.CFG", "FidoInbound\r\nNEWFILES.TXT\r\n");
+                  },
+                  "TAVLORIX.CFG:1: error", "TAVLORIX.CFG:1: error", "did you mean FIDOIN~1?"},
+        SetupCase{"ByteOrderMark",
+                  [](auto& s) {
+                    s.dir.Write("TAVLORIX.DAT", "\xEF\xBB\xBF" + s.dir.Read("TAVLORIX.DAT"));
+                  },
+                  "TAVLORIX.DAT:1: warning", "TAVLORIX.DAT:1: warning", "UTF-8 byte order mark"},
+        SetupCase{"DuplicatedKey", [](auto& s) { s.Append("TAVLORIX.DAT", kGames); },
+                  "TAVLORIX.DAT:13: warning", "TAVLORIX.DAT:13: warning"},
+        SetupCase{"ThreeLineConfiguration",
+                  [](auto& s) { s.Append("TAVLORIX.CFG", "C:\\BBS\r\n"); },
+                  "TAVLORIX.CFG:3: warning", "TAVLORIX.CFG:3: warning"},
+        SetupCase{"TicFileOfATickProcessor",
+                  [](auto& s) { s.dir.Write("INBOUND/HT000006.TIC", kModernTic); },
+                  "INBOUND\\HT000006.TIC:1: warning", "INBOUND\\HT000006.TIC:1: warning",
+                  "--area-keyword"}),
+    CaseName());
+
+// With --area-keyword a TIC file is read as that run reads it: the Area line
+// of a tick processor's file is found, and a file without one is named.
+TEST(CheckTest, AreaKeywordReadsTicFilesAsThatRunDoes) {
+  Sample s;
+  s.dir.Write("INBOUND/HT000006.TIC", kModernTic);
+  EXPECT_EQ(s.dir.RunWith({"--check", "--area-keyword"}).out, "ok\n");
+  s.dir.Write("INBOUND/HT000007.TIC", "Created by HTick\nFile X.ZIP\n");
+  Result result = s.dir.RunWith({"--check", "--area-keyword"});
+  EXPECT_EQ(Places(result.out), std::vector<std::string>{"INBOUND\\HT000007.TIC:1: warning"});
+  EXPECT_EQ(result.status, 0);
+}
+
+// Without --area-keyword a week of a tick processor's TIC files is named
+// file by file up to twenty, and the rest counted; no line shows a TIC
+// file's other lines.
+TEST(CheckTest, TicWarningsAreCountedPastTwenty) {
+  Sample s;
+  for (int i = 10; i < 35; ++i) {
+    s.dir.Write("INBOUND/HT0000" + std::to_string(i) + ".TIC", kModernTic);
+  }
+  Result result = s.dir.RunWith({"--check"});
+  std::vector<std::string> lines = LinesOf(result.out);
+  ASSERT_EQ(lines.size(), 21u) << result.out;
+  EXPECT_EQ(lines.back(),
+            "TAVLORIX.CFG:1: warning: 5 more TIC files of the inbound directory as the ones above");
+  EXPECT_EQ(result.out.find("secret"), std::string::npos);
+  EXPECT_EQ(result.status, 0);
+}
+
+// After its one recovery the run's line names first the long line that sent
+// it back, then the failure that ended it; the report is as it always was.
+TEST(FailureLineTest, NamesTheLongLineThatStartedTheRecovery) {
+  Sample s;
+  s.Append("BLOCKS/SNOOPY.BLK", std::string(40000, 'x') + "\r\n");
+  Result run = s.dir.Run();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(
+      run.out.ends_with("\r\nFile already open in module TAVLORIX at address 0006:000D\r\n"));
+  EXPECT_EQ(run.err, "tavlorix: copying the block file of AREA SNOOPY: BLOCKS\\SNOOPY.BLK (" +
+                         s.dir.path() +
+                         "/BLOCKS/SNOOPY.BLK), line 3: the line runs past 32766 bytes; going back "
+                         "once to the sort, the run then failed copying the block file of AREA "
+                         "FIDONEWS: BLOCKS\\FIDONEWS.BLK: File already open\n");
 }
 
 }  // namespace
