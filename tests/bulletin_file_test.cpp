@@ -1,6 +1,8 @@
 // The bulletin's file on the host, as the sysop sets it up for a web server:
 // a link made before the first week, the owner and group it is read by, and
 // a directory that takes no new file, where it is written in place.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBulletin = "NEW FILES\r\nSNOOPY FILES\r\nS.ZIP  A DOG\r\n";
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
 
 // A working directory that makes kBulletin into NEWFILES.TXT.
 struct Bbs {
@@ -30,6 +34,13 @@ struct Bbs {
     dir.Write("SNOOPY.BLK", "s.zip  a dog\r\n");
   }
   std::string Path(const std::string& relative) const { return dir.path() + "/" + relative; }
+  // Gives the directory and everything in it to nobody, for a run as nobody.
+  void GiveToNobody() const {
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNogroup), 0);
+    }
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNogroup), 0);
+  }
   Scratch dir;
 };
 
@@ -63,8 +74,6 @@ struct OwnerCase {
 // is in that group, and gets his own otherwise. The mode stays.
 TEST(BulletinFileTest, TheBulletinKeepsItsOwnerGroupAndModeWhereTheHostAllows) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
-  constexpr uid_t kNobody = 65534;
-  constexpr gid_t kNogroup = 65534;
   constexpr gid_t kUsers = 100;
   const OwnerCase cases[] = {
       {"root", false, {}, kNogroup, kNogroup},
@@ -75,10 +84,7 @@ TEST(BulletinFileTest, TheBulletinKeepsItsOwnerGroupAndModeWhereTheHostAllows) {
     SCOPED_TRACE(c.name);
     Bbs s;
     s.dir.Write("NEWFILES.TXT", "LAST WEEK\r\n");
-    for (const auto& entry : fs::recursive_directory_iterator(s.dir.path())) {
-      ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNogroup), 0);
-    }
-    ASSERT_EQ(::chown(s.dir.path().c_str(), kNobody, kNogroup), 0);
+    ASSERT_NO_FATAL_FAILURE(s.GiveToNobody());
     ASSERT_EQ(::chown(s.Path("NEWFILES.TXT").c_str(), kNobody, c.group), 0);
     ASSERT_EQ(::chmod(s.Path("NEWFILES.TXT").c_str(), 0640), 0);
     Result result = c.as_nobody ? s.dir.RunAs(kNobody, kNogroup, c.groups) : s.dir.Run();
@@ -131,16 +137,13 @@ TEST(BulletinFileTest, InPlaceTheNewBytesReachTheBulletinOnlyAtTheEnd) {
     ::setenv("TMPDIR", s.Path("staging").c_str(), 1);
     bool root = ::geteuid() == 0;
     if (root) {
-      for (const auto& entry : fs::recursive_directory_iterator(s.dir.path())) {
-        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
-      }
-      ASSERT_EQ(::chown(s.dir.path().c_str(), 65534, 65534), 0);
+      ASSERT_NO_FATAL_FAILURE(s.GiveToNobody());
     }
     ASSERT_EQ(::chmod(s.Path("PUB").c_str(), 0555), 0);
     struct rlimit small = saved;
     small.rlim_cur = 1 << 20;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    Result result = root ? s.dir.RunAs(65534, 65534) : s.dir.Run();
+    Result result = root ? s.dir.RunAs(kNobody, kNogroup) : s.dir.Run();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::unsetenv("TMPDIR");
     ::chmod(s.Path("PUB").c_str(), 0755);
@@ -149,6 +152,64 @@ TEST(BulletinFileTest, InPlaceTheNewBytesReachTheBulletinOnlyAtTheEnd) {
     EXPECT_EQ(s.dir.Names("PUB"), std::vector<std::string>{"NEWFILES.TXT"});
     EXPECT_EQ(s.dir.Names("staging"), std::vector<std::string>{});
   }
+}
+
+// A disk of its own, seen by this test process and the runs it starts only:
+// a small tmpfs mounted at a folder in a mount namespace of its own.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& at, const char* size) : at_(at) {
+#ifdef __linux__
+    mounted_ = ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+#endif
+  }
+  ~SmallDisk() {
+#ifdef __linux__
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+#endif
+  }
+  bool mounted() const {
+    return mounted_;
+  }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
+// In place, the new bytes meet the bulletin's own disk only at the end: a
+// disk without room for them is "Disk full" where the bulletin is put in
+// place, and the room is asked for before a byte of it changes.
+TEST(BulletinFileTest, InPlaceABulletinDiskWithoutRoomIsDiskFullAtTheEnd) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root mounts a disk";
+  const std::string last_week = "LAST WEEK\r\n";
+  Bbs s;
+  WriteConfig(s.dir, "INBOUND", "DISK\\PUB\\NEWFILES.TXT");
+  std::string block;
+  while (block.size() < 200000) block += std::string(70, 'x') + "\r\n";
+  s.dir.Write("SNOOPY.BLK", block);
+  s.dir.MakeDirectory("DISK");
+  s.dir.MakeDirectory("staging");
+  SmallDisk disk(s.Path("DISK"), "256k");
+  if (!disk.mounted()) GTEST_SKIP() << "no disk of its own can be mounted here";
+  s.dir.Write("DISK/PUB/NEWFILES.TXT", last_week);
+  s.dir.Write("DISK/FILLER", std::string(100000, 'f'));
+  ASSERT_NO_FATAL_FAILURE(s.GiveToNobody());
+  ASSERT_EQ(::chmod(s.Path("DISK/PUB").c_str(), 0555), 0);
+  ::setenv("TMPDIR", s.Path("staging").c_str(), 1);
+  Result result = s.dir.RunAs(kNobody, kNogroup);
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "\r\nDisk full in module TAVLORIX at address 0008:0001\r\n");
+  EXPECT_TRUE(result.err.starts_with("tavlorix: putting the bulletin in place: ")) << result.err;
+  EXPECT_NE(result.err.find("(" + s.Path("DISK/PUB/NEWFILES.TXT") + "): Disk full"),
+            std::string::npos)
+      << result.err;
+  std::string bulletin = s.dir.Read("DISK/PUB/NEWFILES.TXT");
+  EXPECT_TRUE(bulletin == last_week) << bulletin.size() << " bytes: " << bulletin.substr(0, 40);
+  EXPECT_EQ(s.dir.Names("staging"), std::vector<std::string>{});
 }
 
 }  // namespace
