@@ -119,7 +119,7 @@ int FatalReport(Run& run, const Error& error) {
   } else {
     line = FailureLine(error, ShownAreaLine(run.item, run.tails));
   }
-  run.host.WriteStderr(WarningText(run.warnings) + line);
+  run.host.WriteStderr(WarningText(run) + line);
   return status;
 }
 
@@ -145,7 +145,8 @@ std::optional<Error> Commit(Run& run) {
 
 }  // namespace
 
-std::string WarningText(const RunWarnings& warnings) {
+std::string WarningText(const Run& run) {
+  const RunWarnings& warnings = run.warnings;
   std::string text;
   for (const std::string& line : warnings.unkeyed) text += line;
   int rest = warnings.unkeyed_count - static_cast<int>(warnings.unkeyed.size());
@@ -153,7 +154,12 @@ std::string WarningText(const RunWarnings& warnings) {
     text += "tavlorix: warning: " + std::to_string(rest) +
             " more TIC files whose area line is not of the usual form\n";
   }
-  for (const std::string& line : warnings.skipped) text += line;
+  for (const RunWarnings::Skipped& skipped : warnings.skipped) {
+    std::string line = FailureLine(skipped.error, ShownAreaLine(skipped.item, run.tails));
+    line.erase(0, line.find(' ') + 1);  // "tavlorix: "
+    line.pop_back();
+    text += "tavlorix: warning: " + line + "; skipped, its heading kept\n";
+  }
   return text;
 }
 
@@ -189,7 +195,7 @@ int RunProgram(Run& run) {
   run.files.ExpectInput({}, 0, false);
   if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
-  if (std::string text = WarningText(run.warnings); !text.empty()) run.host.WriteStderr(text);
+  if (std::string text = WarningText(run); !text.empty()) run.host.WriteStderr(text);
   return run.warnings.skipped.empty() ? kExitNormal : kExitSkipped;
 }
 

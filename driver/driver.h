@@ -56,8 +56,9 @@ std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage
 int RunProgram(Run& run);
 
 // The warnings of a run, each line ended by LF: at most kShownUnkeyed TIC
-// file lines, then one that counts the rest; then the block files skipped.
-std::string WarningText(const RunWarnings& warnings);
+// file lines, then one that counts the rest; then the block files skipped,
+// each named as the failure line would name it.
+std::string WarningText(const Run& run);
 
 // The line of the fatal error report, between its two CR LF.
 std::string ReportLine(const Error& error);

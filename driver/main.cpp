@@ -42,11 +42,12 @@ int RunOnce(const tavlorix::Options& options) {
   tavlorix::PosixHost host;
   tavlorix::Run run(host);
   run.area_keyword = options.area_keyword;
+  run.keep_going = options.keep_going;
   run.report.keep_unmatched = options.report;
   run.list_files = options.files;
   run.report.files = options.files;
   int status = tavlorix::RunProgram(run);
-  if (options.report && status == tavlorix::kExitNormal) {
+  if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped)) {
     Print(stderr,
           tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name), run.tails));
   }

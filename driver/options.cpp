@@ -15,12 +15,13 @@ constexpr option kLongOptions[] = {
     {"check", no_argument, nullptr, kCheck},
     {"report", no_argument, nullptr, kReport},
     {"files", no_argument, nullptr, kFiles},
+    {"keep-going", no_argument, nullptr, 'k'},
     {nullptr, 0, nullptr, 0},
 };
 
 // "+" stops at the first argument that is not an option; ":" tells a missing
 // argument from an unknown option.
-constexpr const char* kShortOptions = "+:hC:";
+constexpr const char* kShortOptions = "+:hkC:";
 
 // The long option as the user wrote it, without an attached "=value".
 std::string Written(const char* arg) {
@@ -37,8 +38,9 @@ std::string Refusal(int result, const char* last) {
     return "option '" + (long_form ? Written(last) : std::string("-C")) + "' requires an argument";
   }
   if (optopt == 0) return "unrecognized option '" + std::string(last) + "'";
-  // -h is known and takes no argument, so only --help=... is refused with 'h'.
-  if (optopt == 'h' || optopt >= kVersion) {
+  // -h and -k are known and take no argument, so only --help=... and
+  // --keep-going=... are refused with them.
+  if (optopt == 'h' || optopt == 'k' || optopt >= kVersion) {
     return "option '" + Written(last) + "' doesn't allow an argument";
   }
   return "unrecognized option '-" + std::string(1, static_cast<char>(optopt)) + "'";
@@ -63,6 +65,9 @@ bool Apply(int result, Options& options) {
       return true;
     case kReport:
       options.report = true;
+      return true;
+    case 'k':
+      options.keep_going = true;
       return true;
     case kFiles:
       options.files = true;
@@ -111,11 +116,14 @@ std::string Usage() {
          "      --files          list every arrived file under its area, in columns:\n"
          "                         NAME.EXT          SIZE  DESCRIPTION\n"
          "                         (name 1-12, size 14-23, description 26-79)\n"
+         "  -k, --keep-going     skip a block file that is missing, unreadable or has a\n"
+         "                       line too long (its heading stays), and exit with 3\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"
          "Exit status: 0 done (or --check found no error), 1 failed (or --check found\n"
-         "an error), 2 bad command line or directory, 128+N stopped by signal N.\n";
+         "an error), 2 bad command line or directory, 3 done, with areas skipped\n"
+         "(--keep-going), 128+N stopped by signal N.\n";
 }
 
 std::string VersionLine() {

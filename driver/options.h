@@ -21,6 +21,7 @@ struct Options {
   bool area_keyword = false;  // the area line is the first "Area" line
   bool check = false;         // check the setup instead of running
   bool report = false;        // what the run did, on standard error
+  bool keep_going = false;    // a block file that cannot be read is skipped
   bool files = false;         // every arrived file listed under its area
 };
 

@@ -11,8 +11,9 @@ namespace {
 struct OptionsCase {
   const char* name;
   std::vector<std::string> args;
-  // Expected: the flags help, version, area keyword, check, report, files as
-  // a string of letters (h v a c r f), the directories, or the error line.
+  // Expected: the flags help, version, area keyword, check, report, files,
+  // keep going as a string of letters (h v a c r f k), the directories, or
+  // the error line.
   std::string flags;
   std::vector<std::string> directories;
   std::optional<std::string> error;
@@ -26,6 +27,7 @@ std::string Flags(const Options& o) {
   if (o.check) flags += 'c';
   if (o.report) flags += 'r';
   if (o.files) flags += 'f';
+  if (o.keep_going) flags += 'k';
   return flags;
 }
 
@@ -61,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"UniqueAbbreviation", {"--rep"}, "r", kHere, kNone},
         OptionsCase{"DoubleDashEnds", {"--report", "--"}, "r", kHere, kNone},
         OptionsCase{"FilesShortened", {"--fi", "--report"}, "rf", kHere, kNone},
+        OptionsCase{"KeepGoingShortInCluster", {"-kC", "bbs"}, "k", {"bbs"}, kNone},
+        OptionsCase{"KeepGoingLong", {"--keep-going", "--report"}, "rk", kHere, kNone},
+        OptionsCase{"KeepGoingValueNotTaken",
+                    {"--keep-going=yes"},
+                    "",
+                    kHere,
+                    "tavlorix: option '--keep-going' doesn't allow an argument"},
         OptionsCase{"UnknownLong", {"--x"}, "", kHere, "tavlorix: unrecognized option '--x'"},
         OptionsCase{"UnknownLongWithValue",
                     {"--colour=red"},
@@ -130,7 +139,7 @@ TEST(OptionsTest, UsageHasOneLinePerOption) {
   EXPECT_EQ(option_lines,
             (std::vector<std::string>{"  -C, --directory=DIR", "      --area-keyword",
                                       "      --check", "      --report", "      --files",
-                                      "  -h, --help", "      --version"}));
+                                      "  -k, --keep-going", "  -h, --help", "      --version"}));
 }
 
 TEST(OptionsTest, VersionComesFromTheBuild) {

@@ -47,8 +47,12 @@ struct RunWarnings {
   static constexpr int kShownUnkeyed = 20;
   std::vector<std::string> unkeyed;
   int unkeyed_count = 0;
-  // Block files that --keep-going skipped.
-  std::vector<std::string> skipped;
+  // Block files that --keep-going skipped: why, and the area item.
+  struct Skipped {
+    Error error;
+    std::string item;
+  };
+  std::vector<Skipped> skipped;
 };
 
 struct Run {

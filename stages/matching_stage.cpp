@@ -137,13 +137,11 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Fores
   return found.match;
 }
 
-// The heading line, then every line of the block file, all upper-cased.
-// *line is room for the lines, kept from one match to the next.
-void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
-  Step(run, {kUnit, kWriteHeading});
-  run.files.WriteLine(1, match.heading);
+// Every line of the block file, upper-cased, into the output file. *line is
+// room for the lines, kept from one match to the next.
+void CopyBlock(Run& run, std::string_view block, std::string* line) {
   Step(run, {kUnit, kOpenBlock});
-  run.files.Open(match.block, 4, Mode::kInput);
+  run.files.Open(block, 4, Mode::kInput);
   for (;;) {
     Step(run, {kUnit, kTestBlockEnd});
     if (run.files.AtEnd(4)) break;
@@ -155,6 +153,62 @@ void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
   }
   Step(run, {kUnit, kCloseBlock});
   run.files.Close(4);
+}
+
+// What --keep-going skips: a block file that is missing or cannot be read,
+// or holds a line longer than a line read takes.
+bool IsSkippable(const Error& error) {
+  switch (error.number()) {
+    case kFileNotFound:
+    case kPathNotFound:
+    case kPathFileAccessError:
+    case kDeviceIoError:
+    case kIllegalFunctionCall:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The block file under --keep-going: read whole before a line of it is
+// written, so that one that fails adds nothing to the output. Its channel
+// is closed either way: an area after it opens its own block file on it.
+void CopyBlockOrSkip(Run& run, std::string_view block) {
+  std::vector<std::string> lines;
+  try {
+    Step(run, {kUnit, kOpenBlock});
+    run.files.Open(block, 4, Mode::kInput);
+    for (;;) {
+      Step(run, {kUnit, kTestBlockEnd});
+      if (run.files.AtEnd(4)) break;
+      Step(run, {kUnit, kReadBlockLine});
+      lines.push_back(run.files.ReadLine(4));
+    }
+  } catch (Error& error) {
+    if (!IsSkippable(error)) throw;
+    run.files.Close(4);
+    if (!error.place().known()) error.set_place(run.place);
+    run.warnings.skipped.push_back({error, run.item});
+    return;
+  }
+  for (std::string& line : lines) {
+    Step(run, {kUnit, kWriteBlockLine});
+    UpperInPlace(&line);
+    run.files.WriteLine(1, line);
+  }
+  Step(run, {kUnit, kCloseBlock});
+  run.files.Close(4);
+}
+
+// The heading line, then the block file.
+void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
+  Step(run, {kUnit, kWriteHeading});
+  run.files.WriteLine(1, match.heading);
+  if (run.keep_going) {
+    CopyBlockOrSkip(run, match.block);
+  } else {
+    CopyBlock(run, match.block, line);
+  }
 }
 
 // With --files: the entries of the area after its block, then their count
@@ -212,6 +266,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   run.report.areas_written = 0;
   run.report.file_entries = 0;
   run.report.unmatched.clear();
+  run.warnings.skipped.clear();
   bool expected = false;
   Foreseen foreseen;
   std::string field;  // the item read, which replaces run.item once read whole
