@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/text.h"
+#include "driver/failure_line.h"
 #include "stages/configuration.h"
 #include "textfile/files.h"
 
@@ -28,11 +29,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool BeginsWithByteOrderMark(std::string_view text) {
   return text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
-}
-
-// What went wrong, in the host's words where it gave them.
-std::string ReasonOf(const Error& error) {
-  return error.detail().reason.empty() ? error.what() : error.detail().reason;
 }
 
 // The lines of a file as the line read gives them, with the offset at which

@@ -75,9 +75,11 @@ std::string WithoutFilling(std::string_view name) {
   return tidy;
 }
 
+}  // namespace
+
 // Another process holds a lock only while it runs, and a host calls a full
 // disk and a file grown past its limit by different names.
-std::string Reason(const Error& error) {
+std::string ReasonOf(const Error& error) {
   const std::string& reason = error.detail().reason;
   if (error.number() == kPermissionDenied) {
     return "locked by another process (another run in this directory?)";
@@ -88,8 +90,6 @@ std::string Reason(const Error& error) {
   }
   return reason.empty() ? error.what() : reason;
 }
-
-}  // namespace
 
 std::string Doing(Place place, std::string_view item) {
   for (const Activity& activity : kActivities) {
@@ -113,7 +113,7 @@ std::string Described(const Error& error, std::string_view item) {
   if (!name.empty()) text += ": " + name;
   if (!detail.host_path.empty()) text += " (" + detail.host_path + ")";
   if (detail.line > 0) text += ", line " + std::to_string(detail.line);
-  return text + ": " + Reason(error);
+  return text + ": " + ReasonOf(error);
 }
 
 }  // namespace

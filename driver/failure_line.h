@@ -14,6 +14,10 @@ namespace tavlorix {
 // matching stage's steps of one area item followed by item.
 std::string Doing(Place place, std::string_view item);
 
+// What went wrong, in the sysop's words: the host's reason (a lock and a
+// full disk in the run's words), else the error's message.
+std::string ReasonOf(const Error& error);
+
 // "tavlorix: DOING: NAME (HOST PATH), line N: REASON" and a line end, where
 // REASON is the host's reason (a lock and a full disk in the run's words) or
 // else the error's message; the name, the host path and the line are left out

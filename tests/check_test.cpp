@@ -247,6 +247,7 @@ struct SetupCase {
   std::optional<std::string> as_root;
   std::optional<std::string> as_user;
   std::string says = "";
+  std::string run_says = "";  // what the run's line says, where it fails
 };
 
 class AgreementTest : public ::testing::TestWithParam<SetupCase> {};
@@ -266,13 +267,16 @@ TEST_P(AgreementTest, CheckAgreesWithTheRun) {
   ASSERT_FALSE(lines.empty());
   bool ok = check.out == "ok\n";
   EXPECT_EQ(ok ? "ok" : Places(check.out).front(), first.value_or("ok")) << check.out;
-  EXPECT_NE(lines.front().find(c.says), std::string::npos) << check.out;
+  if (first) {
+    EXPECT_NE(lines.front().find(c.says), std::string::npos) << check.out;
+  }
   bool error = !ok && AnyError(Places(check.out));
   EXPECT_EQ(check.status, error ? 1 : 0) << check.out;
   EXPECT_EQ(run.status, error ? 1 : 0) << run.err;
   if (run.status == 0) return;
   std::string named = NamedByTheRun(run.err);
   ASSERT_FALSE(named.empty()) << run.err;
+  EXPECT_NE(run.err.find(c.run_says), std::string::npos) << run.err;
   const std::string& said = lines.front();
   EXPECT_TRUE(said.starts_with(named + ":") || said.find(" " + named + " ") != std::string::npos)
       << said << "\n"
@@ -304,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& s) {
                     fs::permissions(s.dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
                   },
-                  std::nullopt, "TICINFO.DAT:1: error"},
+                  std::nullopt, "TICINFO.DAT:1: error", "write permission",
+                  "no write permission on its directory"},
         SetupCase{"EmptyTicFile", [](auto& s) { s.dir.Write("INBOUND/FN000002.TIC", ""); },
                   "INBOUND\\FN000002.TIC:1: error", "INBOUND\\FN000002.TIC:1: error", "empty"},
         SetupCase{"TicFileOfMode000",
