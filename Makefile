@@ -22,6 +22,7 @@ test: deps
 	@cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) sh tools/tsan.sh optional
 	@JOBS=$(JOBS) sh tools/thread-safety.sh optional
+	@JOBS=$(JOBS) sh tools/equivalence.sh
 
 # The read-ahead's tests and a few end-to-end runs under ThreadSanitizer (build/tsan).
 tsan: deps
