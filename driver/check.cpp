@@ -80,9 +80,9 @@ class Checker {
     findings_.push_back({file, line, severity, text});
   }
 
-  // "did you mean DIR\ALIAS, which a run reaches" when the directory of name
+  // "did you mean DIR\ALIAS? ..." when the directory of name
   // holds an entry whose host name is name's last part in any letter case: a
-  // long host name that DOS sees only under its alias. otherwise when not.
+  // long host name that DOS sees only under its alias; otherwise when not.
   std::string DidYouMean(const std::string& name, const std::string& otherwise) {
     std::size_t cut = name.find_last_of("\\/");
     std::string directory = cut == std::string::npos ? "" : name.substr(0, cut);

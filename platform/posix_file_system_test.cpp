@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -587,6 +588,51 @@ TEST_F(PosixFileSystemTest, DirectoryPutInThePlaceOfAnotherIsReachedOnceItsParen
   // the new directory.
   EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("IN\\NONE\\X.TIC")); }), kPathNotFound);
   EXPECT_EQ(ReadAll("IN\\SUB\\B.TIC"), "b");
+}
+
+// What would refuse a write is found without writing: the owner write bit
+// makes a file read-only also for root; a name that is not there is asked of
+// its directory, which root may always write.
+TEST_F(PosixFileSystemTest, ProbeWriteFindsWhatWouldRefuseAWrite) {
+  Put("pub/news.txt", "bulletin");
+  Put("pub/old.txt", "read-only");
+  ::chmod((root_ / "pub/old.txt").c_str(), 0444);
+  ASSERT_EQ(::mkfifo((root_ / "pub/fifo").c_str(), 0666), 0);
+  bool root = ::geteuid() == 0;
+  ::chmod((root_ / "pub").c_str(), 0555);
+  struct Probe {
+    const char* name;
+    WriteRefusal refusal;
+  };
+  const Probe probes[] = {
+      {"PUB\\NEWS.TXT", WriteRefusal::kNone},
+      {"PUB\\OLD.TXT", WriteRefusal::kReadOnly},
+      {"PUB\\FIFO", WriteRefusal::kNotAFile},
+      {"PUB\\NEW.TXT", root ? WriteRefusal::kNone : WriteRefusal::kDirectory},
+      {"PUB", root ? WriteRefusal::kNone : WriteRefusal::kDirectory},
+      {"NEW.TXT", WriteRefusal::kNone},
+      {"NOWHERE\\NEW.TXT", WriteRefusal::kNone},  // the open tells
+  };
+  for (const Probe& probe : probes) {
+    EXPECT_EQ(files_->ProbeWrite(Name(probe.name)), probe.refusal) << probe.name;
+  }
+  ::chmod((root_ / "pub").c_str(), 0755);
+  EXPECT_EQ(Get("pub/news.txt"), "bulletin");
+  EXPECT_EQ(Entries(root_ / "pub"), (std::set<std::string>{"fifo", "news.txt", "old.txt"}));
+}
+
+// A long host name is seen under its alias; a name DOS takes as it is, or
+// one that is not there, has none to offer.
+TEST_F(PosixFileSystemTest, SeenAsGivesTheAliasOfALongHostName) {
+  Put("blocks/SnoopyUtilities.blk", "x");
+  Put("blocks/games.blk", "x");
+  FullName blocks = Name("BLOCKS");
+  std::optional<ShortName> alias = files_->SeenAs(blocks, "SNOOPYUTILITIES.BLK");
+  ASSERT_TRUE(alias);
+  EXPECT_EQ(alias->ToString(), "SNOOPY~1.BLK");
+  EXPECT_EQ(files_->SeenAs(blocks, "GAMES.BLK")->ToString(), "GAMES.BLK");
+  EXPECT_FALSE(files_->SeenAs(blocks, "Snoopy.blk"));
+  EXPECT_FALSE(files_->SeenAs(Name("NOWHERE"), "games.blk"));
 }
 
 }  // namespace
