@@ -259,6 +259,12 @@ class Checker {
                  " does not exist yet, and its directory lets this user make no file in it: "
                  "give write permission on the directory, or create the file");
         break;
+      case WriteRefusal::kNoDirectory:
+        Note("TAVLORIX.CFG", 2, Severity::kError,
+             "the bulletin file " + name +
+                 " is a symbolic link into a directory that does not exist: create that "
+                 "directory, or correct the link");
+        break;
       case WriteRefusal::kNone:
         break;
     }

@@ -51,9 +51,10 @@ class HostFile {
 // What keeps a run from writing a file, found without writing.
 enum class WriteRefusal {
   kNone,
-  kReadOnly,   // the file's owner write bit is clear, or the host refuses this process
-  kNotAFile,   // a directory or other non-regular file
-  kDirectory,  // the directory does not let this process make or delete files in it
+  kReadOnly,     // the file's owner write bit is clear, or the host refuses this process
+  kNotAFile,     // a directory or other non-regular file
+  kDirectory,    // the directory does not let this process make or delete files in it
+  kNoDirectory,  // a link that leads to no file, into a directory that does not exist
 };
 
 class FileSystem {

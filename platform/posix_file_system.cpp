@@ -76,6 +76,20 @@ std::optional<std::string> HostWorkingDirectory() {
   return std::string(buffer.c_str());
 }
 
+// A link that leads to no file: a run makes the file where it points.
+WriteRefusal ProbeDanglingLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) < 0 || !S_ISLNK(st.st_mode)) return WriteRefusal::kNone;
+  std::string target = FollowLink(path);
+  std::size_t slash = target.rfind('/');
+  std::string dir =
+      slash == std::string::npos ? "." : target.substr(0, std::max<std::size_t>(slash, 1));
+  if (::stat(dir.c_str(), &st) < 0 || !S_ISDIR(st.st_mode)) return WriteRefusal::kNoDirectory;
+  return ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0
+             ? WriteRefusal::kNone
+             : WriteRefusal::kDirectory;
+}
+
 }  // namespace
 
 std::string PosixFileSystem::CurrentDirectory() {
@@ -486,7 +500,7 @@ WriteRefusal PosixFileSystem::ProbeWrite(const FullName& name) {
     }
   }
   struct stat st;
-  if (::stat(path.c_str(), &st) < 0) return WriteRefusal::kNone;
+  if (::stat(path.c_str(), &st) < 0) return ProbeDanglingLink(path);
   bool refused = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) < 0;
   if (S_ISDIR(st.st_mode)) {
     refused = refused || ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) < 0;

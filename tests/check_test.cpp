@@ -303,6 +303,17 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::permissions(s.dir.path() + "/NEWFILES.TXT", fs::perms::owner_read);
                   },
                   "TAVLORIX.CFG:2: error", "TAVLORIX.CFG:2: error", "read-only"},
+        // A link made before the first week gets its file where it points.
+        SetupCase{"BulletinLinkToNoFileYet",
+                  [](auto& s) {
+                    s.dir.MakeDirectory("www");
+                    fs::create_symlink("www/newfiles.txt", s.dir.path() + "/NEWFILES.TXT");
+                  },
+                  std::nullopt, std::nullopt},
+        SetupCase{
+            "BulletinLinkIntoNoDirectory",
+            [](auto& s) { fs::create_symlink("www/newfiles.txt", s.dir.path() + "/NEWFILES.TXT"); },
+            "TAVLORIX.CFG:2: error", "TAVLORIX.CFG:2: error", "symbolic link"},
         // Root may write where the mode says no one may.
         SetupCase{"WorkingDirectoryNotWritable",
                   [](auto& s) {

@@ -216,6 +216,7 @@ void ExplainRefusal(FileSystem& fs, const FullName& name, Error& error, bool del
       error.set_reason("no write permission on its directory");
       break;
     case WriteRefusal::kNotAFile:
+    case WriteRefusal::kNoDirectory:
     case WriteRefusal::kNone:
       break;
   }
