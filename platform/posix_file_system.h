@@ -86,6 +86,12 @@ class PosixFileSystem : public FileSystem {
   // table.
   static const char* FindInput(const InputDirectory& directory, const ShortName& name,
                                std::string* capitals);
+  // Whether directory is still as the run's own opens see it: its table has
+  // not been read again or dropped since (a directory without a table is
+  // looked up by the capitals of its names, which no reading changes).
+  bool IsCurrent(const InputDirectory& directory) const {
+    return directory.table == nullptr || cache_.Known(directory.host) == directory.table.get();
+  }
   // The host path that a file opened by that host name names in a failure
   // (HostFile::HostPath).
   static std::string InputPath(const InputDirectory& directory, std::string_view host_name);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -301,10 +302,17 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   WaitDone(slot);
   std::unique_ptr<HostFile> file;
   if (slot.fd >= 0) {
-    // Out of the slot's room before the next slot to use it may begin.
     const PosixFileSystem::InputDirectory& directory = *directories_[*slot.directory].host;
     std::string capitals = slot.host != nullptr ? std::string() : slot.entry.ToString();
     std::string_view host_name = slot.host != nullptr ? std::string_view(slot.host) : capitals;
+    if (!StillMeant(directory, host_name, slot.opened.st)) {
+      CloseLater(slot.fd);
+      slot.fd = -1;
+      cursor_.store(k + 1);
+      WakeWorkers();
+      return nullptr;  // the run's own open meets the name as it is now
+    }
+    // Out of the slot's room before the next slot to use it may begin.
     file = std::make_unique<PosixHostFile>(
         slot.opened, PosixFileSystem::InputPath(directory, host_name),
         std::string_view(RoomOf(k), slot.have), slot.at_end, [this](int fd) { CloseLater(fd); });
@@ -313,6 +321,23 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   cursor_.store(k + 1);
   WakeWorkers();
   return file;
+}
+
+// The read-ahead never changes what a name means. The table a worker took
+// the host name from must still be the run's: once the run has read the
+// directory again (an entry went, an alias moved), the names of the hint
+// are the run's to look up. And the entry must still be the file opened:
+// one removed or replaced since gives the run what its own open gives now.
+bool ReadAhead::StillMeant(const PosixFileSystem::InputDirectory& directory,
+                           std::string_view host_name, const struct stat& opened) const {
+  if (!inner_.IsCurrent(directory)) return false;
+  char name[NAME_MAX + 1];
+  if (host_name.size() > NAME_MAX) return false;
+  host_name.copy(name, host_name.size());
+  name[host_name.size()] = '\0';
+  struct stat now;
+  return ::fstatat(directory.fd(), name, &now, 0) == 0 && now.st_ino == opened.st_ino &&
+         now.st_dev == opened.st_dev;
 }
 
 std::optional<std::size_t> ReadAhead::Find(const FullName& name) const {

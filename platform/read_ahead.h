@@ -34,6 +34,7 @@
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -143,6 +144,10 @@ class ReadAhead : public FileSystem {
   // it itself.
   std::unique_ptr<HostFile> Take(std::size_t k);
   char* RoomOf(std::size_t k) { return rooms_.get() + k % room_ * bytes_; }
+  // Whether host_name in directory still leads to the file opened ahead,
+  // as the run would look it up now.
+  bool StillMeant(const PosixFileSystem::InputDirectory& directory, std::string_view host_name,
+                  const struct stat& opened) const;
   // The slot of a name that is not the next one expected, among the slots
   // ahead; none when it is not there.
   std::optional<std::size_t> Find(const FullName& name) const;

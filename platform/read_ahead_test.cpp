@@ -126,7 +126,7 @@ TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
 
 // A long hint's names are sorted by directory on the workers: the same
 // entry names in two directories, a few at a time, give each directory's own
-// file, read ahead (the run reads them after they are gone).
+// file, read ahead.
 TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
   fs::create_directory(root_ / "IN/SUB");
   std::vector<std::string> names;
@@ -140,7 +140,6 @@ TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
   ReadAhead ahead(posix_, 4);
   ahead.ExpectInput(Names(names), 512, false);
   AwaitDone(ahead, ReadAhead::kMaxFiles);
-  fs::remove_all(root_ / "IN");
   for (std::size_t i = 0; i < ReadAhead::kMaxFiles; ++i) {
     std::unique_ptr<HostFile> file;
     ASSERT_EQ(ErrorOf([&] { file = ahead.OpenInput(Name(names[i])); }), 0) << names[i];
@@ -217,41 +216,108 @@ TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
   EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\LATER.TIC"))), "later");
 }
 
-// A file the layer has opened and read ahead, then removed or replaced
-// before the run's open: the run reads it as it was when it was opened.
-TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAsItWas) {
+// A file changed after a worker opened it gives what the run's own open
+// gives now: the read-ahead never answers for an entry that is no longer
+// there or is another file.
+TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNow) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> change;
+    int error;
+    const char* content;
   } cases[] = {
-      {"removed", [](const fs::path& p) { fs::remove(p); }},
+      {"removed", [](const fs::path& p) { fs::remove(p); }, kFileNotFound, ""},
       {"fifo",
        [](const fs::path& p) {
          fs::remove(p);
          ::mkfifo(p.c_str(), 0644);
-       }},
+       },
+       kPathFileAccessError, ""},
       {"directory",
        [](const fs::path& p) {
          fs::remove(p);
          fs::create_directory(p);
-       }},
+       },
+       kPathFileAccessError, ""},
       {"another file",
        [](const fs::path& p) {
          fs::remove(p);
          std::ofstream(p, std::ios::binary) << "new";
-       }},
+       },
+       0, "new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root_ / "IN/A.TIC");
     Put("IN/A.TIC", "old");
     ReadAhead ahead(posix_, 2);
-    ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, false);
+    ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, true);
     AwaitDone(ahead, 1);
     c.change(root_ / "IN/A.TIC");
     std::string content;
-    EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), 0);
-    EXPECT_EQ(content, "old");
+    EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), c.error);
+    EXPECT_EQ(content, c.content);
+  }
+}
+
+// Long names are seen under aliases that depend on the directory's other
+// entries. One of them renamed or deleted while a hint runs moves the aliases
+// of others; every name then gives the file (or the failure) that the POSIX
+// layer alone gives it, never another name's file.
+TEST_F(ReadAheadTest, AnAliasMovedWhileAHintRunsMeansWhatItMeansToThePosixLayer) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+  } cases[] = {
+      {"deleted", [](const fs::path& in) { fs::remove(in / "nodelist entry 05.tic"); }},
+      {"renamed",
+       [](const fs::path& in) {
+         fs::rename(in / "nodelist entry 05.tic", in / "nodelist entry 99.tic");
+       }},
+      {"one more",
+       [](const fs::path& in) {
+         std::ofstream(in / "nodelist entry 00a.tic", std::ios::binary) << "added";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the names give, opened one after the other by files.
+    auto open_all = [this](FileSystem& files, const std::vector<std::string>& names) {
+      std::vector<std::string> got;
+      for (const std::string& name : names) {
+        std::string content;
+        int error = ErrorOf([&] { content = ReadAll(*files.OpenInput(Name(name))); });
+        got.push_back(std::to_string(error) + ":" + content);
+      }
+      return got;
+    };
+    auto put_entries = [this] {
+      fs::remove_all(root_ / "IN");
+      fs::create_directory(root_ / "IN");
+      for (int i = 0; i < 12; ++i) {
+        std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        Put("IN/nodelist entry " + n + ".tic", "entry " + n);
+      }
+    };
+    std::vector<std::vector<std::string>> results;
+    for (unsigned workers : {8u, 0u}) {
+      put_entries();
+      PosixFileSystem posix;
+      std::vector<std::string> names;
+      for (const DirEntry& entry : posix.List(Name("IN"))) {
+        names.push_back("IN\\" + entry.name.ToString());
+      }
+      ASSERT_EQ(names.size(), 12u);
+      ReadAhead ahead(posix, workers);
+      std::vector<FullName> full;
+      for (const std::string& name : names)
+        full.push_back(ResolveName(name, posix.CurrentDirectory()));
+      ahead.ExpectInput(full, 512, false);
+      AwaitDone(ahead, workers == 0 ? 0 : names.size());
+      c.change(root_ / "IN");
+      results.push_back(open_all(ahead, names));
+    }
+    EXPECT_EQ(results[0], results[1]);
   }
 }
 
