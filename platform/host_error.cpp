@@ -59,6 +59,8 @@ int HostError(HostCall call, int host_errno) {
       return OpenError(host_errno, kFileNotFound, kFileNotFound);
     case HostCall::kOpenOutput:
       return OpenError(host_errno, kPathNotFound, kTooManyFiles);
+    case HostCall::kRead:
+      return kDeviceIoError;
     case HostCall::kWrite:
       if (IsDiskFull(host_errno)) return 0;
       return IsLockConflict(host_errno) ? kPermissionDenied : kPathFileAccessError;
@@ -68,6 +70,11 @@ int HostError(HostCall call, int host_errno) {
       return IsLockConflict(host_errno) ? kPermissionDenied : 0;
     case HostCall::kUnlink:
       return IsRefusal(host_errno) || host_errno == EBUSY ? kPathFileAccessError : kFileNotFound;
+    case HostCall::kStatDelete:
+      return kFileNotFound;
+    case HostCall::kCutRoom:
+    case HostCall::kRename:
+      return kPathFileAccessError;
     case HostCall::kStartProgram:
       return host_errno == EAGAIN || host_errno == ENOMEM ? kOutOfMemory : kIllegalFunctionCall;
   }

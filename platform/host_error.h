@@ -16,10 +16,14 @@ enum class HostCall {
   kFindListed,    // ... to a directory to list or to match names in
   kOpenInput,     // opening a file to read
   kOpenOutput,    // opening or creating a file to write
+  kRead,          // reading an open file
   kWrite,         // writing to an open file
   kTruncate,      // cutting an open file to zero length
   kLock,          // taking a record lock on an open file
   kUnlink,        // deleting a file
+  kStatDelete,    // asking for the type of a file to delete
+  kCutRoom,       // cutting the room a replacement set aside off again
+  kRename,        // putting a replacement in the place of its file
   kStartProgram,  // the pipe, fork or exec that start a host program
 };
 

@@ -357,7 +357,7 @@ void PosixFileSystem::Delete(const FullName& name) {
   if (!host) Raise(kFileNotFound);
   std::string path = JoinPath(dir, *host);
   struct stat st;
-  if (!StatEntry(path, &st)) RaiseHost(kFileNotFound, path, errno);
+  if (!StatEntry(path, &st)) RaiseFor(HostCall::kStatDelete, errno, path);
   if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
     RaiseHost(kPathFileAccessError, path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
   }

@@ -182,7 +182,7 @@ std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
   }
   if (at_end_) return 0;
   ssize_t got = reads_.Read(fd_, buffer, n);
-  if (got < 0) RaiseHost(kDeviceIoError, path_, errno);
+  if (got < 0) RaiseFor(HostCall::kRead, errno, path_);
   return static_cast<std::size_t>(got);
 }
 

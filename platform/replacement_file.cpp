@@ -160,7 +160,7 @@ void ReplacementFile::Complete() {
   WriteHeld();
   if (room_past_end_) return;
   if (reserved_ > written_ && ::ftruncate(fd(), static_cast<off_t>(written_)) < 0) {
-    RaiseHost(kPathFileAccessError, target_, errno);
+    RaiseFor(HostCall::kCutRoom, errno, target_);
   }
   reserved_ = written_;
 }
@@ -186,7 +186,7 @@ void ReplacementFile::Commit() {
   }
   TakeOver();
   if (::rename(temporary_.c_str(), target_.c_str()) < 0) {
-    RaiseHost(kPathFileAccessError, target_, errno);
+    RaiseFor(HostCall::kRename, errno, target_);
   }
   committed_ = true;
   GiveBackRoom();

@@ -40,7 +40,7 @@ std::unique_ptr<HostFile> StagedReplacement::Make(std::unique_ptr<PosixHostFile>
 
 void StagedReplacement::Commit() {
   struct stat st;
-  if (::fstat(fd(), &st) < 0) RaiseHost(kDeviceIoError, HostPath(), errno);
+  if (::fstat(fd(), &st) < 0) RaiseFor(HostCall::kRead, errno, HostPath());
   Reserve(st.st_size);
   CopyOver(st.st_size);
   if (RetryInterrupted([&] { return ::ftruncate(bulletin_->fd(), st.st_size); }) < 0) {
@@ -63,11 +63,11 @@ void StagedReplacement::Reserve(off_t size) {
 
 void StagedReplacement::CopyOver(off_t size) {
   std::string buffer(kCopyRun, '\0');
-  if (::lseek(bulletin_->fd(), 0, SEEK_SET) < 0) RaiseHost(kDeviceIoError, HostPath(), errno);
+  if (::lseek(bulletin_->fd(), 0, SEEK_SET) < 0) RaiseFor(HostCall::kRead, errno, HostPath());
   for (off_t at = 0; at < size;) {
     auto want = static_cast<std::size_t>(std::min<off_t>(size - at, kCopyRun));
     ssize_t got = RetryInterrupted([&] { return ::pread(fd(), buffer.data(), want, at); });
-    if (got <= 0) RaiseHost(kDeviceIoError, HostPath(), got < 0 ? errno : EIO);
+    if (got <= 0) RaiseFor(HostCall::kRead, got < 0 ? errno : EIO, HostPath());
     auto n = static_cast<std::size_t>(got);
     if (bulletin_->Write(buffer.data(), n) < n) RaiseHost(kDiskFull, HostPath(), ENOSPC);
     at += got;
