@@ -90,7 +90,8 @@ TEST_F(ManPageTest, SectionsNameWhatTheProgramUses) {
       {"SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP", "SIGTSTP", "SIGQUIT"}},
       {"NOTES", {"C:", "/", "8.3", "NODELI~1.TIC", "letter case", "whole first line"}},
       {"EXAMPLES",
-       {"tavlorix -C /srv/bbs --report", "tavlorix -C /srv/bbs --check", "/usr/bin/tavlorix",
+       {"tavlorix -C /srv/bbs --area-keyword --report",
+        "tavlorix -C /srv/bbs --area-keyword --check", "/usr/bin/tavlorix",
         "/usr/share/doc/tavlorix/examples", "systemctl enable --now tavlorix.timer"}},
   };
   for (const SectionCase& c : cases) {

@@ -180,6 +180,80 @@ TEST(WeeklyTest, ServiceDeletesTheCopiesOnlyAfterARunThatSucceeded) {
   }
 }
 
+// A week of TIC files as today's tick processors write them: a "Created by"
+// first line, the Area line further down, LF line ends (one with CR LF), the
+// link's password.
+struct Arrival {
+  const char* copy;
+  const char* area_line;
+  const char* heading;  // the area's heading in the bulletin
+  const char* line_end;
+};
+const Arrival kModernWeek[] = {
+    {"nodediff.a52.tic", "Area NODEDIFF", "NODELIST DIFFERENCE FILES", "\n"},
+    {"fnews352.tic", "Area FIDONEWS", "FIDONEWS WEEKLY NEWSLETTER", "\n"},
+    {"SNP00001.TIC", "AREA SNOOPY", "SNOOPY'S BBS UTILITIES, DOS AND OS/2", "\r\n"},
+    {"games.tic", "area games", "SHAREWARE GAMES", "\n"},
+    {"tp7units.tic", "Area\tPASCAL", "PASCAL SOURCES AND UNITS", "\n"},
+};
+
+void PutModernWeek(const Host& host) {
+  fs::remove_all(host.Path("/srv/bbs/ticweek"));
+  for (const Arrival& a : kModernWeek) {
+    std::string lines[] = {"Created by HTick 1.4.0 2026-12-21",
+                           "File " + std::string(a.copy),
+                           a.area_line,
+                           "Origin 2:5020/1",
+                           "Pw s3cr3t",
+                           "Crc 1A2B3C4D"};
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + a.line_end;
+    host.root().Write("srv/bbs/ticweek/" + std::string(a.copy), bytes);
+  }
+}
+
+// What the job left: every area that arrived in the bulletin, the copies
+// there until the run was over and gone after it, no password in the log.
+void ExpectModernWeek(const Host& host, const std::string& log) {
+  std::string bulletin = host.root().Read("srv/bbs/NEWFILES.TXT");
+  for (const Arrival& a : kModernWeek) {
+    EXPECT_NE(bulletin.find(std::string(a.heading) + "\r\n"), std::string::npos) << a.copy << "\n"
+                                                                                 << bulletin;
+  }
+  std::string listed = host.root().Read("srv/bbs/copies-after-run");
+  for (const Arrival& a : kModernWeek) {
+    EXPECT_NE(listed.find(a.copy), std::string::npos) << a.copy << " was gone before the run ended";
+  }
+  EXPECT_EQ(host.Copies(), std::vector<std::string>{});
+  EXPECT_NE(log.find("tavlorix: report: areas written: 5\n"), std::string::npos) << log;
+  for (const char* secret : {"Pw", "PW", "s3cr3t", "S3CR3T"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+  }
+}
+
+const char* kListCopies = "ls /srv/bbs/ticweek >/srv/bbs/copies-after-run";
+
+TEST(WeeklyTest, CronLineReadsTheTicFilesOfTodaysTickProcessors) {
+  std::vector<std::string> commands =
+      CronCommands(ReadFile(kSource + "/examples/cron/tavlorix"), true);
+  ASSERT_EQ(commands.size(), 1u);
+  Host host(kListCopies);
+  PutModernWeek(host);
+  std::string output;
+  EXPECT_EQ(host.RunAsCron(commands[0], "/home/bbs", &output), 0);
+  EXPECT_EQ(output, "");
+  ExpectModernWeek(host, host.root().Read("srv/bbs/tavlorix.log"));
+}
+
+TEST(WeeklyTest, ServiceReadsTheTicFilesOfTodaysTickProcessors) {
+  std::string unit = ReadFile(kSource + "/examples/systemd/tavlorix.service");
+  Host host(kListCopies);
+  PutModernWeek(host);
+  std::string journal;
+  EXPECT_EQ(RunService(host, unit, &journal), 0) << journal;
+  ExpectModernWeek(host, journal);
+}
+
 TEST(WeeklyTest, SystemdAcceptsTheServiceAndTheTimer) {
   if (!Have("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is not installed";
   Scratch dir;
