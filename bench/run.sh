@@ -2,7 +2,8 @@
 # Times TAVLORIX against the awk/sort pipeline and prints a Markdown table.
 #
 #   bench/run.sh [SIZE...]        SIZE: realistic heavy limit (default: all
-#                                 three) or bigtable (see generate.sh)
+#                                 three) or bigtable (see generate.sh), or
+#                                 files: the heavy size with --files
 #
 # Environment:
 #   TAVLORIX  the binary (default: build/release/tavlorix of this checkout)
@@ -18,6 +19,9 @@
 # pipeline by turns, checks that both wrote the same bytes and reports the
 # medians of the wall-clock times, their ratio and the peak resident memory of
 # TAVLORIX.
+# files times TAVLORIX --files against the same run without it, by turns,
+# and checks that every line of the bulletin without --files comes, in its
+# order, in the one with it.
 # It exits 1 when an output differs or TAVLORIX fails.
 set -eu
 export LC_ALL=C
@@ -71,7 +75,7 @@ median() {
 run_tavlorix() {
 	start=$(now)
 	set +e
-	(cd "$work" && timeout -k 10 "$limit" "$bin" </dev/null >/dev/null)
+	(cd "$work" && timeout -k 10 "$limit" "$bin" $args </dev/null >/dev/null)
 	rc=$?
 	set -e
 	t=$(elapsed "$start" "$(now)")
@@ -82,7 +86,7 @@ run_tavlorix() {
 # Sets rss (KiB) from one more run under /usr/bin/time -v.
 measure_rss() {
 	(cd "$work" && timeout -k 10 "$limit" /usr/bin/time -v -o "$base/time.txt" \
-		"$bin" </dev/null >/dev/null) || die "$size: tavlorix failed under /usr/bin/time"
+		"$bin" $args </dev/null >/dev/null) || die "$size: tavlorix failed under /usr/bin/time"
 	rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$base/time.txt")
 }
 
@@ -153,17 +157,66 @@ bench_size() {
 $row"
 }
 
+# The heavy size with --files, against the same runs without it.
+bench_files() {
+	work=$base/files
+	rm -rf "$work"
+	echo "run.sh: files: generating the heavy size in $work" >&2
+	sh "$bench/generate.sh" heavy "$work" >/dev/null
+	sync
+	output=$work/NEWFILES.TXT
+	with="" without="" done=0
+	while [ "$done" -lt "$runs" ]; do
+		args=--files
+		run_tavlorix || die "files: tavlorix --files timed out after $limit s"
+		echo "run.sh: files: tavlorix --files run $((done + 1)): $t s" >&2
+		with="$with $t"
+		cp "$output" "$base/files.with.out"
+		args=
+		run_tavlorix || die "files: tavlorix timed out after $limit s"
+		echo "run.sh: files: tavlorix run $((done + 1)): $t s" >&2
+		without="$without $t"
+		done=$((done + 1))
+	done
+	# Every line of the bulletin without --files comes in the one with it,
+	# in the same order; the entries come between them.
+	LC_ALL=C awk 'NR == FNR { want[++n] = $0; next } i < n && $0 == want[i + 1] { i++ }
+		END { exit i != n }' "$output" "$base/files.with.out" ||
+		die "files: the bulletin with --files lacks lines of the one without it (kept in $base)"
+	entries=$(LC_ALL=C awk '/^[0-9]+ FILES?, [0-9]+ BYTES?\r$/ { n += $1 } END { print n + 0 }' \
+		"$base/files.with.out")
+	m_with=$(echo "$with" | median)
+	m_without=$(echo "$without" | median)
+	args=--files
+	measure_rss
+	args=
+	ratio=$(awk -v a="$m_with" -v b="$m_without" 'BEGIN { printf "%.2f", a / b }')
+	mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
+	files_row="| heavy | $entries | $m_with | $m_without | $ratio | $mib | $done |"
+}
+
+args=
 rows=""
+files_row=""
 for size in "$@"; do
 	case $size in
 	realistic | heavy | limit | bigtable) bench_size ;;
-	*) die "unknown size $size (realistic, heavy, limit or bigtable)" ;;
+	files) bench_files ;;
+	*) die "unknown size $size (realistic, heavy, limit, bigtable or files)" ;;
 	esac
 done
 
 echo
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) CPUs, $runs runs each, time limit ${limit} s."
-echo
-echo "| size | TIC files | distinct areas | table records | tavlorix median (s) | pipeline median (s) | ratio | tavlorix max RSS (MiB) | tavlorix runs |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
-echo "$rows" | awk 'NF'
+if [ -n "$rows" ]; then
+	echo
+	echo "| size | TIC files | distinct areas | table records | tavlorix median (s) | pipeline median (s) | ratio | tavlorix max RSS (MiB) | tavlorix runs |"
+	echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+	echo "$rows" | awk 'NF'
+fi
+if [ -n "$files_row" ]; then
+	echo
+	echo "| size | file entries | --files median (s) | without median (s) | ratio | --files max RSS (MiB) | runs each |"
+	echo "|---|---:|---:|---:|---:|---:|---:|"
+	echo "$files_row"
+fi

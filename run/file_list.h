@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tavlorix {
@@ -24,22 +24,21 @@ struct FileEntry {
 
 class FileList {
  public:
-  // An entry of a TIC file later in the listing than every one added so far:
-  // it replaces the entry of the same area and key, as a second arrival
-  // replaces the file.
-  void Add(FileEntry entry);
-  // Puts the entries in the order they are written: by area, then by name.
-  // Nothing is added after.
+  // An entry of a TIC file later in the listing than every one added so far.
+  void Add(FileEntry entry) { entries_.push_back(std::move(entry)); }
+  // Keeps of the entries of one area and key the one added last, as a
+  // second arrival replaces the file, and puts them in the order they are
+  // written: the entries of an area together, by name. Nothing is added
+  // after.
   void Sort();
   // The entries of an area item, by name; valid until the list changes.
+  // None before Sort.
   std::span<const FileEntry> Of(std::string_view area) const;
   std::size_t size() const { return entries_.size(); }
 
  private:
   std::vector<FileEntry> entries_;
-  // Area and key, a NUL between them (no line read holds one), to the
-  // entry's place; dropped by Sort.
-  std::unordered_map<std::string, std::size_t> places_;
+  std::vector<std::uint64_t> hashes_;  // of each entry's area, once sorted
 };
 
 }  // namespace tavlorix

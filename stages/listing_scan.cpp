@@ -12,8 +12,12 @@ namespace tavlorix {
 namespace {
 
 constexpr std::uint16_t kUnit = 0x0003;
-// With --files the TIC files are read ahead whole up to this size.
-constexpr std::size_t kWholeTicBytes = 64 * 1024;
+// With --files the TIC files are read ahead whole up to this size, which
+// holds a TIC file as tick processors write them; a bigger one is read on
+// from there. The read-ahead holds a fixed number of bytes: at 64 KiB a file
+// it held half as many files ahead, and the run caught up with it and made
+// the host calls itself.
+constexpr std::size_t kWholeTicBytes = 4 * 1024;
 enum ListingScanStep : std::uint16_t {
   kOpenListing = 1,
   kOpenAreaList,

@@ -10,21 +10,26 @@ namespace {
 
 constexpr std::string_view kCutMark = "...";
 
-// Whether word is keyword in any letter case.
+// Whether word is keyword in any letter case; asked five times a line.
 bool IsKeyword(std::string_view word, std::string_view keyword) {
-  return word.size() == keyword.size() && Upper(word) == Upper(keyword);
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if ((word[i] | 0x20) != (keyword[i] | 0x20)) return false;
+  }
+  return true;
 }
 
-// A number up to kMaxSize, blanks around it allowed; none otherwise.
+// A number up to kMaxSize, blanks and TABs around it allowed; none
+// otherwise.
 std::optional<std::uint64_t> SizeOf(std::string_view value) {
-  std::string text = Shown(value);
-  if (text.empty() || text.size() > std::to_string(TicKeywords::kMaxSize).size()) {
-    return std::nullopt;
-  }
+  std::size_t first = value.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  value = value.substr(first, value.find_last_not_of(" \t") + 1 - first);
   std::uint64_t size = 0;
-  for (char c : text) {
+  for (char c : value) {
     if (c < '0' || c > '9') return std::nullopt;
     size = size * 10 + static_cast<std::uint64_t>(c - '0');
+    if (size > TicKeywords::kMaxSize) return std::nullopt;
   }
   return size;
 }
@@ -43,8 +48,9 @@ std::string Shown(std::string_view text) {
 }
 
 void TicKeywords::Take(std::string_view line) {
-  std::size_t end = line.find_first_of(" \t");
-  if (end == std::string_view::npos || end == 0) return;
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  if (end == line.size() || end == 0) return;
   std::string_view word = line.substr(0, end);
   std::string_view value = line.substr(end + 1);
   if (IsKeyword(word, "File")) {
