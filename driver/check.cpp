@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "driver/failure_line.h"
 #include "stages/configuration.h"
+#include "stages/matching_stage.h"
 #include "textfile/files.h"
 
 namespace tavlorix {
@@ -476,23 +477,34 @@ class Checker {
                " already, and a run uses only the first: remove or correct one");
       return;
     }
-    // The block file of an area that has not arrived is not read this week.
-    Weights weights{Severity::kWarning, Severity::kWarning,
-                    "; a run fails the week " + key + " arrives"};
-    if (arriving_.count(key) > 0) weights = {Severity::kWarning, Severity::kError, ""};
-    if (!blocks_.insert({block, weights.unreadable}).second) return;
+    // The block file of an area that has not arrived is not read this week;
+    // under --keep-going, one that a run skips costs only its lines.
+    bool arrived = arriving_.count(key) > 0;
+    bool skips = arrived && options_.keep_going;
+    Weights weights{Severity::kWarning, Severity::kError, ""};
+    if (!arrived) {
+      weights = {Severity::kWarning, Severity::kWarning,
+                 "; a run fails the week " + key + " arrives"};
+    } else if (skips) {
+      weights = {Severity::kWarning, Severity::kWarning,
+                 "; with --keep-going a run skips it and ends with exit status 3"};
+    }
+    if (!blocks_.insert({block, weights.suffix}).second) return;
     if (block.empty()) {
-      Note("TAVLORIX.DAT", line, weights.unreadable,
-           "the record names no block file: name it in the third field" + weights.suffix);
+      Note("TAVLORIX.DAT", line, arrived ? Severity::kError : Severity::kWarning,
+           "the record names no block file: name it in the third field" +
+               (arrived ? "" : weights.suffix));
       return;
     }
     std::optional<Error> open_error;
     ReadLines(block, weights, &open_error);
-    if (open_error) {
-      Note("TAVLORIX.DAT", line, weights.unreadable,
-           "the block file " + block + " cannot be opened (" + ReasonOf(*open_error) +
-               "): " + DidYouMean(block, "create the file or correct the record") + weights.suffix);
-    }
+    if (!open_error) return;
+    // A name a run refuses is never skipped.
+    bool survived = !arrived || (skips && IsSkippable(*open_error));
+    Note("TAVLORIX.DAT", line, survived ? Severity::kWarning : Severity::kError,
+         "the block file " + block + " cannot be opened (" + ReasonOf(*open_error) +
+             "): " + DidYouMean(block, "create the file or correct the record") +
+             (survived ? weights.suffix : ""));
   }
 
   FileSystem& fs_;
@@ -505,7 +517,7 @@ class Checker {
   std::set<std::string> arriving_;  // the area lines of the inbound, upper-cased
   int tic_warnings_ = 0;
   std::map<std::string, long> keys_;
-  std::set<std::pair<std::string, Severity>> blocks_;
+  std::set<std::pair<std::string, std::string>> blocks_;  // with how they weigh
 };
 
 }  // namespace

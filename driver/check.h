@@ -14,6 +14,7 @@ namespace tavlorix {
 // The options of the run being checked for.
 struct CheckOptions {
   bool area_keyword = false;  // the area line is the first "Area" line
+  bool keep_going = false;    // a block file that cannot be read is skipped
 };
 
 // An error makes a run fail; a run survives a warning, though it may not do
@@ -35,7 +36,8 @@ std::string FindingLine(const Finding& finding);
 // names, in that order, which is a run's. Files are opened and read through the
 // text-file layer over fs, as a run opens and reads them; nothing is written.
 // A block file's problem is an error when an area of the inbound's TIC files
-// uses it, else a warning: a run fails only the week such an area arrives.
+// uses it, else a warning: a run fails only the week such an area arrives;
+// with keep_going, one that the run skips is a warning too.
 std::vector<Finding> CheckSetup(FileSystem& fs, const CheckOptions& options);
 
 }  // namespace tavlorix

@@ -155,21 +155,6 @@ void CopyBlock(Run& run, std::string_view block, std::string* line) {
   run.files.Close(4);
 }
 
-// What --keep-going skips: a block file that is missing or cannot be read,
-// or holds a line longer than a line read takes.
-bool IsSkippable(const Error& error) {
-  switch (error.number()) {
-    case kFileNotFound:
-    case kPathNotFound:
-    case kPathFileAccessError:
-    case kDeviceIoError:
-    case kIllegalFunctionCall:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The block file under --keep-going: read whole before a line of it is
 // written, so that one that fails adds nothing to the output. Its channel
 // is closed either way: an area after it opens its own block file on it.
@@ -261,6 +246,19 @@ void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std
 }
 
 }  // namespace
+
+bool IsSkippable(const Error& error) {
+  switch (error.number()) {
+    case kFileNotFound:
+    case kPathNotFound:
+    case kPathFileAccessError:
+    case kDeviceIoError:
+    case kIllegalFunctionCall:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::string>& areas) {
   run.report.areas_written = 0;

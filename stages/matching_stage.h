@@ -18,6 +18,11 @@ struct MatchingState {
   std::unique_ptr<AreaTable> table;
 };
 
+// Whether --keep-going skips the block file whose open or read raised error:
+// one that is missing or cannot be read, or holds a line longer than a line
+// read takes.
+bool IsSkippable(const Error& error);
+
 // areas is the sort stage's area array, whose lines TICAREA.TXT holds in the
 // same order, for the block files to be read ahead. Ends when TICAREA.TXT is
 // used up.

@@ -247,7 +247,8 @@ struct SetupCase {
   std::optional<std::string> as_root;
   std::optional<std::string> as_user;
   std::string says = "";
-  std::string run_says = "";  // what the run's line says, where it fails
+  std::string run_says = "";              // what the run's line says, where it fails
+  std::vector<std::string> options = {};  // of both the check and the run
 };
 
 class AgreementTest : public ::testing::TestWithParam<SetupCase> {};
@@ -259,8 +260,10 @@ TEST_P(AgreementTest, CheckAgreesWithTheRun) {
   const SetupCase& c = GetParam();
   Sample s;
   c.breaks(s);
-  Result check = s.dir.RunWith({"--check"});
-  Result run = s.dir.Run();
+  std::vector<std::string> check_options = c.options;
+  check_options.push_back("--check");
+  Result check = s.dir.RunWith(check_options);
+  Result run = c.options.empty() ? s.dir.Run() : s.dir.RunWith(c.options);
   fs::permissions(s.dir.path(), fs::perms::owner_all);  // for the clean-up
   const std::optional<std::string>& first = geteuid() == 0 ? c.as_root : c.as_user;
   std::vector<std::string> lines = LinesOf(check.out);
@@ -272,8 +275,8 @@ TEST_P(AgreementTest, CheckAgreesWithTheRun) {
   }
   bool error = !ok && AnyError(Places(check.out));
   EXPECT_EQ(check.status, error ? 1 : 0) << check.out;
-  EXPECT_EQ(run.status, error ? 1 : 0) << run.err;
-  if (run.status == 0) return;
+  EXPECT_EQ(run.status == 1, error) << run.err;  // 3 is done, with areas skipped
+  if (run.status != 1) return;
   std::string named = NamedByTheRun(run.err);
   ASSERT_FALSE(named.empty()) << run.err;
   EXPECT_NE(run.err.find(c.run_says), std::string::npos) << run.err;
@@ -367,6 +370,25 @@ INSTANTIATE_TEST_SUITE_P(
         SetupCase{"ThreeLineConfiguration",
                   [](auto& s) { s.Append("TAVLORIX.CFG", "C:\\BBS\r\n"); },
                   "TAVLORIX.CFG:3: warning", "TAVLORIX.CFG:3: warning"},
+        // What --keep-going skips is a warning; a name it refuses is not skipped.
+        SetupCase{"MissingBlockFileUnderKeepGoing",
+                  [](auto& s) { s.Remove("BLOCKS/SNOOPY.BLK"); },
+                  "TAVLORIX.DAT:4: warning",
+                  "TAVLORIX.DAT:4: warning",
+                  "exit status 3",
+                  "",
+                  {"--keep-going"}},
+        SetupCase{"LongHostNameUnderKeepGoing",
+                  [](auto& s) {
+                    fs::rename(s.dir.path() + "/BLOCKS/SNOOPY.BLK",
+                               s.dir.path() + "/BLOCKS/SnoopyUtilities.blk");
+                    s.Edit("TAVLORIX.DAT", "SNOOPY.BLK", "SnoopyUtilities.blk");
+                  },
+                  "TAVLORIX.DAT:4: error",
+                  "TAVLORIX.DAT:4: error",
+                  "did you mean BLOCKS\\SNOOPY~1.BLK?",
+                  "",
+                  {"--keep-going"}},
         SetupCase{"TicFileOfATickProcessor",
                   [](auto& s) { s.dir.Write("INBOUND/HT000006.TIC", kModernTic); },
                   "INBOUND\\HT000006.TIC:1: warning", "INBOUND\\HT000006.TIC:1: warning",
