@@ -496,17 +496,10 @@ const Condition kConditions[] = {
      .needs_immutable = true},
 };
 
-// Conditions under which the two ways still part, in some runs or all: a
-// worker reads a renamed or deleted TIC file by the name the listing gave
-// it, where the run's own open finds that the directory's aliases have moved
-// on; and a worker's lock on a prefetched block file stops the recovery from
-// making the area list again. Their runs must end, but may differ; a
-// condition leaves this set once the two ways agree under it.
-const std::set<std::string> kStillDifferent = {
-    "TicFileRenamedDuringTheScan",
-    "TicFileDeletedDuringTheScan",
-    "AreaListAndADirectoryAsBlockFiles",
-};
+// Conditions under which the two ways still part, in some runs or all:
+// their runs must end, but may differ. A condition leaves this set once the
+// two ways agree under it.
+const std::set<std::string> kStillDifferent = {};
 
 class EquivalenceTest : public testing::TestWithParam<Condition> {};
 
