@@ -11,6 +11,7 @@
 #include "driver/failure_line.h"
 #include "stages/configuration.h"
 #include "stages/matching_stage.h"
+#include "stages/tic_keywords.h"
 #include "textfile/files.h"
 
 namespace tavlorix {
@@ -337,12 +338,16 @@ class Checker {
                "): make it a readable file, or move it out of the inbound directory");
       return;
     }
+    TicKeywords keywords;
+    TicKeywords* wanted = options_.files ? &keywords : nullptr;
     try {
+      bool area = true;
       if (options_.area_keyword) {
-        ReadKeywordAreaLine(name);
+        area = ReadKeywordAreaLine(name, wanted);
       } else {
-        ReadFirstLine(name);
+        ReadFirstLine(name, wanted);
       }
+      if (area && wanted != nullptr) CheckFileLine(name, wanted);
     } catch (const Error& error) {
       long line = error.detail().line > 0 ? error.detail().line : 1;
       Note(name, line, Severity::kError,
@@ -354,9 +359,22 @@ class Checker {
     files_.Close(3);
   }
 
-  // Without --area-keyword the first line is the area line, whatever it says.
-  void ReadFirstLine(const std::string& name) {
+  // With --files: the rest of the TIC file read as that run reads it, for
+  // the File line that gives its entry.
+  void CheckFileLine(const std::string& name, TicKeywords* keywords) {
+    std::string line;
+    while (files_.ReadLineStart(3, &line, TicKeywords::kLineBytes)) keywords->Take(line);
+    if (keywords->has_file()) return;
+    NoteTic(name, 1,
+            "the TIC file has no File line, and --files lists no file of it: add the File "
+            "line of the file it came with");
+  }
+
+  // Without --area-keyword the first line is the area line, whatever it
+  // says. Every line read goes to *keywords as well, when given.
+  void ReadFirstLine(const std::string& name, TicKeywords* keywords) {
     std::string line = files_.ReadLine(3);
+    if (keywords != nullptr) keywords->Take(line);
     bool keyed = line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
                  (line[4] == ' ' || line[4] == '\t') &&
                  std::none_of(line.begin(), line.end(), [](char c) {
@@ -376,14 +394,16 @@ class Checker {
     arriving_.insert(Upper(line));
   }
 
-  void ReadKeywordAreaLine(const std::string& name) {
+  // Whether the TIC file has an Area line.
+  bool ReadKeywordAreaLine(const std::string& name, TicKeywords* keywords) {
     std::string line = files_.ReadAnyLine(3);
     for (;;) {
+      if (keywords != nullptr) keywords->Take(line);
       if (line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
           (line[4] == ' ' || line[4] == '\t')) {
         line[4] = ' ';
         arriving_.insert(Upper(line));
-        return;
+        return true;
       }
       if (files_.AtEnd(3)) break;
       line = files_.ReadAnyLine(3);
@@ -391,6 +411,7 @@ class Checker {
     NoteTic(name, 1,
             "the TIC file has no Area line, and a run adds no area of it to the bulletin: "
             "add one or remove the file");
+    return false;
   }
 
   // One record a line: three fields, the last ended by the line end.

@@ -28,6 +28,7 @@ int Check(const tavlorix::Options& options) {
   tavlorix::CheckOptions check;
   check.area_keyword = options.area_keyword;
   check.keep_going = options.keep_going;
+  check.files = options.files;
   std::vector<tavlorix::Finding> findings = tavlorix::CheckSetup(fs, check);
   std::string text = findings.empty() ? "ok\n" : "";
   bool failing = false;

@@ -407,6 +407,20 @@ TEST(CheckTest, AreaKeywordReadsTicFilesAsThatRunDoes) {
   EXPECT_EQ(result.status, 0);
 }
 
+// With --files a TIC file without a File line is named: it gives no entry.
+// The Area line found by its keyword may come after the File line.
+TEST(CheckTest, FilesWarnsOfATicFileWithoutAFileLine) {
+  Sample s;
+  s.dir.Write("INBOUND/ND000006.TIC", "Area NODEDIFF\r\nDesc no file named\r\n");
+  s.dir.Write("INBOUND/HT000007.TIC", "Created by HTick\nFile X.ZIP\nArea NODEDIFF\n");
+  EXPECT_EQ(s.dir.RunWith({"--check"}).out.find("ND000006"), std::string::npos);
+  Result result = s.dir.RunWith({"--check", "--files", "--area-keyword"});
+  EXPECT_EQ(Places(result.out), std::vector<std::string>{"INBOUND\\ND000006.TIC:1: warning"})
+      << result.out;
+  EXPECT_NE(result.out.find("no File line"), std::string::npos) << result.out;
+  EXPECT_EQ(result.status, 0);
+}
+
 // Without --area-keyword a week of a tick processor's TIC files is named
 // file by file up to twenty, and the rest counted; no line shows a TIC
 // file's other lines.
