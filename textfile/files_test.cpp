@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,42 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{
                           "NeverCut", {std::string(40000, 'L')}, std::string(40000, 'L') + "\r\n"}),
     CaseName());
+
+// A file system whose directories let no file be made or deleted in them,
+// whoever runs the test: the host refuses, and the probe says why.
+class ClosedDirectories : public FailingFileSystem {
+ public:
+  using FailingFileSystem::FailingFileSystem;
+  WriteRefusal ProbeWrite(const FullName& name) override {
+    return name.components.back().ToString() == "RO.DAT" ? WriteRefusal::kReadOnly
+                                                         : WriteRefusal::kDirectory;
+  }
+};
+
+// A refused write says what refused it instead of the host's bare words.
+TEST(RefusalTest, RefusedWriteNamesWhatRefusedIt) {
+  ScratchDirectory dir;
+  dir.Write("OLD.DAT", "");
+  dir.Write("RO.DAT", "");
+  PosixFileSystem host;
+  ClosedDirectories fs(host);
+  Files files(fs);
+  auto reason = [&](const std::function<void()>& action) {
+    std::optional<Error> error = CaughtError(action);
+    return error ? error->detail().reason : "no error";
+  };
+  fs.RefuseOpen(kPathFileAccessError);
+  EXPECT_EQ(reason([&] { files.Open("NEW.DAT", 1, Mode::kOutput); }),
+            "no write permission on its directory");
+  fs.RefuseOpen(kPathFileAccessError);
+  EXPECT_EQ(reason([&] { files.Open("RO.DAT", 1, Mode::kOutput); }), "the file is read-only");
+  fs.RefuseDelete(ResolveName("OLD.DAT", host.CurrentDirectory()).ToString(), kPathFileAccessError);
+  EXPECT_EQ(reason([&] { files.DeletePattern("OLD.DAT"); }),
+            "no write permission on its directory");
+  // A missing file to read is no refusal.
+  fs.RefuseOpen(kFileNotFound);
+  EXPECT_EQ(reason([&] { files.Open("NEW.DAT", 1, Mode::kInput); }), "");
+}
 
 TEST_F(FilesTest, CreatedFileGetsItsNameInCapitals) {
   files.Open("new.txt", 1, Mode::kOutput);
