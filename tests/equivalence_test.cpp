@@ -211,16 +211,16 @@ class DirectoryWatch {
 // What happens to the working directory or the run while it goes on.
 enum class Disturbance {
   kNone,
-  // TIC file 150 of the long-named inbound is renamed, or deleted, as soon
+  // TIC file 250 of the long-named inbound is renamed, or deleted, as soon
   // as the first block of the area list is written: the run is then some 40
-  // files into the scan, and the workers have read well past file 150.
+  // files into the scan, and the workers have read well past file 250.
   kRenameDuringScan,
   kDeleteDuringScan,
   // SIGTERM a given number of microseconds after the bulletin's rename.
   kStopAfterCommit,
 };
 
-constexpr int kChangedTic = 150;
+constexpr int kChangedTic = 250;
 
 bool AreaListHasALine(const std::string& dir) {
   struct stat st = {};
