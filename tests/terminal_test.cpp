@@ -421,6 +421,36 @@ TEST_P(NormalRunTest, BannerStaysAndTheShellGoesOnBelowIt) {
 INSTANTIATE_TEST_SUITE_P(Sizes, NormalRunTest, ::testing::Values(25, 24),
                          [](const auto& size) { return "80x" + std::to_string(size.param); });
 
+// A warning about a TIC file comes once the screen is done with: the banner
+// and the text area are those of any normal run, the warning below them.
+TEST_F(TerminalTest, WarningComesBelowTheScreenOfANormalRun) {
+  WriteBbs();
+  dir.Write("IN/B.TIC", "Created by HTick\nArea alpha\n");
+  Terminal terminal(dir, 80, 25);
+  ASSERT_TRUE(terminal.started());
+  terminal.StartRun();
+  ASSERT_EQ(terminal.WaitStatus(), 0);
+  const std::string line = "tavlorix: warning: IN\\B.TIC (" + dir.path() +
+                           "/IN/B.TIC): its area line 'CREATED BY HTICK...' does not begin with "
+                           "Area; --area-keyword finds the Area line anywhere in the file";
+  const int line_rows = static_cast<int>((line.size() + 79) / 80);
+  ASSERT_TRUE(terminal.WaitText(11 + line_rows, "TTSH>"));
+  Pane pane = terminal.Screen();
+  SCOPED_TRACE(pane.Dump());
+  ExpectBanner(pane);
+  // A row's text ends at its last character: a blank that ended a row is
+  // not told apart from none, so the blanks are left out of the comparison.
+  auto without_blanks = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  std::string shown;
+  for (int row = 11; row < 11 + line_rows; ++row) shown += pane.Text(row);
+  EXPECT_EQ(without_blanks(shown), without_blanks(line));
+  EXPECT_TRUE(pane.Blank(24, kClearedBlue));
+  EXPECT_EQ(dir.Read("NEWS.TXT"), "NEW FILES\r\nALPHA FILES\r\nA.ZIP  AN ARCHIVE\r\n");
+}
+
 TEST_F(TerminalTest, EmptyRunLeavesItsMessageAndTheShellGoesOnBelowIt) {
   WriteConfig(dir, "IN", "NEWS.TXT");
   dir.MakeDirectory("IN");
