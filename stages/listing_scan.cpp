@@ -63,16 +63,26 @@ std::string ShownTicName(const Run& run, std::string_view entry) {
   return run.inbound + "\\" + base + "." + ext;
 }
 
+// Made for every TIC file's area line: without a branch, so that the
+// compiler checks many bytes at once.
 bool HasControlByte(std::string_view line) {
+  unsigned found = 0;
   for (char c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    auto byte = static_cast<unsigned char>(c);
+    found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
   }
-  return false;
+  return found != 0;
 }
 
+// Made for every TIC file: compared in place, without an upper-cased copy.
+// Clearing bit 5 turns only 'a' into 'A', 'r' into 'R' and 'e' into 'E'.
 bool BeginsWithArea(std::string_view line) {
-  return line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
-         (line[4] == ' ' || line[4] == '\t');
+  if (line.size() <= 4 || (line[4] != ' ' && line[4] != '\t')) return false;
+  constexpr char kArea[] = "AREA";
+  for (int i = 0; i < 4; ++i) {
+    if ((line[i] & ~0x20) != kArea[i]) return false;
+  }
+  return true;
 }
 
 // Notes a TIC file whose area line is not of the usual form: such files come
