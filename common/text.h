@@ -48,8 +48,9 @@ class AreaLineTails {
 };
 
 // An area line or item as the program prints it (a warning, --report, the
-// failure line): up to its first control byte (TAB included), no tail of
-// tails, and at most kShownAreaBytes bytes; "..." where it was cut.
+// failure line): up to its first control byte (TAB included), up to where
+// the first of tails begins, and at most kShownAreaBytes bytes; "..." where
+// it was cut.
 constexpr std::size_t kShownAreaBytes = 76;
 std::string ShownAreaLine(std::string_view line, const AreaLineTails& tails = {});
 
