@@ -6,12 +6,12 @@ namespace tavlorix {
 
 void BackgroundSync::Request() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     if (stopping_) return;
     requested_ = true;
   }
   if (thread_.joinable()) {
-    wake_.notify_one();
+    wake_.Signal();
     return;
   }
   // Without the thread the final sync does it all.
@@ -20,42 +20,42 @@ void BackgroundSync::Request() {
 
 void BackgroundSync::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     stopping_ = true;
   }
-  wake_.notify_one();
+  wake_.Signal();
   thread_.Join();
 }
 
 bool BackgroundSync::Finish() {
   if (!thread_.joinable()) return false;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return !requested_ && !syncing_; });
+    MutexLock lock(&mutex_);
+    while (requested_ || syncing_) idle_.Wait(&mutex_);
   }
   Stop();
   return true;
 }
 
 int BackgroundSync::syncs() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   return syncs_;
 }
 
 // A failed sync is not reported: the final sync meets the same trouble.
 void BackgroundSync::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return requested_ || stopping_; });
+    while (!requested_ && !stopping_) wake_.Wait(&mutex_);
     if (stopping_) return;
     requested_ = false;
     syncing_ = true;
-    lock.unlock();
+    lock.Unlock();
     ::fdatasync(fd_);
-    lock.lock();
+    lock.Lock();
     syncing_ = false;
     ++syncs_;
-    if (!requested_) idle_.notify_all();
+    if (!requested_) idle_.SignalAll();
   }
 }
 

@@ -4,10 +4,8 @@
 #ifndef TAVLORIX_PLATFORM_BACKGROUND_SYNC_H_
 #define TAVLORIX_PLATFORM_BACKGROUND_SYNC_H_
 
-#include <condition_variable>
-#include <mutex>
-
 #include "platform/thread.h"
+#include "platform/thread_annotations.h"
 
 namespace tavlorix {
 
@@ -35,14 +33,14 @@ class BackgroundSync {
   void Work();
 
   const int fd_;
-  Thread thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;  // no sync asked for or under way
-  bool requested_ = false;
-  bool syncing_ = false;
-  bool stopping_ = false;
-  int syncs_ = 0;
+  Thread thread_;  // started and joined by the owner's thread alone
+  Mutex mutex_;
+  CondVar wake_;
+  CondVar idle_;  // no sync asked for or under way
+  bool requested_ GUARDED_BY(mutex_) = false;
+  bool syncing_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  int syncs_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace tavlorix

@@ -1,5 +1,17 @@
 // Interface for accessing the disk. Abstract so that tests can replace it (a
 // file system that fails on demand).
+//
+// Threads: a FileSystem and every HostFile it opens belong to one thread,
+// the run's, and every call of this interface comes from that thread; none
+// is safe from another. A layer may make host calls on threads of its own
+// (the POSIX file system reads ahead and gives room back on a few workers),
+// but no such thread ever calls back into this interface or a caller's
+// code, with one exception: the job of RunInParallel, which runs on the
+// layer's threads and on the caller's while the call lasts. Every call
+// returns only when nothing it started still uses what the caller passed in;
+// what a layer keeps going on its threads after a call returns (a close, a
+// sync, a file read ahead) changes nothing that a later call can tell, but
+// the time it takes.
 #ifndef TAVLORIX_PLATFORM_FILE_SYSTEM_H_
 #define TAVLORIX_PLATFORM_FILE_SYSTEM_H_
 
@@ -130,8 +142,10 @@ class FileSystem {
 
   // Runs job(first, last) over ranges that together cover 0 to count once,
   // in any order and on any threads of the layer, and returns when all have
-  // run. job must neither raise nor call the file system. A layer without
-  // threads of its own runs job(0, count).
+  // run. job must not call the file system. A job that raises ends the
+  // batch: no range is begun after it, and its failure is raised here once
+  // no job runs any more. A layer without threads of its own runs
+  // job(0, count).
   using RangeJob = std::function<void(std::size_t first, std::size_t last)>;
   virtual void RunInParallel(std::size_t count, const RangeJob& job) {
     if (count > 0) job(0, count);

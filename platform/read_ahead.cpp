@@ -84,7 +84,7 @@ bool ReadAhead::StartFor(std::size_t work) {
   std::size_t wanted = std::min<std::size_t>(max_threads_, work / work_per_thread_);
   bool first = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     wanted_threads_ = std::max(wanted_threads_, wanted);
     if (starting_ || started_ >= wanted_threads_) return started_ > 0;
     starting_ = true;
@@ -92,7 +92,7 @@ bool ReadAhead::StartFor(std::size_t work) {
   }
   if (first) GrowDescriptorTable();
   StartOne();
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   return started_ > 0;
 }
 
@@ -101,24 +101,24 @@ bool ReadAhead::StartFor(std::size_t work) {
 void ReadAhead::StartOne() {
   Thread thread;
   if (!thread.Start([this] { Work(); })) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     wanted_threads_ = --started_;
     starting_ = false;
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   if (!stopping_) {
     threads_.push_back(std::move(thread));
     return;
   }
-  lock.unlock();
+  lock.Unlock();
   thread.Join();  // the layer is going; the new one ends at once
 }
 
 // A worker as it begins: the next one wanted is started.
 void ReadAhead::StartNext() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     if (stopping_ || started_ >= wanted_threads_) {
       starting_ = false;
       return;
@@ -149,12 +149,12 @@ ReadAhead::~ReadAhead() {
   inner_.SetFreer(nullptr);
   std::vector<Thread> threads;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    DropAll(lock, true);
+    MutexLock lock(&mutex_);
+    DropAll(true);
     stopping_ = true;  // no worker starts another from now on
     threads.swap(threads_);
   }
-  work_.notify_all();
+  work_.SignalAll();
   for (Thread& thread : threads) thread.Join();
   for (const auto& [fd, length] : freeing_) PosixFileSystem::GiveBack(fd, length);
 }
@@ -183,13 +183,13 @@ std::size_t ReadAhead::DescriptorShare() {
 
 void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) {
   if (max_threads_ == 0) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  DropAll(lock, names.empty());
+  MutexLock lock(&mutex_);
+  DropAll(names.empty());
   if (names.empty() || bytes == 0 || bytes > kMaxBytes || max_files_ == 0) return;
-  lock.unlock();
+  lock.Unlock();
   if (!StartFor(names.size())) return;
   std::unique_ptr<Slot[]> slots = MakeSlots(names);
-  lock.lock();
+  lock.Lock();
   slots_ = std::move(slots);
   count_ = names.size();
   bytes_ = bytes;
@@ -198,7 +198,7 @@ void ReadAhead::ExpectInput(const std::vector<FullName>& names, std::size_t byte
   rooms_ = std::make_unique_for_overwrite<char[]>(room_ * bytes);
   next_ = 0;
   cursor_ = 0;
-  work_.notify_all();
+  work_.SignalAll();
 }
 
 // Names expected together mostly share their directory with the name before:
@@ -224,7 +224,7 @@ std::unique_ptr<ReadAhead::Slot[]> ReadAhead::MakeSlots(const std::vector<FullNa
   } else {
     RunBatch(names.size(), job);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!named(i)) continue;
     slots[i].directory = as_before[i] ? slots[i - 1].directory : DirectoryOf(names[i]);
@@ -251,7 +251,7 @@ bool ReadAhead::IsSlot(const FullName& name, std::size_t k) const {
 }
 
 ReadAhead::Load ReadAhead::load() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   Load load{next_ - cursor_, (next_ - cursor_) * bytes_, 0};
   for (std::size_t i = cursor_; i < next_; ++i) {
     if (slots_[i].state.load(std::memory_order_acquire) == State::kDone) ++load.done;
@@ -280,8 +280,8 @@ std::unique_ptr<HostFile> ReadAhead::Open(std::optional<std::size_t> k, const Fu
     GiveUpBefore(*k);
     std::unique_ptr<HostFile> file = Take(*k);
     if (cursor_ == count_) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      DropAll(lock, false);  // every name expected was opened
+      MutexLock lock(&mutex_);
+      DropAll(false);  // every name expected was opened
     }
     if (file) return file;
   }
@@ -291,7 +291,7 @@ std::unique_ptr<HostFile> ReadAhead::Open(std::optional<std::size_t> k, const Fu
 std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   Slot& slot = slots_[k];
   if (slot.state.load(std::memory_order_acquire) == State::kWaiting) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     if (next_ <= k) {
       // Not begun yet: the run opens it itself, at once.
       next_ = k + 1;
@@ -353,7 +353,7 @@ void ReadAhead::GiveUpBefore(std::size_t k) {
   std::size_t cursor = cursor_.load(std::memory_order_relaxed);
   if (k == cursor) return;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     if (next_ < k) next_ = k;  // those not begun never will be
   }
   for (std::size_t i = cursor; i < k; ++i) {
@@ -371,7 +371,7 @@ void ReadAhead::WaitDone(Slot& slot) {
     State state = slot.state.load(std::memory_order_acquire);
     if (state == State::kDone) return;
     if (state == State::kWaiting) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(&mutex_);
       if (slot.state.load() == State::kWaiting) return;  // never begun
     } else {
       slot.state.wait(state, std::memory_order_acquire);
@@ -385,9 +385,9 @@ void ReadAhead::WakeWorkers() {
   if (idle_.load() == 0) return;
   std::size_t next = next_.load();
   if (next >= count_ || (next - cursor_.load()) * 2 > room_) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   GiveClosed();
-  work_.notify_all();
+  work_.SignalAll();
 }
 
 // The run's own output may lie in a directory of the names expected; the
@@ -415,7 +415,7 @@ void ReadAhead::GiveUpCopiesOf(const FullName& name) {
   const ShortName& entry = name.components.back();
   std::vector<std::size_t> begun;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     std::size_t next = next_.load();
     for (std::size_t k = cursor_.load(); k < count_; ++k) {
       if (!(slots_[k].entry == entry)) continue;
@@ -430,7 +430,7 @@ void ReadAhead::GiveUpCopiesOf(const FullName& name) {
     waiting_closes_ -= closing_.size();
     closing_.clear();
     run_waits_ = true;
-    done_.wait(lock, [this] { return closers_ == 0; });
+    while (closers_ != 0) done_.Wait(&mutex_);
     run_waits_ = false;
   }
   for (std::size_t k : begun) {
@@ -446,15 +446,15 @@ void ReadAhead::GiveUpCopiesOf(const FullName& name) {
 // worker (a pattern may delete thousands), so that the run's own opens
 // always find descriptors free.
 void ReadAhead::Free(int fd, off_t length) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   if (started_ == 0 || freeing_.size() >= max_closes_) {
-    lock.unlock();
+    lock.Unlock();
     PosixFileSystem::GiveBack(fd, length);
     return;
   }
   freeing_.emplace_back(fd, length);
-  lock.unlock();
-  work_.notify_one();
+  lock.Unlock();
+  work_.Signal();
 }
 
 std::vector<DirEntry> ReadAhead::List(const FullName& directory) {
@@ -476,17 +476,17 @@ void ReadAhead::RunInParallel(std::size_t count, const RangeJob& job) {
 
 void ReadAhead::Work() {
   StartNext();
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   for (;;) {
     ++idle_;
-    work_.wait(lock, [this] {
-      return stopping_ || !closing_.empty() || !freeing_.empty() ||
-             (batch_ != nullptr && batch_next_ < batch_count_) || CanStart();
-    });
+    while (!stopping_ && closing_.empty() && freeing_.empty() &&
+           (batch_ == nullptr || batch_next_ >= batch_count_) && !CanStart()) {
+      work_.Wait(&mutex_);
+    }
     --idle_;
     if (stopping_) return;
-    if (CloseSome(lock) || FreeSome(lock) || TakeBatchJob(lock)) continue;
-    FetchSome(lock);
+    if (CloseSome() || FreeSome() || TakeBatchJob()) continue;
+    FetchSome();
   }
 }
 
@@ -496,17 +496,17 @@ bool ReadAhead::CanStart() const {
 }
 
 // A few slots at a time, so that the workers seldom meet at the lock.
-void ReadAhead::FetchSome(std::unique_lock<std::mutex>& lock) {
+void ReadAhead::FetchSome() {
   std::size_t first = next_.load();
   std::size_t last = first;
   while (last < first + kFetchRun && CanStart()) next_ = ++last;
   for (std::size_t i = first; i < last; ++i) slots_[i].state.store(State::kFetching);
   ++fetching_;
-  lock.unlock();
+  mutex_.Unlock();
   for (std::size_t i = first; i < last; ++i) Fetch(i);
-  lock.lock();
+  mutex_.Lock();
   --fetching_;
-  if (run_waits_) done_.notify_all();
+  if (run_waits_) done_.SignalAll();
 }
 
 void ReadAhead::Fetch(std::size_t k) {
@@ -546,9 +546,9 @@ void ReadAhead::CloseLater(int fd) {
   ++waiting_closes_;
   closed_.push_back(fd);
   if (closed_.size() * 2 < max_closes_ && count_ != 0) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   GiveClosed();
-  if (count_ == 0) work_.notify_one();
+  if (count_ == 0) work_.Signal();
 }
 
 void ReadAhead::GiveClosed() {
@@ -556,35 +556,35 @@ void ReadAhead::GiveClosed() {
   closed_.clear();
 }
 
-bool ReadAhead::CloseSome(std::unique_lock<std::mutex>& lock) {
+bool ReadAhead::CloseSome() {
   if (closing_.empty()) return false;
   std::vector<int> fds;
   fds.swap(closing_);
   ++closers_;
-  lock.unlock();
+  mutex_.Unlock();
   for (int fd : fds) ::close(fd);
   waiting_closes_ -= fds.size();
-  lock.lock();
+  mutex_.Lock();
   --closers_;
-  if (run_waits_) done_.notify_all();
+  if (run_waits_) done_.SignalAll();
   return true;
 }
 
-bool ReadAhead::FreeSome(std::unique_lock<std::mutex>& lock) {
+bool ReadAhead::FreeSome() {
   if (freeing_.empty()) return false;
   // One at a time: each waits for the disk, and other workers take the next.
   auto [fd, length] = freeing_.back();
   freeing_.pop_back();
-  lock.unlock();
+  mutex_.Unlock();
   PosixFileSystem::GiveBack(fd, length);
-  lock.lock();
+  mutex_.Lock();
   return true;
 }
 
-void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock, bool now) {
+void ReadAhead::DropAll(bool now) {
   next_ = count_;  // nothing more is begun
   run_waits_ = true;
-  done_.wait(lock, [&] { return fetching_ == 0 && (!now || closers_ == 0); });
+  while (fetching_ != 0 || (now && closers_ != 0)) done_.Wait(&mutex_);
   run_waits_ = false;
   for (std::size_t i = 0; i < count_; ++i) {
     if (slots_[i].fd < 0) continue;
@@ -601,7 +601,7 @@ void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock, bool now) {
     waiting_closes_ -= closing_.size();
     closing_.clear();
   } else if (!closing_.empty()) {
-    work_.notify_one();
+    work_.Signal();
   }
   directories_.clear();
   slots_.reset();
@@ -611,41 +611,41 @@ void ReadAhead::DropAll(std::unique_lock<std::mutex>& lock, bool now) {
   cursor_ = 0;
 }
 
-bool ReadAhead::TakeBatchJob(std::unique_lock<std::mutex>& lock) {
+bool ReadAhead::TakeBatchJob() {
   if (batch_ == nullptr || batch_next_ >= batch_count_) return false;
   std::size_t first = batch_next_;
   std::size_t last = std::min(batch_count_, first + batch_run_);
   batch_next_ = last;
   ++batch_running_;
   const RangeJob& job = *batch_;
-  lock.unlock();
+  mutex_.Unlock();
   std::exception_ptr failure;
   try {
     job(first, last);
   } catch (...) {
     failure = std::current_exception();
   }
-  lock.lock();
+  mutex_.Lock();
   --batch_running_;
   if (failure) {
     batch_next_ = batch_count_;  // no more of it is begun
     if (!batch_failure_) batch_failure_ = failure;
   }
-  if (run_waits_) done_.notify_all();
+  if (run_waits_) done_.SignalAll();
   return true;
 }
 
 void ReadAhead::RunBatch(std::size_t count, const RangeJob& job) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   batch_ = &job;
   batch_count_ = count;
   batch_next_ = 0;
   batch_run_ = std::max(kBatchRun, count / (kBatchRunsPerThread * (wanted_threads_ + 1)));
-  work_.notify_all();
-  while (TakeBatchJob(lock)) {
+  work_.SignalAll();
+  while (TakeBatchJob()) {
   }
   run_waits_ = true;
-  done_.wait(lock, [this] { return batch_running_ == 0; });
+  while (batch_running_ != 0) done_.Wait(&mutex_);
   run_waits_ = false;
   batch_ = nullptr;
   if (std::exception_ptr failure = std::exchange(batch_failure_, nullptr)) {

@@ -38,12 +38,10 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +49,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/posix_host_file.h"
 #include "platform/thread.h"
+#include "platform/thread_annotations.h"
 
 namespace tavlorix {
 
@@ -130,14 +129,14 @@ class ReadAhead : public FileSystem {
   void StartNext();
   static void GrowDescriptorTable();
   void Work();
-  bool CanStart() const;
-  void FetchSome(std::unique_lock<std::mutex>& lock);
+  bool CanStart() const REQUIRES(mutex_);
+  void FetchSome() REQUIRES(mutex_);
   void Fetch(std::size_t k);
   // The slots of names, each with its last component and directory.
   std::unique_ptr<Slot[]> MakeSlots(const std::vector<FullName>& names);
   // The directory of name among directories_, added when it is new; mutex_
   // is held.
-  std::optional<std::size_t> DirectoryOf(const FullName& name);
+  std::optional<std::size_t> DirectoryOf(const FullName& name) REQUIRES(mutex_);
   // Whether name is the name of slot k.
   bool IsSlot(const FullName& name, std::size_t k) const;
   // The file of slot k, which the run has reached; none when the run opens
@@ -164,16 +163,16 @@ class ReadAhead : public FileSystem {
   void WakeWorkers();
   void CloseLater(int fd);
   // Hands the descriptors closed by the run to the workers; mutex_ is held.
-  void GiveClosed();
-  bool CloseSome(std::unique_lock<std::mutex>& lock);
+  void GiveClosed() REQUIRES(mutex_);
+  bool CloseSome() REQUIRES(mutex_);
   // The POSIX layer's freer: the workers give the room back.
   void Free(int fd, off_t length);
-  bool FreeSome(std::unique_lock<std::mutex>& lock);
+  bool FreeSome() REQUIRES(mutex_);
   // Stops beginning slots, waits for those begun and closes all that is
   // held: at once when now, else on the workers while the run goes on.
-  void DropAll(std::unique_lock<std::mutex>& lock, bool now);
+  void DropAll(bool now) REQUIRES(mutex_);
   void RunBatch(std::size_t count, const RangeJob& job);
-  bool TakeBatchJob(std::unique_lock<std::mutex>& lock);
+  bool TakeBatchJob() REQUIRES(mutex_);
 
   PosixFileSystem& inner_;
   const unsigned max_threads_;
@@ -182,20 +181,24 @@ class ReadAhead : public FileSystem {
   // waiting for a worker.
   const std::size_t max_files_;
   const std::size_t max_closes_;
-  // Under mutex_: the workers, how many are wanted and how many have been
-  // started, and whether one is being started (it starts the next one).
-  std::vector<Thread> threads_;
-  std::size_t wanted_threads_ = 0;
-  std::size_t started_ = 0;
-  bool starting_ = false;
+  Mutex mutex_;
+  CondVar work_;  // for the workers: something to do, or stop
+  CondVar done_;  // for the run: the workers' share of a drop or batch ended
 
-  std::mutex mutex_;
-  std::condition_variable work_;  // for the workers: something to do, or stop
-  std::condition_variable done_;  // for the run: the workers' share of a drop or batch ended
-  bool stopping_ = false;
-  bool run_waits_ = false;            // the run's thread waits on done_
-  std::atomic<std::size_t> idle_{0};  // workers waiting on work_
+  // The workers, how many are wanted and how many have been started, and
+  // whether one is being started (it starts the next one).
+  std::vector<Thread> threads_ GUARDED_BY(mutex_);
+  std::size_t wanted_threads_ GUARDED_BY(mutex_) = 0;
+  std::size_t started_ GUARDED_BY(mutex_) = 0;
+  bool starting_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool run_waits_ GUARDED_BY(mutex_) = false;  // the run's thread waits on done_
+  std::atomic<std::size_t> idle_{0};           // workers waiting on work_
 
+  // The hint. Only the run's thread changes it, with mutex_ held and while
+  // no worker fetches (DropAll waits for them): the run reads it without the
+  // lock, a worker with the lock, or without it for the slots it was handed
+  // under the lock.
   std::unique_ptr<Slot[]> slots_;
   std::size_t count_ = 0;
   // The directories of the names expected: their DOS names, and as read when
@@ -214,25 +217,27 @@ class ReadAhead : public FileSystem {
   // slot k + room_ begins only after the run has reached slot k. The workers
   // ask the heap for nothing.
   std::unique_ptr<char[]> rooms_;
-  std::atomic<std::size_t> next_{0};            // the first slot not begun; changed under mutex_
-  std::atomic<std::size_t> cursor_{0};          // the first slot the run has not reached
-  std::size_t fetching_ = 0;                    // workers fetching
-  std::vector<int> closed_;                     // closed by the run, not yet given to the workers
-  std::vector<int> closing_;                    // for the workers to close
-  std::atomic<std::size_t> waiting_closes_{0};  // in closed_ and closing_
-  std::size_t closers_ = 0;                     // workers closing some
+  std::atomic<std::size_t> next_{0};             // the first slot not begun; changed under mutex_
+  std::atomic<std::size_t> cursor_{0};           // the first slot the run has not reached
+  std::size_t fetching_ GUARDED_BY(mutex_) = 0;  // workers fetching
+
+  // Closes and frees.
+  std::vector<int> closed_;  // the run's thread's alone: closed, not yet given to the workers
+  std::vector<int> closing_ GUARDED_BY(mutex_);  // for the workers to close
+  std::atomic<std::size_t> waiting_closes_{0};   // in closed_ and closing_
+  std::size_t closers_ GUARDED_BY(mutex_) = 0;   // workers closing some
   // For the workers to give back (PosixFileSystem::GiveBack).
-  std::vector<std::pair<int, off_t>> freeing_;
+  std::vector<std::pair<int, off_t>> freeing_ GUARDED_BY(mutex_);
 
   // The batch of List or RunInParallel: job over ranges below batch_count_.
-  const RangeJob* batch_ = nullptr;
-  std::size_t batch_count_ = 0;
-  std::size_t batch_next_ = 0;
-  std::size_t batch_run_ = 0;  // the items of one job
-  std::size_t batch_running_ = 0;
+  const RangeJob* batch_ GUARDED_BY(mutex_) = nullptr;
+  std::size_t batch_count_ GUARDED_BY(mutex_) = 0;
+  std::size_t batch_next_ GUARDED_BY(mutex_) = 0;
+  std::size_t batch_run_ GUARDED_BY(mutex_) = 0;  // the items of one job
+  std::size_t batch_running_ GUARDED_BY(mutex_) = 0;
   // The first failure a job of the batch raised, for the run to raise: no
   // more of the batch is begun after it.
-  std::exception_ptr batch_failure_;
+  std::exception_ptr batch_failure_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavlorix
