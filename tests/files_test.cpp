@@ -2,9 +2,13 @@
 // byte for byte, and what --report says of the entries.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/case_name.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
@@ -76,6 +80,55 @@ TEST(SampleFilesTest, ReportCountsTheEntriesAndNamesATicFileWithoutAFileLine) {
   EXPECT_EQ(plain.err.find("file entries"), std::string::npos) << plain.err;
   EXPECT_EQ(plain.err.find("File line"), std::string::npos) << plain.err;
 }
+
+struct FailingTicCase {
+  const char* name;
+  std::function<void(const Scratch&)> puts;  // the one TIC file that fails
+  std::string report;                        // the report line's end
+};
+
+class FailingTicTest : public ::testing::TestWithParam<FailingTicCase> {};
+
+// A TIC file that a run cannot read fails with --files at the place and with
+// the error that it fails with without it: reading the whole file adds no
+// failure of its own.
+TEST_P(FailingTicTest, FailsAsWithoutTheOption) {
+  std::vector<Result> runs;
+  for (bool files : {false, true}) {
+    Sample s;
+    GetParam().puts(s.dir);
+    runs.push_back(
+        s.dir.RunWith(files ? std::vector<std::string>{"--files"} : std::vector<std::string>{}));
+    EXPECT_FALSE(s.dir.Exists("NEWFILES.TXT") &&
+                 s.dir.Read("NEWFILES.TXT").find("FILES, ") != std::string::npos);
+  }
+  EXPECT_EQ(runs[0].status, 1);
+  EXPECT_TRUE(runs[0].out.ends_with(GetParam().report + "\r\n")) << runs[0].out;
+  EXPECT_EQ(runs[1].status, runs[0].status);
+  EXPECT_EQ(runs[1].out, runs[0].out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailingTicTest,
+    ::testing::Values(
+        FailingTicCase{"Empty", [](auto& dir) { dir.Write("INBOUND/AA000001.TIC", ""); },
+                       "Input past end of file in module TAVLORIX at address 0003:0007"},
+        FailingTicCase{"OnlyCtrlZ",
+                       [](auto& dir) {
+                         dir.Write("INBOUND/AA000001.TIC",
+                                   "\x1A"
+                                   "File X.ZIP\r\n");
+                       },
+                       "Input past end of file in module TAVLORIX at address 0003:0007"},
+        FailingTicCase{"Directory", [](auto& dir) { dir.MakeDirectory("INBOUND/AA000001.TIC"); },
+                       "Path/File access error in module TAVLORIX at address 0003:0006"},
+        FailingTicCase{"FirstLineTooLong",
+                       [](auto& dir) {
+                         dir.Write("INBOUND/AA000001.TIC",
+                                   std::string(40000, 'a') + "\r\nFile X.ZIP\r\n");
+                       },
+                       "Illegal function call in module TAVLORIX at address 0003:0007"}),
+    CaseName());
 
 }  // namespace
 }  // namespace tavlorix
