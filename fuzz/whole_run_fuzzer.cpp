@@ -6,8 +6,9 @@
 // crash, a hang or a sanitizer report, never write outside its directory and
 // never leave a hidden file in it.
 //
-// Input: byte 0 picks the configuration (bits 0-2) and how many TIC files the
-// inbound directory holds (bits 3-5); then, each as a length byte and that
+// Input: byte 0 picks the configuration (bits 0-2), how many TIC files the
+// inbound directory holds (bits 3-5) and whether the run lists their files
+// (bit 6, --files); then, each as a length byte and that
 // many bytes, the TIC files' contents, the area table (two length bytes), the
 // header template and two block files.
 #include <cstdint>
@@ -68,6 +69,7 @@ struct Layout {
   std::string header;
   std::string block_a;
   std::string block_b;
+  bool files = false;  // --files: the TIC files read whole for their entries
 };
 
 Layout LayoutOf(const std::uint8_t* data, std::size_t size) {
@@ -76,6 +78,7 @@ Layout LayoutOf(const std::uint8_t* data, std::size_t size) {
   std::uint8_t head = pieces.Byte();
   layout.configuration = kConfigurations[head & 7];
   std::size_t tics = (head >> 3) & 7;
+  layout.files = (head & 0x40) != 0;
   for (std::size_t i = 0; i < tics; ++i) layout.tics.push_back(pieces.Take(1));
   layout.table = pieces.Take(2);
   layout.header = pieces.Take(1);
@@ -113,6 +116,7 @@ void RunIn(const fs::path& root, const Layout& layout) {
     PosixFileSystem posix;
     TestingHost host(posix);
     Run run(host);
+    run.list_files = layout.files;
     status = RunProgram(run);
     out = host.memory_display().stdout_bytes;
   }
