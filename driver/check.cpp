@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "driver/failure_line.h"
 #include "stages/configuration.h"
+#include "stages/listing_scan.h"
 #include "stages/matching_stage.h"
 #include "stages/tic_keywords.h"
 #include "textfile/files.h"
@@ -375,17 +376,13 @@ class Checker {
   void ReadFirstLine(const std::string& name, TicKeywords* keywords) {
     std::string line = files_.ReadLine(3);
     if (keywords != nullptr) keywords->Take(line);
-    bool keyed = line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
-                 (line[4] == ' ' || line[4] == '\t') &&
-                 std::none_of(line.begin(), line.end(), [](char c) {
-                   return static_cast<unsigned char>(c) < 0x20 && c != '\t';
-                 });
-    if (!keyed) {
+    if (!IsUsualAreaLine(line)) {
       std::string what = BeginsWithByteOrderMark(line)
                              ? "the first line begins with a UTF-8 byte order mark"
                          : line.find('\n') != std::string::npos
                              ? "the first line ends in LF without CR, and a run reads on past it"
-                             : "the first line is not an Area line";
+                         : BeginsWithArea(line) ? "the first line holds a TAB or other control byte"
+                                                : "the first line is not an Area line";
       NoteTic(name, 1,
               what +
                   ", and a run files the TIC file under what it reads as its area: "

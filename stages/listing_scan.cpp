@@ -74,17 +74,6 @@ bool HasControlByte(std::string_view line) {
   return found != 0;
 }
 
-// Made for every TIC file: compared in place, without an upper-cased copy.
-// Clearing bit 5 turns only 'a' into 'A', 'r' into 'R' and 'e' into 'E'.
-bool BeginsWithArea(std::string_view line) {
-  if (line.size() <= 4 || (line[4] != ' ' && line[4] != '\t')) return false;
-  constexpr char kArea[] = "AREA";
-  for (int i = 0; i < 4; ++i) {
-    if ((line[i] & ~0x20) != kArea[i]) return false;
-  }
-  return true;
-}
-
 // Notes a TIC file whose area line is not of the usual form: such files come
 // from tick processors that write other lines first or end lines in LF, and
 // without a word their areas silently miss the bulletin.
@@ -289,6 +278,17 @@ void OpenListing(Run& run) {
 }
 
 }  // namespace
+
+// Made for every TIC file: compared in place, without an upper-cased copy.
+// Clearing bit 5 turns only 'a' into 'A', 'r' into 'R' and 'e' into 'E'.
+bool BeginsWithArea(std::string_view line) {
+  if (line.size() <= 4 || (line[4] != ' ' && line[4] != '\t')) return false;
+  constexpr char kArea[] = "AREA";
+  for (int i = 0; i < 4; ++i) {
+    if ((line[i] & ~0x20) != kArea[i]) return false;
+  }
+  return true;
+}
 
 bool IsUsualAreaLine(std::string_view line) {
   return BeginsWithArea(line) && !HasControlByte(line);

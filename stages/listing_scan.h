@@ -21,6 +21,8 @@ bool IsTicEntry(std::string_view line);
 // TAB, and it holds no control byte (a file with LF line ends reads as one
 // line).
 bool IsUsualAreaLine(std::string_view line);
+// Whether the line, upper-cased, begins with "AREA" and a blank or TAB.
+bool BeginsWithArea(std::string_view line);
 
 }  // namespace tavlorix
 

@@ -407,6 +407,28 @@ TEST(CheckTest, AreaKeywordReadsTicFilesAsThatRunDoes) {
   EXPECT_EQ(result.status, 0);
 }
 
+// Without --area-keyword --check names exactly the TIC files that the run
+// warns of: its first line is not an Area line of the usual form.
+TEST(CheckTest, NamesTheTicFilesTheRunWarnsOf) {
+  struct FirstLine {
+    std::string bytes;
+    bool warned;
+  };
+  const FirstLine cases[] = {{"Area SNOOPY\r\n", false},    {"area\tSNOOPY\r\n", true},
+                             {"Area SNOOPY\x7f\r\n", true}, {"Area SNOOPY\nPw x\r\n", true},
+                             {"Created by x\r\n", true},    {"AREA\r\n", true}};
+  for (const FirstLine& c : cases) {
+    Sample s;
+    s.dir.Write("INBOUND/HT000006.TIC", c.bytes);
+    Result check = s.dir.RunWith({"--check"});
+    Result run = s.dir.RunWith({});
+    bool named = check.out.find("INBOUND\\HT000006.TIC:1: warning") != std::string::npos;
+    bool warned = run.err.find("HT000006.TIC") != std::string::npos;
+    EXPECT_EQ(named, c.warned) << c.bytes << check.out;
+    EXPECT_EQ(warned, c.warned) << c.bytes << run.err;
+  }
+}
+
 // With --files a TIC file without a File line is named: it gives no entry.
 // The Area line found by its keyword may come after the File line.
 TEST(CheckTest, FilesWarnsOfATicFileWithoutAFileLine) {
