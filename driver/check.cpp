@@ -70,10 +70,12 @@ class Checker {
     CheckConfiguration();
     std::optional<Finding> at_shutdown = CheckWorkingDirectory();
     CheckTicFiles();
+    std::size_t after_listing = findings_.size();
     if (bulletin_) CheckBulletinWritable(bulletin_->first, bulletin_->second);
     ReadLines("QLEPHEAD.DAT", "create the header template (it may be empty)",
               {Severity::kWarning, Severity::kError, ""});
     CheckTable();
+    if (inbound_ && tic_files_ == 0) PutOffUntilATicFileArrives(after_listing);
     if (at_shutdown) findings_.push_back(*at_shutdown);
     return findings_;
   }
@@ -81,6 +83,17 @@ class Checker {
  private:
   void Note(const std::string& file, long line, Severity severity, const std::string& text) {
     findings_.push_back({file, line, severity, text});
+  }
+
+  // A week without TIC files ends with "Nothing to Process at this time"
+  // before the bulletin, the header template or the table is opened: what
+  // would fail there fails only the first week that brings a TIC file.
+  void PutOffUntilATicFileArrives(std::size_t first) {
+    for (std::size_t i = first; i < findings_.size(); ++i) {
+      if (findings_[i].severity != Severity::kError) continue;
+      findings_[i].severity = Severity::kWarning;
+      findings_[i].text += "; a run fails the first week a TIC file arrives";
+    }
   }
 
   // "did you mean DIR\ALIAS? ..." when the directory of name
@@ -316,6 +329,7 @@ class Checker {
     }
     for (const DirEntry& entry : entries) {
       if (entry.name.ext() != "TIC") continue;
+      ++tic_files_;
       CheckTicFile(*inbound_ + "\\" + entry.name.ToString());
     }
     if (tic_warnings_ > kMaxTicWarnings) {
@@ -534,6 +548,7 @@ class Checker {
   std::optional<std::pair<std::string, FullName>> bulletin_;
   std::set<std::string> arriving_;  // the area lines of the inbound, upper-cased
   int tic_warnings_ = 0;
+  int tic_files_ = 0;  // the entries a run's listing scan opens
   std::map<std::string, long> keys_;
   std::set<std::pair<std::string, std::string>> blocks_;  // with how they weigh
 };

@@ -324,6 +324,15 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   std::nullopt, "TICINFO.DAT:1: error", "write permission",
                   "no write permission on its directory"},
+        // A week without TIC files ends before the header template is read.
+        SetupCase{"NoTicFileAndNoHeaderTemplate",
+                  [](auto& s) {
+                    fs::remove_all(s.dir.path() + "/INBOUND");
+                    s.dir.MakeDirectory("INBOUND");
+                    s.Remove("QLEPHEAD.DAT");
+                  },
+                  "QLEPHEAD.DAT:1: warning", "QLEPHEAD.DAT:1: warning",
+                  "a run fails the first week a TIC file arrives"},
         SetupCase{"EmptyTicFile", [](auto& s) { s.dir.Write("INBOUND/FN000002.TIC", ""); },
                   "INBOUND\\FN000002.TIC:1: error", "INBOUND\\FN000002.TIC:1: error", "empty"},
         SetupCase{"TicFileOfMode000",
