@@ -81,12 +81,6 @@ class FileSystem {
   // held elsewhere), kPathFileAccessError (a directory or other non-regular
   // file, access refused), kFileNotFound (missing, and every other failure).
   virtual std::unique_ptr<HostFile> OpenInput(const FullName& name) = 0;
-  // OpenInput of name, which the caller knows to be names[k] of the last
-  // ExpectInput: a layer that reads ahead need not search its hint for it.
-  virtual std::unique_ptr<HostFile> OpenExpected(std::size_t k, const FullName& name) {
-    (void)k;
-    return OpenInput(name);
-  }
 
   // Opens a file for writing under an exclusive lock, creating it (empty, its
   // host name in capitals) when it does not exist; an existing file keeps its

@@ -270,11 +270,6 @@ std::unique_ptr<HostFile> ReadAhead::OpenInput(const FullName& name) {
   return Open(k, name);
 }
 
-std::unique_ptr<HostFile> ReadAhead::OpenExpected(std::size_t k, const FullName& name) {
-  bool ahead = k < count_ && k >= cursor_.load(std::memory_order_relaxed);
-  return Open(ahead ? std::optional<std::size_t>(k) : std::nullopt, name);
-}
-
 std::unique_ptr<HostFile> ReadAhead::Open(std::optional<std::size_t> k, const FullName& name) {
   if (k) {
     GiveUpBefore(*k);

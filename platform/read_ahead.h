@@ -83,7 +83,6 @@ class ReadAhead : public FileSystem {
 
   std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
-  std::unique_ptr<HostFile> OpenExpected(std::size_t k, const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }

@@ -160,19 +160,6 @@ TEST_F(ReadAheadTest, OpensOutsideTheExpectedOrderAreServed) {
   EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\D.TIC"))), "D");
 }
 
-// The caller that knows a name's place in the hint gets the same files, also
-// when it passes names over or comes back to one.
-TEST_F(ReadAheadTest, OpensByPlaceInTheHintAreServedTheSame) {
-  for (const char* name : {"A", "B", "C", "D"}) Put(std::string("IN/") + name + ".TIC", name);
-  ReadAhead ahead(posix_, 2);
-  ahead.ExpectInput(Names({"IN\\A.TIC", "IN\\B.TIC", "IN\\C.TIC", "IN\\D.TIC"}), 512, false);
-  EXPECT_EQ(ReadAll(*ahead.OpenExpected(0, Name("IN\\A.TIC"))), "A");
-  EXPECT_EQ(ReadAll(*ahead.OpenExpected(2, Name("IN\\C.TIC"))), "C");  // B passed over
-  EXPECT_EQ(ReadAll(*ahead.OpenExpected(1, Name("IN\\B.TIC"))), "B");
-  EXPECT_EQ(ReadAll(*ahead.OpenExpected(3, Name("IN\\D.TIC"))), "D");
-  EXPECT_EQ(ReadAll(*ahead.OpenExpected(3, Name("IN\\D.TIC"))), "D");  // the hint is used up
-}
-
 // The layer meets every one of these before the run's open does; the error
 // comes from that open all the same, and a good file after them is served.
 TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {

@@ -246,7 +246,7 @@ void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool repl
     if (channels_[channel]) Raise(kFileAlreadyOpen);
     std::unique_ptr<HostFile> file;
     if (mode == Mode::kInput) {
-      file = resolved.expected ? fs_.OpenExpected(*resolved.expected, full) : fs_.OpenInput(full);
+      file = fs_.OpenInput(full);
     } else {
       if (OpenElsewhere(full_name, channel)) Raise(kFileAlreadyOpen);
       // The one kept aside would remove the new one's file when dropped later.
@@ -278,11 +278,11 @@ Files::Resolved Files::Resolve(std::string_view name) {
   for (std::size_t i = expected_next_; i < end; ++i) {
     if (expected_names_[i] != name) continue;
     expected_next_ = i + 1;
-    return {std::move(expected_full_[i]), std::move(expected_text_[i]), i};
+    return {std::move(expected_full_[i]), std::move(expected_text_[i])};
   }
   FullName full = ResolveName(name, fs_.CurrentDirectory());
   std::string full_name = full.ToString();
-  return {std::move(full), std::move(full_name), std::nullopt};
+  return {std::move(full), std::move(full_name)};
 }
 
 void Files::CommitReplacements() {

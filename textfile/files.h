@@ -103,12 +103,10 @@ class Files {
   // Whether a file of that full name is open on a channel other than except.
   bool OpenElsewhere(const std::string& full_name, int except) const;
   void OpenChannel(std::string_view name, int channel, Mode mode, bool replacement);
-  // A name resolved: its full name, the text of that, and where it stands
-  // among the names of the last hint.
+  // A name resolved: its full name and the text of that.
   struct Resolved {
     FullName full;
     std::string text;
-    std::optional<std::size_t> expected;
   };
   // The full name of name: the one the hint resolved when name is among the
   // next names expected, which spares resolving it again.
