@@ -1,5 +1,5 @@
 // The host of a real run: drive C: on the POSIX file system (with its
-// read-ahead on the machine's cores), the terminal or
+// read-ahead on the CPUs the process may use), the terminal or
 // standard output as the display, the keyboard's signals, the `lp` printer and
 // the command interpreter that COMSPEC names. While the run owns the terminal
 // (the screen is mirrored on it and standard input is a terminal too), typed

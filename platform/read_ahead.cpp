@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <utility>
 
@@ -238,6 +240,17 @@ std::optional<std::size_t> ReadAhead::DirectoryOf(const FullName& name) {
     if (directories_[k].drive == name.drive && directories_[k].dos == dos) return k;
   }
   directories_.push_back({name.drive, std::move(dos), inner_.FindInputDirectory(name)});
+  Directory& directory = directories_.back();
+  struct stat st;
+  struct timespec now;
+  if (directory.host && ::fstat(directory.host->fd(), &st) == 0 &&
+      ::clock_gettime(CLOCK_REALTIME, &now) == 0) {
+    // A change within the same tick of the host's coarse clock may leave the
+    // time as it was.
+    constexpr long kTicks = 2;  // seconds, for hosts that keep times in whole seconds
+    directory.changed = st.st_mtim;
+    directory.changed_tells = now.tv_sec - st.st_mtim.tv_sec > kTicks;
+  }
   return directories_.size() - 1;
 }
 
@@ -300,7 +313,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
     const PosixFileSystem::InputDirectory& directory = *directories_[*slot.directory].host;
     std::string capitals = slot.host != nullptr ? std::string() : slot.entry.ToString();
     std::string_view host_name = slot.host != nullptr ? std::string_view(slot.host) : capitals;
-    if (!StillMeant(directory, host_name, slot.opened.st)) {
+    if (!StillMeant(directories_[*slot.directory], host_name, slot.opened.st)) {
       CloseLater(slot.fd);
       slot.fd = -1;
       cursor_.store(k + 1);
@@ -323,9 +336,27 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
 // directory again (an entry went, an alias moved), the names of the hint
 // are the run's to look up. And the entry must still be the file opened:
 // one removed or replaced since gives the run what its own open gives now.
-bool ReadAhead::StillMeant(const PosixFileSystem::InputDirectory& directory,
-                           std::string_view host_name, const struct stat& opened) const {
+bool ReadAhead::StillMeant(Directory& entries, std::string_view host_name,
+                           const struct stat& opened) const {
+  const PosixFileSystem::InputDirectory& directory = *entries.host;
   if (!inner_.IsCurrent(directory)) return false;
+  if (entries.changed_tells) {
+    // The directory is asked again once kUnchangedFor has passed since it
+    // was last found unchanged: a change made within that time may go
+    // unseen, as it would have if the run had come to this open that much
+    // earlier, and the run makes one host call for a few dozen files.
+    constexpr std::int64_t kUnchangedFor = 200 * 1000;  // nanoseconds
+    struct timespec clock;
+    ::clock_gettime(CLOCK_MONOTONIC, &clock);
+    std::int64_t now = clock.tv_sec * std::int64_t{1000000000} + clock.tv_nsec;
+    if (now - entries.unchanged_at < kUnchangedFor) return true;
+    struct stat st;
+    if (::fstat(directory.fd(), &st) == 0 && st.st_mtim.tv_sec == entries.changed.tv_sec &&
+        st.st_mtim.tv_nsec == entries.changed.tv_nsec) {
+      entries.unchanged_at = now;
+      return true;  // no entry of the directory changed
+    }
+  }
   char name[NAME_MAX + 1];
   if (host_name.size() > NAME_MAX) return false;
   host_name.copy(name, host_name.size());
@@ -529,10 +560,10 @@ void ReadAhead::Fetch(std::size_t k) {
 
 // Closing a locked file costs the host more than most calls of the run; the
 // run goes on meanwhile. While a hint runs, the workers get the descriptors
-// a run at a time, and close them between the files they fetch or with the
-// next wake-up for more files ahead: waking one for them alone would cost
-// the run a host call. Once no hint runs, one is woken for each. Past
-// max_closes_ waiting, the run closes the file itself.
+// a run at a time, and close them between the files they fetch; a worker is
+// woken for them only when half the closes that may wait are waiting and no
+// worker is closing. Once no hint runs, one is woken
+// for each. Past max_closes_ waiting, the run closes the file itself.
 void ReadAhead::CloseLater(int fd) {
   if (waiting_closes_.load() >= max_closes_) {
     ::close(fd);
@@ -540,10 +571,14 @@ void ReadAhead::CloseLater(int fd) {
   }
   ++waiting_closes_;
   closed_.push_back(fd);
-  if (closed_.size() * 2 < max_closes_ && count_ != 0) return;
+  if (closed_.size() * 4 < max_closes_ && count_ != 0) return;
   MutexLock lock(&mutex_);
   GiveClosed();
-  if (count_ == 0) work_.Signal();
+  // Half the closes that may wait are waiting: a worker that closes none now
+  // is woken, before the run has to close its files itself.
+  if (count_ == 0 || (closers_ == 0 && waiting_closes_.load() * 2 >= max_closes_)) {
+    work_.Signal();
+  }
 }
 
 void ReadAhead::GiveClosed() {

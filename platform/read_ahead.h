@@ -39,8 +39,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,7 +146,8 @@ class ReadAhead : public FileSystem {
   char* RoomOf(std::size_t k) { return rooms_.get() + k % room_ * bytes_; }
   // Whether host_name in directory still leads to the file opened ahead,
   // as the run would look it up now.
-  bool StillMeant(const PosixFileSystem::InputDirectory& directory, std::string_view host_name,
+  struct Directory;
+  bool StillMeant(Directory& directory, std::string_view host_name,
                   const struct stat& opened) const;
   // The slot of a name that is not the next one expected, among the slots
   // ahead; none when it is not there.
@@ -207,6 +210,14 @@ class ReadAhead : public FileSystem {
     char drive;
     std::vector<ShortName> dos;
     std::optional<PosixFileSystem::InputDirectory> host;
+    // When its entries last changed, as the hint began, and whether that
+    // time tells a later change apart (it lies a few clock ticks back): then
+    // an unchanged directory shows that every entry still leads where it led.
+    struct timespec changed = {};
+    bool changed_tells = false;
+    // When the run last found it unchanged, in nanoseconds of the monotonic
+    // clock.
+    std::int64_t unchanged_at = std::numeric_limits<std::int64_t>::min() / 2;
   };
   std::vector<Directory> directories_;
   std::size_t bytes_ = 0;  // read ahead per slot
