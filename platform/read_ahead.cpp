@@ -313,7 +313,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
     const PosixFileSystem::InputDirectory& directory = *directories_[*slot.directory].host;
     std::string capitals = slot.host != nullptr ? std::string() : slot.entry.ToString();
     std::string_view host_name = slot.host != nullptr ? std::string_view(slot.host) : capitals;
-    if (!StillMeant(directories_[*slot.directory], host_name, slot.opened.st)) {
+    if (!StillMeant(directories_[*slot.directory], host_name, slot.dev, slot.ino)) {
       CloseLater(slot.fd);
       slot.fd = -1;
       cursor_.store(k + 1);
@@ -322,7 +322,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
     }
     // Out of the slot's room before the next slot to use it may begin.
     file = std::make_unique<PosixHostFile>(
-        slot.opened, PosixFileSystem::InputPath(directory, host_name),
+        slot.Opened(), PosixFileSystem::InputPath(directory, host_name),
         std::string_view(RoomOf(k), slot.have), slot.at_end, [this](int fd) { CloseLater(fd); });
     slot.fd = -1;
   }
@@ -336,8 +336,8 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
 // directory again (an entry went, an alias moved), the names of the hint
 // are the run's to look up. And the entry must still be the file opened:
 // one removed or replaced since gives the run what its own open gives now.
-bool ReadAhead::StillMeant(Directory& entries, std::string_view host_name,
-                           const struct stat& opened) const {
+bool ReadAhead::StillMeant(Directory& entries, std::string_view host_name, dev_t dev,
+                           ino_t ino) const {
   const PosixFileSystem::InputDirectory& directory = *entries.host;
   if (!inner_.IsCurrent(directory)) return false;
   if (entries.changed_tells) {
@@ -362,8 +362,7 @@ bool ReadAhead::StillMeant(Directory& entries, std::string_view host_name,
   host_name.copy(name, host_name.size());
   name[host_name.size()] = '\0';
   struct stat now;
-  return ::fstatat(directory.fd(), name, &now, 0) == 0 && now.st_ino == opened.st_ino &&
-         now.st_dev == opened.st_dev;
+  return ::fstatat(directory.fd(), name, &now, 0) == 0 && now.st_ino == ino && now.st_dev == dev;
 }
 
 std::optional<std::size_t> ReadAhead::Find(const FullName& name) const {
@@ -543,14 +542,17 @@ void ReadAhead::Fetch(std::size_t k) {
     std::string capitals;  // no heap: an 8.3 name is short
     const char* host_name = PosixFileSystem::FindInput(**host, slot.entry, &capitals);
     if (host_name != nullptr) {
-      slot.opened = OpenChecked((*host)->fd(), host_name, O_RDONLY);
-      if (slot.opened.fd >= 0 &&
-          !ReadFirst(slot.opened.fd, RoomOf(k), bytes_, whole_,
-                     static_cast<std::size_t>(slot.opened.st.st_size), &slot.have, &slot.at_end)) {
-        ::close(slot.opened.fd);
-        slot.opened.fd = -1;
+      OpenedFile opened = OpenChecked((*host)->fd(), host_name, O_RDONLY);
+      if (opened.fd >= 0 &&
+          !ReadFirst(opened.fd, RoomOf(k), bytes_, whole_,
+                     static_cast<std::size_t>(opened.st.st_size), &slot.have, &slot.at_end)) {
+        ::close(opened.fd);
+        opened.fd = -1;
       }
-      slot.fd = slot.opened.fd;
+      slot.fd = opened.fd;
+      slot.dev = opened.st.st_dev;
+      slot.ino = opened.st.st_ino;
+      slot.locked = opened.locked;
     }
     slot.host = (*host)->table != nullptr ? host_name : nullptr;
   }

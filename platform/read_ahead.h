@@ -118,9 +118,21 @@ class ReadAhead : public FileSystem {
     const char* host = nullptr;            // the host name opened, when it is the table's
     std::atomic<State> state{State::kWaiting};
     bool given_up = false;  // the run writes or deletes a file of its name
-    OpenedFile opened;      // what the worker's open gave
-    int fd = -1;            // -1 when done: anything unusual, or taken
-    std::size_t have = 0;   // the bytes read, in the slot's room
+    // The file the worker opened, and whether it holds its own lock: a
+    // slot keeps no more of the open than this, as there may be thousands.
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool locked = false;
+    OpenedFile Opened() const {
+      OpenedFile opened;
+      opened.fd = fd;
+      opened.st.st_dev = dev;
+      opened.st.st_ino = ino;
+      opened.locked = locked;
+      return opened;
+    }
+    int fd = -1;           // -1 when done: anything unusual, or taken
+    std::size_t have = 0;  // the bytes read, in the slot's room
     bool at_end = false;
   };
 
@@ -147,8 +159,7 @@ class ReadAhead : public FileSystem {
   // Whether host_name in directory still leads to the file opened ahead,
   // as the run would look it up now.
   struct Directory;
-  bool StillMeant(Directory& directory, std::string_view host_name,
-                  const struct stat& opened) const;
+  bool StillMeant(Directory& directory, std::string_view host_name, dev_t dev, ino_t ino) const;
   // The slot of a name that is not the next one expected, among the slots
   // ahead; none when it is not there.
   std::optional<std::size_t> Find(const FullName& name) const;
