@@ -89,6 +89,9 @@ class PosixFileSystem : public FileSystem {
   // Whether directory is still as the run's own opens see it: its table has
   // not been read again or dropped since (a directory without a table is
   // looked up by the capitals of its names, which no reading changes).
+  // Changes whenever a directory's table is read or dropped: while it stays
+  // the same, IsCurrent gives what it gave.
+  std::uint64_t TablesGeneration() const { return cache_.generation(); }
   bool IsCurrent(const InputDirectory& directory) const {
     return directory.table == nullptr || cache_.Known(directory.host) == directory.table.get();
   }

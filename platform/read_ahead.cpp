@@ -339,7 +339,11 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
 bool ReadAhead::StillMeant(Directory& entries, std::string_view host_name, dev_t dev,
                            ino_t ino) const {
   const PosixFileSystem::InputDirectory& directory = *entries.host;
-  if (!inner_.IsCurrent(directory)) return false;
+  std::uint64_t generation = inner_.TablesGeneration();
+  if (generation != entries.current_at) {
+    if (!inner_.IsCurrent(directory)) return false;
+    entries.current_at = generation;
+  }
   if (entries.changed_tells) {
     // The directory is asked again once kUnchangedFor has passed since it
     // was last found unchanged: a change made within that time may go

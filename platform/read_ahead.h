@@ -226,6 +226,9 @@ class ReadAhead : public FileSystem {
     // an unchanged directory shows that every entry still leads where it led.
     struct timespec changed = {};
     bool changed_tells = false;
+    // The generation of the run's tables at which its table was last found
+    // to be the run's (PosixFileSystem::TablesGeneration).
+    std::uint64_t current_at = std::numeric_limits<std::uint64_t>::max();
     // When the run last found it unchanged, in nanoseconds of the monotonic
     // clock.
     std::int64_t unchanged_at = std::numeric_limits<std::int64_t>::min() / 2;
