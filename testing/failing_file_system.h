@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "testing/forwarding_file_system.h"
 
 namespace tavlorix {
 
@@ -28,10 +29,10 @@ struct RequestCounts {
   int finished = 0;  // files told that their last byte was written
 };
 
-class FailingFileSystem : public FileSystem {
+class FailingFileSystem : public ForwardingFileSystem {
  public:
   // *inner must outlive this file system and every file opened through it.
-  explicit FailingFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit FailingFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   // The nth write request from now on (1 for the next) passes on only the
   // first `stored` bytes it is given and reports that many stored.
@@ -51,23 +52,12 @@ class FailingFileSystem : public FileSystem {
   // The number of bytes given to each write request, in order.
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
 
-  std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
   // Counted and refused as an open for output.
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   std::vector<FullName> Match(const FullName& pattern) override;
   void Delete(const FullName& name) override;
-  std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
-  bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
-  WriteRefusal ProbeWrite(const FullName& name) override { return inner_.ProbeWrite(name); }
-  std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override {
-    return inner_.SeenAs(directory, host_name);
-  }
-  std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
-  void RunInParallel(std::size_t count, const RangeJob& job) override {
-    inner_.RunInParallel(count, job);
-  }
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
     expected_.clear();
     for (const FullName& name : names) expected_.push_back(name.ToString());
@@ -93,7 +83,6 @@ class FailingFileSystem : public FileSystem {
   std::size_t BeforeWrite(std::size_t n);
   void BeforeTruncate();
 
-  FileSystem& inner_;
   RequestCounts counts_;
   std::vector<std::size_t> write_sizes_;
   Planned short_write_;

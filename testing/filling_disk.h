@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "platform/file_system.h"
+#include "testing/forwarding_file_system.h"
 
 namespace tavlorix {
 
@@ -29,9 +30,9 @@ struct WriteRecord {
 // used up), or, when a refusal is set, a write that does not fit raises that
 // error and stores nothing. Truncating a file gives no room back. Every write
 // is recorded with the step that made it.
-class FillingDisk : public FileSystem {
+class FillingDisk : public ForwardingFileSystem {
  public:
-  explicit FillingDisk(FileSystem& inner) : inner_(inner) {}
+  explicit FillingDisk(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   // From now on there is room for `room` bytes; with a refusal, a write that
   // does not fit raises it.
@@ -42,34 +43,14 @@ class FillingDisk : public FileSystem {
   // Called for every write: how much of n bytes to pass on; raises a refusal.
   std::size_t Admit(const std::string& file, std::size_t n);
 
-  std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
-  std::unique_ptr<HostFile> OpenInput(const FullName& name) override {
-    return inner_.OpenInput(name);
-  }
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
-  std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
-  void Delete(const FullName& name) override { inner_.Delete(name); }
-  std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
-  bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
-  WriteRefusal ProbeWrite(const FullName& name) override { return inner_.ProbeWrite(name); }
-  std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override {
-    return inner_.SeenAs(directory, host_name);
-  }
-  std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
-  void RunInParallel(std::size_t count, const RangeJob& job) override {
-    inner_.RunInParallel(count, job);
-  }
-  void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
-    inner_.ExpectInput(names, bytes, whole);
-  }
 
   // The step of the run that makes a write, for its record.
   std::function<Place()> where;
   std::vector<WriteRecord> writes;
 
  private:
-  FileSystem& inner_;
   std::optional<std::size_t> room_;
   int refusal_ = 0;
 };
