@@ -60,6 +60,20 @@ bool ReadFirst(int fd, char* room, std::size_t bytes, bool whole, std::size_t si
   return true;
 }
 
+// The workers that a memory limit of the process leaves room for: the run
+// itself needs the first share, and a run that succeeds alone must not fail
+// for the address space its workers took.
+unsigned WorkersWithinMemoryLimit() {
+  unsigned workers = ReadAhead::kMaxThreads;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit;
+    if (::getrlimit(resource, &limit) < 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+    std::uint64_t shares = limit.rlim_cur / ReadAhead::kAddressSpacePerWorker;
+    if (shares <= workers) workers = shares == 0 ? 0 : static_cast<unsigned>(shares - 1);
+  }
+  return workers;
+}
+
 }  // namespace
 
 // One worker starts with the layer, while the run has other work to do (its
@@ -168,7 +182,7 @@ unsigned ReadAhead::ThreadsForThisMachine() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) < 0) return 0;
   auto cpus = static_cast<unsigned>(CPU_COUNT(&set));
-  return cpus <= 1 ? 0 : std::min(cpus, kMaxThreads);
+  return cpus <= 1 ? 0 : std::min({cpus, kMaxThreads, WorkersWithinMemoryLimit()});
 }
 
 // A share of the process's descriptors: the run keeps what it needs for its

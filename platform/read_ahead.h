@@ -74,9 +74,13 @@ class ReadAhead : public FileSystem {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // As many threads as the process has CPUs to run on, at most kMaxThreads;
-  // none when it has one.
+  // As many threads as the process has CPUs to run on, at most kMaxThreads,
+  // and one for every kAddressSpacePerWorker of its memory limit beyond the
+  // first (ulimit -v, ulimit -d); none when it has one CPU.
   static unsigned ThreadsForThisMachine();
+  // What a worker may take of the process's address space: its stack and
+  // the allocator's arena of its own.
+  static constexpr std::uint64_t kAddressSpacePerWorker = std::uint64_t{128} << 20;
   // The descriptors left to the run whatever the limit of the process.
   static constexpr std::size_t kKeptForRun = 32;
   // The descriptors the layer may hold at once, open ahead or waiting to be

@@ -675,6 +675,37 @@ TEST_F(ReadAheadTest, WorkersComeFromTheCpusTheProcessMayUse) {
   }
 }
 
+// Under a memory limit (ulimit -v, ulimit -d) the workers leave the run the
+// address space it would have alone: a limit a run alone just fits starts
+// none, a generous one starts them.
+TEST_F(ReadAheadTest, WorkersLeaveTheRunItsMemoryLimit) {
+  unsigned unlimited = ReadAhead::ThreadsForThisMachine();
+  if (unlimited < 2) GTEST_SKIP() << "one CPU: no worker either way";
+  struct LimitCase {
+    int resource;
+    rlim_t bytes;
+    bool workers;
+  };
+  const LimitCase cases[] = {{RLIMIT_AS, rlim_t{40} << 20, false},
+                             {RLIMIT_DATA, rlim_t{200} << 20, false},
+                             {RLIMIT_AS, rlim_t{64} << 30, true}};
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes >> 20) + " MiB");
+    InChild([&] {
+      struct rlimit limit;
+      ASSERT_EQ(getrlimit(c.resource, &limit), 0);
+      limit.rlim_cur = std::min(limit.rlim_max, c.bytes);
+      ASSERT_EQ(setrlimit(c.resource, &limit), 0);
+      unsigned threads = ReadAhead::ThreadsForThisMachine();
+      if (c.workers) {
+        EXPECT_EQ(threads, unlimited);
+      } else {
+        EXPECT_EQ(threads, 0u);
+      }
+    });
+  }
+}
+
 TEST_F(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
   Put("IN/A.TIC", "a");
   ReadAhead ahead(posix_, 0);
