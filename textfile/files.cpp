@@ -1,8 +1,6 @@
 #include "textfile/files.h"
 
 #include <algorithm>
-#include <atomic>
-#include <bit>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -269,20 +267,12 @@ void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool repl
   }
 }
 
-// The run opens the names of a hint in its order, passing over some (a
-// block file named twice is opened at its first item only); a name further
-// ahead is resolved afresh.
 Files::Resolved Files::Resolve(std::string_view name) {
-  constexpr std::size_t kLookAhead = 16;
-  std::size_t end = std::min(expected_names_.size(), expected_next_ + kLookAhead);
-  for (std::size_t i = expected_next_; i < end; ++i) {
-    if (expected_names_[i] != name) continue;
-    expected_next_ = i + 1;
-    return {std::move(expected_full_[i]), std::move(expected_text_[i])};
-  }
+  Resolved resolved;
+  if (expected_.Take(name, &resolved.full, &resolved.text)) return resolved;
   FullName full = ResolveName(name, fs_.CurrentDirectory());
-  std::string full_name = full.ToString();
-  return {std::move(full), std::move(full_name)};
+  std::string text = full.ToString();
+  return {std::move(full), std::move(text)};
 }
 
 void Files::CommitReplacements() {
@@ -449,100 +439,13 @@ bool Files::DropReplacements(const FullName& pattern) {
          }) > 0;
 }
 
-// The names are resolved on the file system's threads, each run of them in
-// its own resolver, into the places the hint keeps them in. A name expected
-// twice is expected at its first open only: two descriptors of one file in
-// this process would share its lock, and closing one would drop it for the
-// other.
 void Files::ExpectInput(std::vector<std::string> names, std::size_t bytes, bool whole) {
-  expected_next_ = 0;
   try {
-    expected_names_ = std::move(names);
-    ResolveAll();
-    DropRepeatedExpected();
-    CompactExpected();
+    expected_.Reset(fs_, std::move(names));
   } catch (const std::bad_alloc&) {
-    expected_names_.clear();
-    expected_text_.clear();
-    expected_full_.clear();
+    // Nothing is expected: every open resolves its name itself.
   }
-  fs_.ExpectInput(expected_full_, bytes, whole);
-}
-
-// The names of a listing come in the order of their full names, which shows
-// at once that none repeats; other hints are searched for repeats, which are
-// left out.
-void Files::DropRepeatedExpected() {
-  const std::string* previous = nullptr;
-  bool ascending = true;
-  for (const std::string& text : expected_text_) {
-    if (text.empty()) continue;
-    if (previous != nullptr && *previous >= text) {
-      ascending = false;
-      break;
-    }
-    previous = &text;
-  }
-  if (ascending) return;
-  // The names kept, by their places, in a table of open addressing at most
-  // half full: 0 is a free slot, k + 1 the name at place k.
-  std::vector<std::uint32_t> seen(std::bit_ceil(2 * expected_text_.size()), 0);
-  std::size_t mask = seen.size() - 1;
-  for (std::size_t i = 0; i < expected_text_.size(); ++i) {
-    const std::string& text = expected_text_[i];
-    if (text.empty()) continue;
-    std::size_t hash = std::hash<std::string_view>{}(text);
-    std::size_t slot = hash & mask;
-    while (seen[slot] != 0 && expected_text_[seen[slot] - 1] != text) slot = (slot + 1) & mask;
-    if (seen[slot] == 0) {
-      seen[slot] = static_cast<std::uint32_t>(i + 1);
-      continue;
-    }
-    expected_text_[i] = std::string();
-    expected_full_[i] = FullName();
-  }
-}
-
-// The names left out go, so that the names expected follow each other.
-void Files::CompactExpected() {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < expected_text_.size(); ++i) {
-    if (expected_text_[i].empty()) continue;
-    if (kept != i) {
-      expected_names_[kept] = std::move(expected_names_[i]);
-      expected_text_[kept] = std::move(expected_text_[i]);
-      expected_full_[kept] = std::move(expected_full_[i]);
-    }
-    ++kept;
-  }
-  expected_names_.resize(kept);
-  expected_text_.resize(kept);
-  expected_full_.resize(kept);
-}
-
-// Raises std::bad_alloc.
-void Files::ResolveAll() {
-  std::size_t count = expected_names_.size();
-  std::string current = fs_.CurrentDirectory();
-  expected_text_.assign(count, std::string());
-  expected_full_.assign(count, FullName());
-  std::atomic<bool> out_of_memory{false};
-  // A name that does not resolve is left out: its place stays empty.
-  fs_.RunInParallel(count, [&](std::size_t first, std::size_t last) {
-    try {
-      NameResolver resolver(current);
-      for (std::size_t i = first; i < last; ++i) {
-        try {
-          expected_full_[i] = resolver.Resolve(expected_names_[i]);
-          expected_text_[i] = expected_full_[i].ToString();
-        } catch (const Error&) {
-        }
-      }
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;
-    }
-  });
-  if (out_of_memory) throw std::bad_alloc();
+  fs_.ExpectInput(expected_.full_names(), bytes, whole);
 }
 
 Channel& Files::Selected(int channel) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "textfile/expected_names.h"
 
 namespace tavlorix {
 
@@ -107,14 +108,8 @@ class Files {
     FullName full;
     std::string text;
   };
-  // The full name of name: the one the hint resolved when name is among the
-  // next names expected, which spares resolving it again.
+  // The full name of name, taken from the hint when it holds name.
   Resolved Resolve(std::string_view name);
-  // Every name expected resolved, its text empty when it does not resolve.
-  void ResolveAll();
-  // Leaves out all but the first of the expected names that mean the same file.
-  void DropRepeatedExpected();
-  void CompactExpected();
   // Stores bytes of an output channel, flushing a full buffer before the
   // next byte.
   void Store(int channel, std::string_view bytes);
@@ -133,13 +128,7 @@ class Files {
   // Drops the replacements kept aside whose names match pattern; whether any did.
   bool DropReplacements(const FullName& pattern);
   std::vector<Replaced> replaced_;
-  // The names of the last hint as the run gave them, the text of their full
-  // names and those, in their order; those before expected_next_ are used
-  // up.
-  std::vector<std::string> expected_names_;
-  std::vector<std::string> expected_text_;
-  std::vector<FullName> expected_full_;
-  std::size_t expected_next_ = 0;
+  ExpectedNames expected_;
 };
 
 }  // namespace tavlorix
