@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "stages/block_look_ahead.h"
 #include "stages/entry_lines.h"
 
 // The area table is searched from its first record for every area item. Read
@@ -71,53 +72,9 @@ void ReplayRecords(Run& run, std::size_t records) {
   throw *found.failure;
 }
 
-// The answers found ahead for the items to come, in the order the area list
-// gives them. An item's answer is the same at any search, so one found ahead
-// stands for the search of the item it was found for. An answer is kept as
-// its match's record number; every search without a match answers alike.
-class Foreseen {
- public:
-  void Reserve(std::size_t items) { items_.reserve(items); }
-  void Add(const std::string& line, const AreaTable::Search& answer) {
-    std::uint32_t match = 0;
-    if (answer.match) {
-      match = static_cast<std::uint32_t>(answer.records);
-    } else {
-      unmatched_ = answer;
-    }
-    items_.push_back({&line, match});
-  }
-  // The answer found for the item, when it is the next one foreseen.
-  std::optional<AreaTable::Search> Take(const std::string& item, const AreaTable& table) {
-    if (next_ == items_.size() || !IsUpperOf(item, *items_[next_].line)) return std::nullopt;
-    const Item& taken = items_[next_++];
-    return taken.match == 0 ? unmatched_ : table.Answer(taken.match - 1);
-  }
-
- private:
-  // Whether item is line upper-cased.
-  static bool IsUpperOf(const std::string& item, const std::string& line) {
-    if (item == line) return true;
-    if (item.size() != line.size()) return false;
-    for (std::size_t i = 0; i < item.size(); ++i) {
-      if (item[i] != UpperByte(line[i])) return false;
-    }
-    return true;
-  }
-  static char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-  struct Item {
-    const std::string* line;  // a line of the area array, which outlives the stage
-    std::uint32_t match;      // 1 + the number of the matching record, 0 for none
-  };
-  std::vector<Item> items_;
-  std::size_t next_ = 0;
-  AreaTable::Search unmatched_;
-};
-
 // The first record whose key equals the item is its match, or there is none.
 // The table is searched unless the answer was found ahead.
-std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Foreseen& foreseen) {
+std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, BlockLookAhead& ahead) {
   // Once the area table has been opened and is held in memory, channel 3 is
   // not opened again: every later search reads nothing from it.
   Step(run, {kUnit, kCloseTableBefore});
@@ -127,8 +84,8 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Fores
     run.files.Open("TAVLORIX.DAT", 3, Mode::kInput);
     matching.table = std::make_unique<AreaTable>(run.host.files());
   }
-  std::optional<AreaTable::Search> ahead = foreseen.Take(run.item, *matching.table);
-  AreaTable::Search found = ahead ? *ahead : matching.table->Find(run.item);
+  std::optional<AreaTable::Search> foreseen = ahead.Take(run.item, *matching.table);
+  AreaTable::Search found = foreseen ? *foreseen : matching.table->Find(run.item);
   ReplayRecords(run, found.records);
   if (found.failure) ReplayFailure(run, found);
   if (!found.match) Step(run, {kUnit, kTestTableEnd});  // the end test that finds the end
@@ -214,35 +171,13 @@ void WriteEntries(Run& run) {
   run.files.WriteLine(1, TotalLine(entries.size(), bytes));
 }
 
-// Whether a line of the area list is read back as exactly one item, itself.
-bool IsPlainItem(const std::string& line) {
-  return !line.empty() && line.find(',') == std::string::npos &&
-         line.find('"') == std::string::npos && line.front() != ' ' && line.front() != '\t' &&
-         line.back() != ' ';
-}
-
 // The block files of the items to come, from the first one on, for the file
 // layer to read ahead: the area list holds the area array's lines without
-// repeats. Answered from the area table, which the first search has opened;
-// the answers are kept for the searches of those items.
+// repeats. Answered from the area table, which the first search has opened.
 void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std::string>& areas,
-                  Foreseen* foreseen) {
-  std::vector<std::string> blocks;
-  std::string item;
-  std::string previous;  // left out again when repeated, as the de-duplication does
-  foreseen->Reserve(areas.size());
-  for (const std::string& area : areas) {
-    item.assign(area);
-    UpperInPlace(&item);
-    if (item == previous) continue;
-    item.swap(previous);
-    if (!IsPlainItem(previous)) continue;
-    AreaTable::Search found = matching.table->Find(previous);
-    foreseen->Add(area, found);
-    if (found.match) blocks.emplace_back(found.match->block);
-  }
-  run.files.ExpectInput(std::move(blocks), kBlockBytes, true);
-  foreseen->Take(run.item, *matching.table);  // the item searched already
+                  BlockLookAhead* ahead) {
+  run.files.ExpectInput(ahead->Foresee(areas, *matching.table), kBlockBytes, true);
+  ahead->Take(run.item, *matching.table);  // the item searched already
 }
 
 }  // namespace
@@ -266,7 +201,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   run.report.unmatched.clear();
   run.warnings.skipped.clear();
   bool expected = false;
-  Foreseen foreseen;
+  BlockLookAhead ahead;
   std::string field;  // the item read, which replaces run.item once read whole
   std::string line;
   for (;;) {
@@ -276,9 +211,9 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
     run.files.ReadField(2, &field);
     UpperInPlace(&field);
     run.item.swap(field);
-    std::optional<AreaTable::Record> match = Search(run, matching, foreseen);
+    std::optional<AreaTable::Record> match = Search(run, matching, ahead);
     if (!expected && matching.table) {
-      ExpectBlocks(run, matching, areas, &foreseen);
+      ExpectBlocks(run, matching, areas, &ahead);
       expected = true;
     }
     // Shown after every search, with or without a match ("Writting" as the

@@ -1,0 +1,68 @@
+#include "stages/block_look_ahead.h"
+
+#include "common/text.h"
+
+namespace tavlorix {
+namespace {
+
+char UpperByte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// Whether item is line upper-cased.
+bool IsUpperOf(const std::string& item, const std::string& line) {
+  if (item == line) return true;
+  if (item.size() != line.size()) return false;
+  for (std::size_t i = 0; i < item.size(); ++i) {
+    if (item[i] != UpperByte(line[i])) return false;
+  }
+  return true;
+}
+
+// Whether a line of the area list is read back as exactly one item, itself.
+bool IsPlainItem(const std::string& line) {
+  return !line.empty() && line.find(',') == std::string::npos &&
+         line.find('"') == std::string::npos && line.front() != ' ' && line.front() != '\t' &&
+         line.back() != ' ';
+}
+
+}  // namespace
+
+std::vector<std::string> BlockLookAhead::Foresee(const std::vector<std::string>& areas,
+                                                 AreaTable& table) {
+  std::vector<std::string> blocks;
+  std::string item;
+  std::string previous;  // left out again when repeated, as the de-duplication does
+  items_.reserve(areas.size());
+  for (const std::string& area : areas) {
+    item.assign(area);
+    UpperInPlace(&item);
+    if (item == previous) continue;
+    item.swap(previous);
+    if (!IsPlainItem(previous)) continue;
+    AreaTable::Search found = table.Find(previous);
+    Add(area, found);
+    if (found.match) blocks.emplace_back(found.match->block);
+  }
+  return blocks;
+}
+
+std::optional<AreaTable::Search> BlockLookAhead::Take(const std::string& item,
+                                                      const AreaTable& table) {
+  if (next_ == items_.size() || !IsUpperOf(item, *items_[next_].line)) return std::nullopt;
+  const Item& taken = items_[next_++];
+  return taken.match == 0 ? unmatched_ : table.Answer(taken.match - 1);
+}
+
+// An answer is kept as its match's record number.
+void BlockLookAhead::Add(const std::string& line, const AreaTable::Search& answer) {
+  std::uint32_t match = 0;
+  if (answer.match) {
+    match = static_cast<std::uint32_t>(answer.records);
+  } else {
+    unmatched_ = answer;
+  }
+  items_.push_back({&line, match});
+}
+
+}  // namespace tavlorix
