@@ -94,20 +94,36 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Block
   return found.match;
 }
 
-// Every line of the block file, upper-cased, into the output file. *line is
-// room for the lines, kept from one match to the next.
+// A line of the block file, upper-cased, into the output file.
+void WriteBlockLine(Run& run, std::string* line) {
+  Step(run, {kUnit, kWriteBlockLine});
+  UpperInPlace(line);
+  run.files.WriteLine(1, *line);
+}
+
+// The block file open on channel 4 read to its end into *line, line by line:
+// each line is written as it is read, or, with kept, kept there to be
+// written later.
+void ReadBlock(Run& run, std::string* line, std::vector<std::string>* kept) {
+  for (;;) {
+    Step(run, {kUnit, kTestBlockEnd});
+    if (run.files.AtEnd(4)) return;
+    Step(run, {kUnit, kReadBlockLine});
+    run.files.ReadLine(4, line);
+    if (kept != nullptr) {
+      kept->push_back(*line);
+    } else {
+      WriteBlockLine(run, line);
+    }
+  }
+}
+
+// Every line of the block file into the output file. *line is room for the
+// lines, kept from one match to the next.
 void CopyBlock(Run& run, std::string_view block, std::string* line) {
   Step(run, {kUnit, kOpenBlock});
   run.files.Open(block, 4, Mode::kInput);
-  for (;;) {
-    Step(run, {kUnit, kTestBlockEnd});
-    if (run.files.AtEnd(4)) break;
-    Step(run, {kUnit, kReadBlockLine});
-    run.files.ReadLine(4, line);
-    Step(run, {kUnit, kWriteBlockLine});
-    UpperInPlace(line);
-    run.files.WriteLine(1, *line);
-  }
+  ReadBlock(run, line, nullptr);
   Step(run, {kUnit, kCloseBlock});
   run.files.Close(4);
 }
@@ -115,17 +131,12 @@ void CopyBlock(Run& run, std::string_view block, std::string* line) {
 // The block file under --keep-going: read whole before a line of it is
 // written, so that one that fails adds nothing to the output. Its channel
 // is closed either way: an area after it opens its own block file on it.
-void CopyBlockOrSkip(Run& run, std::string_view block) {
+void CopyBlockOrSkip(Run& run, std::string_view block, std::string* line) {
   std::vector<std::string> lines;
   try {
     Step(run, {kUnit, kOpenBlock});
     run.files.Open(block, 4, Mode::kInput);
-    for (;;) {
-      Step(run, {kUnit, kTestBlockEnd});
-      if (run.files.AtEnd(4)) break;
-      Step(run, {kUnit, kReadBlockLine});
-      lines.push_back(run.files.ReadLine(4));
-    }
+    ReadBlock(run, line, &lines);
   } catch (Error& error) {
     if (!IsSkippable(error)) throw;
     run.files.Close(4);
@@ -133,11 +144,7 @@ void CopyBlockOrSkip(Run& run, std::string_view block) {
     run.warnings.skipped.push_back({error, run.item});
     return;
   }
-  for (std::string& line : lines) {
-    Step(run, {kUnit, kWriteBlockLine});
-    UpperInPlace(&line);
-    run.files.WriteLine(1, line);
-  }
+  for (std::string& kept : lines) WriteBlockLine(run, &kept);
   Step(run, {kUnit, kCloseBlock});
   run.files.Close(4);
 }
@@ -147,7 +154,7 @@ void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
   Step(run, {kUnit, kWriteHeading});
   run.files.WriteLine(1, match.heading);
   if (run.keep_going) {
-    CopyBlockOrSkip(run, match.block);
+    CopyBlockOrSkip(run, match.block, line);
   } else {
     CopyBlock(run, match.block, line);
   }
