@@ -19,7 +19,6 @@
 #include "gtest/gtest.h"
 #include "platform/host_program.h"
 #include "platform/posix_file_system.h"
-#include "platform/read_ahead.h"
 #include "testing/case_name.h"
 #include "testing/failing_file_system.h"
 #include "testing/filling_disk.h"
@@ -35,17 +34,16 @@ namespace fs = std::filesystem;
 
 // The file systems and the state of one in-process run in the working
 // directory: the run's host over a FailingFileSystem over a FillingDisk over
-// the real disk with its read-ahead (none with no workers).
+// the real disk, with its read-ahead unless told otherwise.
 struct Runner {
-  explicit Runner(unsigned workers = 4)
-      : ahead(posix, workers), disk(ahead), failing(disk), host(failing), run(host) {
+  explicit Runner(PosixFileSystem::ReadAheadMode read_ahead = PosixFileSystem::ReadAheadMode::kOn)
+      : posix(read_ahead), disk(posix), failing(disk), host(failing), run(host) {
     disk.where = [this] { return run.place; };
   }
   int Go() { return RunProgram(run); }
   const std::string& out() { return host.memory_display().stdout_bytes; }
 
   PosixFileSystem posix;
-  ReadAhead ahead;
   FillingDisk disk;
   FailingFileSystem failing;
   TestingHost host;
@@ -255,14 +253,14 @@ struct ChangeCase {
 class ChangeBeforeOpenTest : public ::testing::TestWithParam<ChangeCase> {};
 
 // Something else changes a file after the listing was taken and before the run
-// opens it. Without the read-ahead: a TIC file that a worker has opened
-// already is read as it was then.
+// opens it. Without the read-ahead: a TIC file that it has opened already
+// is read as it was then.
 TEST_P(ChangeBeforeOpenTest, ChangedFileIsReportedAtItsOpen) {
   const ChangeCase& c = GetParam();
   ScratchDirectory dir;
   WriteSmallRun(dir);
   dir.Write("NEWS.TXT", "last week\r\n");
-  Runner runner(0);
+  Runner runner(PosixFileSystem::ReadAheadMode::kOff);
   bool changed = false;
   runner.host.scripted_keyboard().on_check = [&] {
     if (changed || runner.run.place != c.when) return;

@@ -15,7 +15,6 @@
 #include "platform/lp_printer.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_keyboard.h"
-#include "platform/read_ahead.h"
 #include "platform/terminal_echo.h"
 
 namespace tavlorix {
@@ -28,7 +27,7 @@ class PosixHost : public Host {
  public:
   PosixHost();
 
-  FileSystem& files() override { return read_ahead_; }
+  FileSystem& files() override { return files_; }
   Display& display() override { return *display_; }
   Keyboard& keyboard() override { return keyboard_; }
   Printer& printer() override { return printer_; }
@@ -38,12 +37,12 @@ class PosixHost : public Host {
   void WriteStderr(std::string_view bytes) override;
 
  private:
-  // First, so that its handlers of the stop signals stay until every worker
-  // of the read-ahead is joined: a stop that comes after the run is done
-  // only asks it to stop, and the run still ends as it was to end.
+  // First, so that its handlers of the stop signals stay until the file
+  // system has ended all it does on other threads: a stop that comes after
+  // the run is done only asks it to stop, and the run still ends as it was
+  // to end.
   PosixKeyboard keyboard_;
-  PosixFileSystem files_;
-  ReadAhead read_ahead_{files_, ReadAhead::ThreadsForThisMachine(), ReadAhead::kWorkPerThread};
+  PosixFileSystem files_{PosixFileSystem::ReadAheadMode::kOn};
   std::unique_ptr<Display> display_;
   LpPrinter printer_;
   // Last, so that the settings come back while the keyboard still turns a

@@ -28,12 +28,12 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
   RaiseHost(HostError(call, error), path, error);
 }
 
-// PosixFileSystem::GiveBack, through freer when there is one.
-void FreeThrough(const PosixFileSystem::Freer& freer, int fd, off_t length) {
+// PosixDisk::GiveBack, through freer when there is one.
+void FreeThrough(const PosixDisk::Freer& freer, int fd, off_t length) {
   if (freer) {
     freer(fd, length);
   } else {
-    PosixFileSystem::GiveBack(fd, length);
+    PosixDisk::GiveBack(fd, length);
   }
 }
 

@@ -16,7 +16,7 @@
 
 #include "platform/file_system.h"
 #include "platform/host_error.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix_disk.h"
 #include "platform/read_buffer.h"
 
 namespace tavlorix {
@@ -32,8 +32,8 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode);
 // path is what the call was made for.
 [[noreturn]] void RaiseFor(HostCall call, int error, const std::string& path);
 
-// PosixFileSystem::GiveBack, through freer when there is one.
-void FreeThrough(const PosixFileSystem::Freer& freer, int fd, off_t length);
+// PosixDisk::GiveBack, through freer when there is one.
+void FreeThrough(const PosixDisk::Freer& freer, int fd, off_t length);
 
 // The lock of an open file, taken by the open file itself where the host
 // can (an open file description's lock), so that closing another

@@ -79,7 +79,7 @@ unsigned WorkersWithinMemoryLimit() {
 // One worker starts with the layer, while the run has other work to do (its
 // configuration): the first listing then finds it ready, where otherwise the
 // run's thread made most of the listing's host calls itself.
-ReadAhead::ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_per_thread)
+ReadAhead::ReadAhead(PosixDisk& inner, unsigned threads, std::size_t work_per_thread)
     : inner_(inner),
       max_threads_(DescriptorShare() > 0 ? threads : 0),
       work_per_thread_(std::max<std::size_t>(work_per_thread, 1)),
@@ -172,7 +172,7 @@ ReadAhead::~ReadAhead() {
   }
   work_.SignalAll();
   for (Thread& thread : threads) thread.Join();
-  for (const auto& [fd, length] : freeing_) PosixFileSystem::GiveBack(fd, length);
+  for (const auto& [fd, length] : freeing_) PosixDisk::GiveBack(fd, length);
 }
 
 // The CPUs the process may run on, not the machine's: a run held to one
@@ -324,7 +324,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
   WaitDone(slot);
   std::unique_ptr<HostFile> file;
   if (slot.fd >= 0) {
-    const PosixFileSystem::InputDirectory& directory = *directories_[*slot.directory].host;
+    const PosixDisk::InputDirectory& directory = *directories_[*slot.directory].host;
     std::string capitals = slot.host != nullptr ? std::string() : slot.entry.ToString();
     std::string_view host_name = slot.host != nullptr ? std::string_view(slot.host) : capitals;
     if (!StillMeant(directories_[*slot.directory], host_name, slot.dev, slot.ino)) {
@@ -336,7 +336,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
     }
     // Out of the slot's room before the next slot to use it may begin.
     file = std::make_unique<PosixHostFile>(
-        slot.Opened(), PosixFileSystem::InputPath(directory, host_name),
+        slot.Opened(), PosixDisk::InputPath(directory, host_name),
         std::string_view(RoomOf(k), slot.have), slot.at_end, [this](int fd) { CloseLater(fd); });
     slot.fd = -1;
   }
@@ -352,7 +352,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
 // one removed or replaced since gives the run what its own open gives now.
 bool ReadAhead::StillMeant(Directory& entries, std::string_view host_name, dev_t dev,
                            ino_t ino) const {
-  const PosixFileSystem::InputDirectory& directory = *entries.host;
+  const PosixDisk::InputDirectory& directory = *entries.host;
   std::uint64_t generation = inner_.TablesGeneration();
   if (generation != entries.current_at) {
     if (!inner_.IsCurrent(directory)) return false;
@@ -492,7 +492,7 @@ void ReadAhead::Free(int fd, off_t length) {
   MutexLock lock(&mutex_);
   if (started_ == 0 || freeing_.size() >= max_closes_) {
     lock.Unlock();
-    PosixFileSystem::GiveBack(fd, length);
+    PosixDisk::GiveBack(fd, length);
     return;
   }
   freeing_.emplace_back(fd, length);
@@ -554,11 +554,11 @@ void ReadAhead::FetchSome() {
 
 void ReadAhead::Fetch(std::size_t k) {
   Slot& slot = slots_[k];
-  const std::optional<PosixFileSystem::InputDirectory>* host =
+  const std::optional<PosixDisk::InputDirectory>* host =
       slot.directory ? &directories_[*slot.directory].host : nullptr;
   if (host != nullptr && *host && !slot.given_up) {
     std::string capitals;  // no heap: an 8.3 name is short
-    const char* host_name = PosixFileSystem::FindInput(**host, slot.entry, &capitals);
+    const char* host_name = PosixDisk::FindInput(**host, slot.entry, &capitals);
     if (host_name != nullptr) {
       OpenedFile opened = OpenChecked((*host)->fd(), host_name, O_RDONLY);
       if (opened.fd >= 0 &&
@@ -626,7 +626,7 @@ bool ReadAhead::FreeSome() {
   auto [fd, length] = freeing_.back();
   freeing_.pop_back();
   mutex_.Unlock();
-  PosixFileSystem::GiveBack(fd, length);
+  PosixDisk::GiveBack(fd, length);
   mutex_.Lock();
   return true;
 }

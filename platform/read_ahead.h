@@ -25,7 +25,7 @@
 // hint left open is closed by the workers once the run has opened all its
 // names or given a new hint, and at once by an empty ExpectInput, which
 // leaves nothing open. The workers also close what gives a file's room back
-// to the disk (PosixFileSystem::SetFreer). A job of a batch that raises is
+// to the disk (PosixDisk::SetFreer). A job of a batch that raises is
 // caught where it runs, no more of the batch is begun, and the failure is
 // raised to the caller once every job begun has ended. All but the workers'
 // calls come from one thread, the run's. Destruction also stops and joins
@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix_disk.h"
 #include "platform/posix_host_file.h"
 #include "platform/thread.h"
 #include "platform/thread_annotations.h"
@@ -69,7 +69,7 @@ class ReadAhead : public FileSystem {
   // *inner must outlive the layer and is used on the caller's thread only.
   // Up to threads workers are started: one at once, and one for every
   // work_per_thread names expected or entries listed at once.
-  ReadAhead(PosixFileSystem& inner, unsigned threads, std::size_t work_per_thread = 1);
+  ReadAhead(PosixDisk& inner, unsigned threads, std::size_t work_per_thread = 1);
   ~ReadAhead() override;
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -191,7 +191,7 @@ class ReadAhead : public FileSystem {
   void RunBatch(std::size_t count, const RangeJob& job);
   bool TakeBatchJob() REQUIRES(mutex_);
 
-  PosixFileSystem& inner_;
+  PosixDisk& inner_;
   const unsigned max_threads_;
   const std::size_t work_per_thread_;
   // Of the descriptor share: files held ahead, and closes (as many frees)
@@ -224,14 +224,14 @@ class ReadAhead : public FileSystem {
   struct Directory {
     char drive;
     std::vector<ShortName> dos;
-    std::optional<PosixFileSystem::InputDirectory> host;
+    std::optional<PosixDisk::InputDirectory> host;
     // When its entries last changed, as the hint began, and whether that
     // time tells a later change apart (it lies a few clock ticks back): then
     // an unchanged directory shows that every entry still leads where it led.
     struct timespec changed = {};
     bool changed_tells = false;
     // The generation of the run's tables at which its table was last found
-    // to be the run's (PosixFileSystem::TablesGeneration).
+    // to be the run's (PosixDisk::TablesGeneration).
     std::uint64_t current_at = std::numeric_limits<std::uint64_t>::max();
     // When the run last found it unchanged, in nanoseconds of the monotonic
     // clock.
@@ -254,7 +254,7 @@ class ReadAhead : public FileSystem {
   std::vector<int> closing_ GUARDED_BY(mutex_);  // for the workers to close
   std::atomic<std::size_t> waiting_closes_{0};   // in closed_ and closing_
   std::size_t closers_ GUARDED_BY(mutex_) = 0;   // workers closing some
-  // For the workers to give back (PosixFileSystem::GiveBack).
+  // For the workers to give back (PosixDisk::GiveBack).
   std::vector<std::pair<int, off_t>> freeing_ GUARDED_BY(mutex_);
 
   // The batch of List or RunInParallel: job over ranges below batch_count_.

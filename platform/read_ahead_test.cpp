@@ -99,7 +99,7 @@ class ReadAheadTest : public testing::Test {
     return OpenDescriptors();
   }
 
-  PosixFileSystem posix_;
+  PosixDisk posix_;
 };
 
 TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
@@ -289,7 +289,7 @@ TEST_F(ReadAheadTest, AnAliasMovedWhileAHintRunsMeansWhatItMeansToThePosixLayer)
     std::vector<std::vector<std::string>> results;
     for (unsigned workers : {8u, 0u}) {
       put_entries();
-      PosixFileSystem posix;
+      PosixDisk posix;
       std::vector<std::string> names;
       for (const DirEntry& entry : posix.List(Name("IN"))) {
         names.push_back("IN\\" + entry.name.ToString());
@@ -394,8 +394,8 @@ TEST_F(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     auto file = ahead.OpenInput(Name(name));
-    EXPECT_EQ(ReadAll(*file), ReadAll(*PosixFileSystem().OpenInput(Name(name))));
-    EXPECT_EQ(file->HostPath(), PosixFileSystem().OpenInput(Name(name))->HostPath());
+    EXPECT_EQ(ReadAll(*file), ReadAll(*PosixDisk().OpenInput(Name(name))));
+    EXPECT_EQ(file->HostPath(), PosixDisk().OpenInput(Name(name))->HostPath());
   }
   EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name("BLOCKS\\D.BLK")); }), kFileNotFound);
 }
@@ -563,7 +563,7 @@ TEST_F(ReadAheadTest, EveryWorkerWantedStartsAndNoneOutlivesTheLayer) {
 TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
   for (int i = 0; i < 500; ++i) Put("IN/F" + std::to_string(i) + ".TIC", std::string(i, 'x'));
   fs::create_directory(root_ / "IN/SUB");
-  PosixFileSystem alone;
+  PosixDisk alone;
   std::vector<DirEntry> expected = alone.List(Name("IN"));
   ReadAhead ahead(posix_, 8);
   std::vector<DirEntry> listed = ahead.List(Name("IN"));

@@ -138,7 +138,7 @@ void ReplacementFile::Truncate() {
 
 std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target,
                                                        std::unique_ptr<PosixHostFile>* existing,
-                                                       PosixFileSystem::Freer freer) {
+                                                       PosixDisk::Freer freer) {
   std::string temporary = TemporaryPath(target);
   if (LockedElsewhere(temporary)) RaiseHost(kPermissionDenied, target, EAGAIN);
   ::unlink(temporary.c_str());  // left by a run that was killed

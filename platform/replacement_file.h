@@ -13,7 +13,7 @@
 
 #include "common/error.h"
 #include "platform/background_sync.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix_disk.h"
 #include "platform/posix_host_file.h"
 
 namespace tavlorix {
@@ -32,8 +32,7 @@ class ReplacementFile : public PosixHostFile {
   };
 
   ReplacementFile(int fd, std::string target, std::string temporary,
-                  std::unique_ptr<PosixHostFile> existing, const Kept& kept,
-                  PosixFileSystem::Freer freer)
+                  std::unique_ptr<PosixHostFile> existing, const Kept& kept, PosixDisk::Freer freer)
       : PosixHostFile(fd, target),
         target_(std::move(target)),
         temporary_(std::move(temporary)),
@@ -61,7 +60,7 @@ class ReplacementFile : public PosixHostFile {
   // caller's.
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,
                                                std::unique_ptr<PosixHostFile>* existing,
-                                               PosixFileSystem::Freer freer);
+                                               PosixDisk::Freer freer);
   void Commit() override;
 
  private:
@@ -85,7 +84,7 @@ class ReplacementFile : public PosixHostFile {
   std::string temporary_;
   std::unique_ptr<PosixHostFile> existing_;
   Kept kept_;
-  PosixFileSystem::Freer freer_;
+  PosixDisk::Freer freer_;
   bool committed_ = false;
   std::optional<Error> failed_;  // met by Finished, for the commit to raise
   bool finished_ = false;        // Finished has asked for all of it to be synced

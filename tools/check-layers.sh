@@ -5,7 +5,8 @@
 # driver. A layer's unit tests (*_test.cpp) may also include the test support
 # (testing/); the stages' tests reach the driver's loop, which retries the
 # sort. The test support and the end-to-end tests (tests/) may include any
-# layer.
+# layer. The headers private to the POSIX file system (its disk and its
+# read-ahead) are included in platform/ alone.
 cd "$(dirname "$0")/.." || exit 1
 status=0
 
@@ -82,4 +83,10 @@ check testing code $below testing
 check_links testing
 check tests code $below testing tests
 check tests tests $below testing tests
+
+for file in $(grep -rlE '^#include "platform/(posix_disk|read_ahead)\.h"' \
+	--include='*.h' --include='*.cpp' common dos textfile run stages driver testing tests fuzz); do
+	echo "$file includes a header private to platform/posix_file_system"
+	status=1
+done
 exit $status

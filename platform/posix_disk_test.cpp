@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/posix_disk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs in a fresh directory under /tmp that is the working directory.
-class PosixFileSystemTest : public testing::Test {
+class PosixDiskTest : public testing::Test {
  protected:
   ScratchDirectory dir_;  // the working directory
   fs::path root_ = dir_.path();
@@ -51,12 +51,12 @@ class PosixFileSystemTest : public testing::Test {
   // that moves on starts a new one there.
   void MoveTo(const fs::path& dir) {
     fs::current_path(dir);
-    files_ = std::make_unique<PosixFileSystem>();
+    files_ = std::make_unique<PosixDisk>();
   }
-  std::unique_ptr<PosixFileSystem> files_ = std::make_unique<PosixFileSystem>();
+  std::unique_ptr<PosixDisk> files_ = std::make_unique<PosixDisk>();
 };
 
-TEST_F(PosixFileSystemTest, WorkingDirectoryIsNamedByAliases) {
+TEST_F(PosixDiskTest, WorkingDirectoryIsNamedByAliases) {
   // The scratch directory itself has an 8.3 name; the long name is made here,
   // where no other process adds entries that could move its alias.
   fs::create_directory(root_ / "tavlorix work");
@@ -74,14 +74,14 @@ TEST_F(PosixFileSystemTest, WorkingDirectoryIsNamedByAliases) {
   EXPECT_EQ(ReadAll("..\\MYFOLD~1\\x.dat"), "here");
 }
 
-TEST_F(PosixFileSystemTest, MatchesWithoutCaseAndFillingBlanks) {
+TEST_F(PosixDiskTest, MatchesWithoutCaseAndFillingBlanks) {
   fs::create_directory(root_ / "In");
   Put("In/abc.tic", "Area alpha\r\n");
   EXPECT_EQ(ReadAll("IN\\ABC     .TIC"), "Area alpha\r\n");
   EXPECT_EQ(ReadAll("in   \\Abc.tic"), "Area alpha\r\n");
 }
 
-TEST_F(PosixFileSystemTest, LongNamesAreReachedThroughAliases) {
+TEST_F(PosixDiskTest, LongNamesAreReachedThroughAliases) {
   Put("longfilename.tic", "long");
   Put("LONGFI~1.TIC", "taken");
   EXPECT_EQ(ReadAll("LONGFI~2.TIC"), "long");
@@ -89,14 +89,14 @@ TEST_F(PosixFileSystemTest, LongNamesAreReachedThroughAliases) {
   EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("longfilename")); }), kFileNotFound);
 }
 
-TEST_F(PosixFileSystemTest, SharedShortNameGoesToFirstInByteOrder) {
+TEST_F(PosixDiskTest, SharedShortNameGoesToFirstInByteOrder) {
   Put("abc.tic", "lower");
   Put("ABC.TIC", "upper");
   EXPECT_EQ(ReadAll("abc.tic"), "upper");
   EXPECT_EQ(ReadAll("ABC~1.TIC"), "lower");
 }
 
-TEST_F(PosixFileSystemTest, HiddenDirectoryAboveWorkingDirectoryGetsAName) {
+TEST_F(PosixDiskTest, HiddenDirectoryAboveWorkingDirectoryGetsAName) {
   fs::create_directories(root_ / ".config/sub");
   std::string root_dos = files_->CurrentDirectory();
   MoveTo(root_ / ".config/sub");
@@ -107,7 +107,7 @@ TEST_F(PosixFileSystemTest, HiddenDirectoryAboveWorkingDirectoryGetsAName) {
   EXPECT_EQ(ReadAll("..\\Y.DAT"), "y");
 }
 
-TEST_F(PosixFileSystemTest, DirectoryThatCannotBeReadIsSearched) {
+TEST_F(PosixDiskTest, DirectoryThatCannotBeReadIsSearched) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   fs::create_directory(root_ / "locked");
   Put("locked/abc.tic", "found");
@@ -116,7 +116,7 @@ TEST_F(PosixFileSystemTest, DirectoryThatCannotBeReadIsSearched) {
   EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("LOCKED\\NONE.TIC")); }), kFileNotFound);
 }
 
-TEST_F(PosixFileSystemTest, HiddenFilesAreNeverSeen) {
+TEST_F(PosixDiskTest, HiddenFilesAreNeverSeen) {
   Put(".hidden", "secret");
   Put(".longhidden.dat", "secret");
   Put("visible.dat", "");
@@ -127,7 +127,7 @@ TEST_F(PosixFileSystemTest, HiddenFilesAreNeverSeen) {
   EXPECT_TRUE(fs::exists(root_ / ".hidden"));
 }
 
-TEST_F(PosixFileSystemTest, OutputCreatesCapitalNameAndKeepsOldContent) {
+TEST_F(PosixDiskTest, OutputCreatesCapitalNameAndKeepsOldContent) {
   { files_->OpenOutput(Name("new.dat")); }
   EXPECT_TRUE(fs::exists(root_ / "NEW.DAT"));
   EXPECT_EQ(fs::file_size(root_ / "NEW.DAT"), 0u);
@@ -141,7 +141,7 @@ TEST_F(PosixFileSystemTest, OutputCreatesCapitalNameAndKeepsOldContent) {
   EXPECT_EQ(Get("old.dat"), "new");
 }
 
-TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefused) {
+TEST_F(PosixDiskTest, ReadOnlyFileIsRefused) {
   Put("ro.dat", "keep");
   ::chmod((root_ / "ro.dat").c_str(), 0444);
   EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("RO.DAT")); }), kPathFileAccessError);
@@ -151,7 +151,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefused) {
   EXPECT_EQ(ReadAll("RO.DAT"), "keep");
 }
 
-TEST_F(PosixFileSystemTest, NonRegularFilesAreRefusedWithoutWaiting) {
+TEST_F(PosixDiskTest, NonRegularFilesAreRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0644), 0);
   fs::create_directory(root_ / "sub");
   fs::create_directory_symlink(root_ / "sub", root_ / "link");
@@ -164,7 +164,7 @@ TEST_F(PosixFileSystemTest, NonRegularFilesAreRefusedWithoutWaiting) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-TEST_F(PosixFileSystemTest, MissingDirectoryIsPathNotFound) {
+TEST_F(PosixDiskTest, MissingDirectoryIsPathNotFound) {
   Put("file.dat", "");
   for (const char* name : {"NODIR\\X.DAT", "FILE.DAT\\X.DAT", "D:\\X.DAT"}) {
     EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name(name)); }), kPathNotFound) << name;
@@ -180,7 +180,7 @@ TEST_F(PosixFileSystemTest, MissingDirectoryIsPathNotFound) {
 }
 
 // Also the copy another run is writing to replace a file that is not there yet.
-TEST_F(PosixFileSystemTest, LockOfAnotherProcessIsPermissionDenied) {
+TEST_F(PosixDiskTest, LockOfAnotherProcessIsPermissionDenied) {
   Put("locked.dat", "x");
   Put(".GONE.DAT.tavlorix", "another run's copy");
   {
@@ -207,7 +207,7 @@ std::set<std::string> Entries(const fs::path& dir) {
 // While it is written the replacement is no entry DOS sees, and readers of
 // the name get the previous file; the commit puts it in place with the
 // previous file's permission bits.
-TEST_F(PosixFileSystemTest, ReplacementIsSeenOnlyOnceCommitted) {
+TEST_F(PosixDiskTest, ReplacementIsSeenOnlyOnceCommitted) {
   Put("news.txt", "last week");
   ::chmod((root_ / "news.txt").c_str(), 0640);
   auto file = files_->OpenReplacement(Name("NEWS.TXT"));
@@ -228,7 +228,7 @@ TEST_F(PosixFileSystemTest, ReplacementIsSeenOnlyOnceCommitted) {
 // Megabytes written in blocks, as a large bulletin is, with syncs under way
 // while it is written: the commit puts every byte in place; a dropped one
 // leaves nothing behind.
-TEST_F(PosixFileSystemTest, LargeReplacementIsCommittedWhole) {
+TEST_F(PosixDiskTest, LargeReplacementIsCommittedWhole) {
   std::string block(512, 'x');
   std::string all;
   for (int i = 0; i < 6 * 2048; ++i) {
@@ -253,7 +253,7 @@ TEST_F(PosixFileSystemTest, LargeReplacementIsCommittedWhole) {
 // A replacement finished (its channel closed) stays locked until it is
 // committed: another run takes an unlocked copy for one left by a killed run,
 // and would remove it.
-TEST_F(PosixFileSystemTest, AFinishedReplacementStaysLockedUntilItsCommit) {
+TEST_F(PosixDiskTest, AFinishedReplacementStaysLockedUntilItsCommit) {
   Put("news.txt", "last week");
   auto file = files_->OpenReplacement(Name("NEWS.TXT"));
   file->Truncate();
@@ -266,7 +266,7 @@ TEST_F(PosixFileSystemTest, AFinishedReplacementStaysLockedUntilItsCommit) {
 
 // The room set aside for what is held is not left to the committed file:
 // the disk holds no more of it than its bytes need, whatever it held ahead.
-TEST_F(PosixFileSystemTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
+TEST_F(PosixDiskTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
   constexpr std::size_t kSize = 100000;
   std::string block(500, 'x');
   auto file = files_->OpenReplacement(Name("NEWS.TXT"));
@@ -287,7 +287,7 @@ TEST_F(PosixFileSystemTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
 // written: the block that passes it is stored in part, at the same block with
 // or without room set aside before, whether the limit lies in the first run
 // of held bytes or further on.
-TEST_F(PosixFileSystemTest, ReplacementMeetsAFullDiskAtTheSameBlock) {
+TEST_F(PosixDiskTest, ReplacementMeetsAFullDiskAtTheSameBlock) {
   struct sigaction ignore = {};
   struct sigaction before = {};
   ignore.sa_handler = SIG_IGN;
@@ -319,7 +319,7 @@ TEST_F(PosixFileSystemTest, ReplacementMeetsAFullDiskAtTheSameBlock) {
   ::sigaction(SIGXFSZ, &before, nullptr);
 }
 
-TEST_F(PosixFileSystemTest, ReplacementDroppedLeavesTheNameAsItWas) {
+TEST_F(PosixDiskTest, ReplacementDroppedLeavesTheNameAsItWas) {
   Put("old.txt", "last week");
   for (const char* name : {"OLD.TXT", "NEW.TXT"}) {
     auto file = files_->OpenReplacement(Name(name));
@@ -331,7 +331,7 @@ TEST_F(PosixFileSystemTest, ReplacementDroppedLeavesTheNameAsItWas) {
 
 // A copy left by a run that was killed is replaced; a link to the bulletin
 // stays a link, and the file it leads to is replaced.
-TEST_F(PosixFileSystemTest, ReplacementTakesOverAStrayCopyAndFollowsALink) {
+TEST_F(PosixDiskTest, ReplacementTakesOverAStrayCopyAndFollowsALink) {
   fs::create_directory(root_ / "www");
   Put("www/bulletin.txt", "last week");
   Put("www/.bulletin.txt.tavlorix", "left by a killed run");
@@ -354,7 +354,7 @@ struct DanglingLinkCase {
   std::vector<std::pair<std::string, std::string>> links;  // where, what it holds
 };
 
-TEST_F(PosixFileSystemTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPointsTo) {
+TEST_F(PosixDiskTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPointsTo) {
   const std::string absolute = (root_ / "www/bulletin.txt").string();
   const DanglingLinkCase cases[] = {
       {"absolute", "NEWS.TXT", {{"NEWS.TXT", absolute}}},
@@ -372,7 +372,7 @@ TEST_F(PosixFileSystemTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPoin
     fs::create_directory(root_ / "www");
     fs::create_directory(root_ / "pub");
     for (const auto& [where, what] : c.links) fs::create_symlink(what, root_ / where);
-    files_ = std::make_unique<PosixFileSystem>();
+    files_ = std::make_unique<PosixDisk>();
     auto file = files_->OpenReplacement(Name(c.bulletin));
     EXPECT_EQ(file->HostPath(), absolute);
     EXPECT_EQ(file->Write("this week", 9), 9u);
@@ -389,7 +389,7 @@ TEST_F(PosixFileSystemTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPoin
 
 // A link into a folder that is not there is refused as a missing path, and
 // nothing is made anywhere.
-TEST_F(PosixFileSystemTest, ReplacementThroughALinkIntoNoFolderIsAMissingPath) {
+TEST_F(PosixDiskTest, ReplacementThroughALinkIntoNoFolderIsAMissingPath) {
   fs::create_symlink("www/bulletin.txt", root_ / "NEWS.TXT");
   EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("NEWS.TXT")); }), kPathNotFound);
   EXPECT_TRUE(fs::is_symlink(root_ / "NEWS.TXT"));
@@ -398,7 +398,7 @@ TEST_F(PosixFileSystemTest, ReplacementThroughALinkIntoNoFolderIsAMissingPath) {
 
 // The web server that reads the bulletin through its group keeps it: the
 // replacement gets the old file's owner and group, and its mode.
-TEST_F(PosixFileSystemTest, ReplacementKeepsTheOwnerAndGroupOfTheFileItReplaces) {
+TEST_F(PosixDiskTest, ReplacementKeepsTheOwnerAndGroupOfTheFileItReplaces) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kNogroup = 65534;
@@ -421,7 +421,7 @@ TEST_F(PosixFileSystemTest, ReplacementKeepsTheOwnerAndGroupOfTheFileItReplaces)
 // is written in place, the new bytes staged until the commit copies them
 // over it: a shorter one leaves nothing of the old behind, and one dropped
 // leaves it as it was.
-TEST_F(PosixFileSystemTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+TEST_F(PosixDiskTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "root makes files in any directory";
   fs::create_directory(root_ / "pub");
   Put("pub/news.txt", "last week's bulletin");
@@ -441,7 +441,7 @@ TEST_F(PosixFileSystemTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenIn
             kPathFileAccessError);
 }
 
-TEST_F(PosixFileSystemTest, ChannelsOfThisProcessShareAFile) {
+TEST_F(PosixDiskTest, ChannelsOfThisProcessShareAFile) {
   Put("block.dat", "lines");
   auto output = files_->OpenOutput(Name("BLOCK.DAT"));
   auto input = files_->OpenInput(Name("BLOCK.DAT"));
@@ -450,7 +450,7 @@ TEST_F(PosixFileSystemTest, ChannelsOfThisProcessShareAFile) {
   EXPECT_NE(files_->OpenOutput(Name("BLOCK.DAT")), nullptr);
 }
 
-TEST_F(PosixFileSystemTest, MatchGivesNormalFilesInNameOrder) {
+TEST_F(PosixDiskTest, MatchGivesNormalFilesInNameOrder) {
   for (const char* name : {"ticarea.txt", "TICAREA.DAT", "ticarea", "ticareas.dat", "other.dat"}) {
     Put(name, "");
   }
@@ -464,7 +464,7 @@ TEST_F(PosixFileSystemTest, MatchGivesNormalFilesInNameOrder) {
   EXPECT_TRUE(files_->Match(Name("NONE.*")).empty());
 }
 
-TEST_F(PosixFileSystemTest, DeleteRemovesAndForgets) {
+TEST_F(PosixDiskTest, DeleteRemovesAndForgets) {
   Put("ticarea.dat", "x");
   EXPECT_EQ(ReadAll("TICAREA.DAT"), "x");
   files_->Delete(Name("TICAREA.DAT"));
@@ -480,7 +480,7 @@ TEST_F(PosixFileSystemTest, DeleteRemovesAndForgets) {
 // no name left to them, and the room the replacement set aside past its
 // end, to be cut off. An empty file deleted and a replacement dropped give it
 // nothing.
-TEST_F(PosixFileSystemTest, TheFreerGetsWhatGivesRoomBack) {
+TEST_F(PosixDiskTest, TheFreerGetsWhatGivesRoomBack) {
   struct Freed {
     nlink_t links;
     off_t size;
@@ -492,7 +492,7 @@ TEST_F(PosixFileSystemTest, TheFreerGetsWhatGivesRoomBack) {
     struct stat st;
     ASSERT_EQ(::fstat(fd, &st), 0);
     freed.push_back({st.st_nlink, st.st_size, length});
-    PosixFileSystem::GiveBack(fd, length);
+    PosixDisk::GiveBack(fd, length);
   });
   Put("ticarea.dat", "lines");
   Put("ticinfo.dat", "");
@@ -513,7 +513,7 @@ TEST_F(PosixFileSystemTest, TheFreerGetsWhatGivesRoomBack) {
   files_->SetFreer(nullptr);
 }
 
-TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {
+TEST_F(PosixDiskTest, ListGivesEntriesInNameOrder) {
   Put("b.dat", "12345");
   Put("a b.txt", "");
   Put("longer name.txt", "");
@@ -533,7 +533,7 @@ TEST_F(PosixFileSystemTest, ListGivesEntriesInNameOrder) {
 // before "aab"), two long names share their first eight bytes, and the
 // sizes and dates are asked for in jobs that may run in any order and on
 // any thread: every entry still shows its own size, the second listing too.
-TEST_F(PosixFileSystemTest, ListShowsEveryEntryWithItsOwnSize) {
+TEST_F(PosixDiskTest, ListShowsEveryEntryWithItsOwnSize) {
   const std::vector<std::pair<std::string, std::string>> listed = {
       {"aab", "AAB"},
       {"ab-x", "AB-X"},
@@ -560,7 +560,7 @@ TEST_F(PosixFileSystemTest, ListShowsEveryEntryWithItsOwnSize) {
   }
 }
 
-TEST_F(PosixFileSystemTest, NamesKeepTheirMeaningUntilANameIsMissing) {
+TEST_F(PosixDiskTest, NamesKeepTheirMeaningUntilANameIsMissing) {
   fs::create_directory(root_ / "in");
   Put("in/longname_b.txt", "b");
   EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "b");
@@ -576,7 +576,7 @@ TEST_F(PosixFileSystemTest, NamesKeepTheirMeaningUntilANameIsMissing) {
   EXPECT_EQ(ReadAll("IN\\LONGNA~2.TXT"), "b");
 }
 
-TEST_F(PosixFileSystemTest, DirectoryPutInThePlaceOfAnotherIsReachedOnceItsParentIsReadAgain) {
+TEST_F(PosixDiskTest, DirectoryPutInThePlaceOfAnotherIsReachedOnceItsParentIsReadAgain) {
   fs::create_directories(root_ / "in" / "sub");
   Put("in/sub/a.tic", "a");
   EXPECT_EQ(ReadAll("IN\\SUB\\A.TIC"), "a");
@@ -593,7 +593,7 @@ TEST_F(PosixFileSystemTest, DirectoryPutInThePlaceOfAnotherIsReachedOnceItsParen
 // What would refuse a write is found without writing: the owner write bit
 // makes a file read-only also for root; a name that is not there is asked of
 // its directory, which root may always write.
-TEST_F(PosixFileSystemTest, ProbeWriteFindsWhatWouldRefuseAWrite) {
+TEST_F(PosixDiskTest, ProbeWriteFindsWhatWouldRefuseAWrite) {
   Put("pub/news.txt", "bulletin");
   Put("pub/old.txt", "read-only");
   ::chmod((root_ / "pub/old.txt").c_str(), 0444);
@@ -623,7 +623,7 @@ TEST_F(PosixFileSystemTest, ProbeWriteFindsWhatWouldRefuseAWrite) {
 
 // A long host name is seen under its alias; a name DOS takes as it is, or
 // one that is not there, has none to offer.
-TEST_F(PosixFileSystemTest, SeenAsGivesTheAliasOfALongHostName) {
+TEST_F(PosixDiskTest, SeenAsGivesTheAliasOfALongHostName) {
   Put("blocks/SnoopyUtilities.blk", "x");
   Put("blocks/games.blk", "x");
   FullName blocks = Name("BLOCKS");
