@@ -2,61 +2,66 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace tavlorix {
 
+BackgroundSync::BackgroundSync(int fd, Scheduler schedule)
+    : schedule_(std::move(schedule)), state_(std::make_shared<State>(fd)) {}
+
 void BackgroundSync::Request() {
+  State& state = *state_;
   {
-    MutexLock lock(&mutex_);
-    if (stopping_) return;
-    requested_ = true;
+    MutexLock lock(&state.mutex);
+    if (state.stopping) return;
+    state.requested = true;
+    if (state.queued || state.syncing) return;
+    state.queued = true;
   }
-  if (thread_.joinable()) {
-    wake_.Signal();
-    return;
-  }
-  // Without the thread the final sync does it all.
-  thread_.Start([this] { Work(); });
+  if (schedule_ && schedule_([shared = state_] { Serve(*shared); })) return;
+  MutexLock lock(&state.mutex);
+  state.queued = false;
+  state.requested = false;
+  state.refused = true;
+  state.idle.SignalAll();
 }
 
 void BackgroundSync::Stop() {
-  {
-    MutexLock lock(&mutex_);
-    stopping_ = true;
-  }
-  wake_.Signal();
-  thread_.Join();
+  State& state = *state_;
+  MutexLock lock(&state.mutex);
+  state.stopping = true;
+  while (state.syncing) state.idle.Wait(&state.mutex);
 }
 
 bool BackgroundSync::Finish() {
-  if (!thread_.joinable()) return false;
-  {
-    MutexLock lock(&mutex_);
-    while (requested_ || syncing_) idle_.Wait(&mutex_);
+  State& state = *state_;
+  MutexLock lock(&state.mutex);
+  while (!state.stopping && (state.requested || state.queued || state.syncing)) {
+    state.idle.Wait(&state.mutex);
   }
-  Stop();
-  return true;
+  state.stopping = true;
+  return state.taken && !state.refused;
 }
 
 int BackgroundSync::syncs() {
-  MutexLock lock(&mutex_);
-  return syncs_;
+  MutexLock lock(&state_->mutex);
+  return state_->syncs;
 }
 
-// A failed sync is not reported: the final sync meets the same trouble.
-void BackgroundSync::Work() {
-  MutexLock lock(&mutex_);
-  for (;;) {
-    while (!requested_ && !stopping_) wake_.Wait(&mutex_);
-    if (stopping_) return;
-    requested_ = false;
-    syncing_ = true;
+void BackgroundSync::Serve(State& state) {
+  MutexLock lock(&state.mutex);
+  state.queued = false;
+  state.taken = true;
+  while (state.requested && !state.stopping) {
+    state.requested = false;
+    state.syncing = true;
     lock.Unlock();
-    ::fdatasync(fd_);
+    ::fdatasync(state.fd);
     lock.Lock();
-    syncing_ = false;
-    ++syncs_;
-    if (!requested_) idle_.SignalAll();
+    state.syncing = false;
+    ++state.syncs;
   }
+  state.idle.SignalAll();
 }
 
 }  // namespace tavlorix

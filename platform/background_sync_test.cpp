@@ -1,88 +1,108 @@
 #include "platform/background_sync.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <string>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "testing/scratch_directory.h"
 
 namespace tavlorix {
 namespace {
 
-// The threads of this process.
-int Threads() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/task");
-  while (struct dirent* entry = readdir(dir)) count += entry->d_name[0] != '.' ? 1 : 0;
-  closedir(dir);
-  return count;
-}
-
 class BackgroundSyncTest : public testing::Test {
  protected:
   void SetUp() override {
-    // A thread started and ended first, so that whatever the runtime starts
-    // along with the first one (a sanitizer's own) is counted from the start.
-    std::thread([] {}).join();
     fd_ = ::open((dir_.path() / "F").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd_, 0);
   }
   void TearDown() override { ::close(fd_); }
 
+  // A worker that takes the jobs and runs them when the test says.
+  BackgroundSync::Scheduler Queue() {
+    return [this](std::function<void()> job) {
+      jobs_.push_back(std::move(job));
+      return true;
+    };
+  }
+  void RunJobs() {
+    std::vector<std::function<void()>> jobs;
+    jobs.swap(jobs_);
+    for (const auto& job : jobs) job();
+  }
+
   ScratchDirectory dir_;
   int fd_ = -1;
+  std::vector<std::function<void()>> jobs_;
 };
 
-TEST_F(BackgroundSyncTest, NoRequestStartsNoThread) {
-  int before = Threads();
-  {
-    BackgroundSync sync(fd_);
-    EXPECT_EQ(Threads(), before);
-    sync.Stop();
-  }
-  EXPECT_EQ(Threads(), before);
-}
-
-// A request is served while the writer goes on; Stop leaves no thread.
-TEST_F(BackgroundSyncTest, ARequestIsServedAndStopEndsTheThread) {
-  int before = Threads();
-  BackgroundSync sync(fd_);
-  ASSERT_EQ(::write(fd_, "data", 4), 4);
-  sync.Request();
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (sync.syncs() == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(sync.syncs(), 1);
-  EXPECT_EQ(Threads(), before + 1);
-  sync.Stop();
-  EXPECT_EQ(Threads(), before);
-  sync.Request();  // after Stop: nothing more
-  EXPECT_EQ(Threads(), before);
-  EXPECT_EQ(sync.syncs(), 1);
-}
-
-// Finish makes every sync asked for before it ends the thread; without a
-// thread there is none to make them, and the caller is told so.
-TEST_F(BackgroundSyncTest, FinishMakesTheSyncsAskedForFirst) {
-  int before = Threads();
-  {
-    BackgroundSync idle(fd_);
-    EXPECT_FALSE(idle.Finish());
-  }
-  BackgroundSync sync(fd_);
+// Requests that come while one waits for the worker are served by it.
+TEST_F(BackgroundSyncTest, RequestsWaitingForTheWorkerAreServedByOneSync) {
+  BackgroundSync sync(fd_, Queue());
   for (int request = 0; request < 3; ++request) {
     ASSERT_EQ(::write(fd_, "data", 4), 4);
     sync.Request();
   }
+  EXPECT_EQ(jobs_.size(), 1u);
+  EXPECT_EQ(sync.syncs(), 0);
+  RunJobs();
+  EXPECT_EQ(sync.syncs(), 1);
+  sync.Request();
+  ASSERT_EQ(jobs_.size(), 1u);
+  RunJobs();
+  EXPECT_EQ(sync.syncs(), 2);
+}
+
+// A job that a worker takes after Stop, or after the BackgroundSync is gone,
+// syncs nothing; a request after Stop asks the worker for nothing.
+TEST_F(BackgroundSyncTest, NothingIsSyncedAfterStop) {
+  {
+    BackgroundSync sync(fd_, Queue());
+    sync.Request();
+    sync.Stop();
+    sync.Request();
+    EXPECT_EQ(jobs_.size(), 1u);
+    RunJobs();
+    EXPECT_EQ(sync.syncs(), 0);
+    sync.Request();
+    EXPECT_TRUE(jobs_.empty());
+  }
+  {
+    BackgroundSync sync(fd_, Queue());
+    sync.Request();
+  }
+  RunJobs();  // the shared state outlives the BackgroundSync
+}
+
+// Finish waits for the syncs asked for; where no worker took the requests,
+// or none would, the caller is told to sync itself.
+TEST_F(BackgroundSyncTest, FinishWaitsForTheWorkerOrSaysThereIsNone) {
+  {
+    BackgroundSync idle(fd_, Queue());
+    EXPECT_FALSE(idle.Finish());
+  }
+  for (const BackgroundSync::Scheduler& none :
+       {BackgroundSync::Scheduler(),
+        BackgroundSync::Scheduler([](std::function<void()>) { return false; })}) {
+    BackgroundSync sync(fd_, none);
+    sync.Request();
+    EXPECT_FALSE(sync.Finish());
+    EXPECT_EQ(sync.syncs(), 0);
+  }
+  BackgroundSync sync(fd_, Queue());
+  ASSERT_EQ(::write(fd_, "data", 4), 4);
+  sync.Request();
+  std::thread worker([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    RunJobs();
+  });
   EXPECT_TRUE(sync.Finish());
-  EXPECT_GE(sync.syncs(), 1);
-  EXPECT_EQ(Threads(), before);
+  EXPECT_EQ(sync.syncs(), 1);
+  worker.join();
 }
 
 }  // namespace

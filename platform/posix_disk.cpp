@@ -297,7 +297,8 @@ std::unique_ptr<HostFile> PosixDisk::OpenReplacement(const FullName& name) {
   std::optional<std::string> link;
   if (!existing) link = DanglingLink(dir, name.components.back());
   if (link) target = FollowLink(*link);
-  std::unique_ptr<ReplacementFile> replacement = ReplacementFile::Make(target, &existing, freer_);
+  std::unique_ptr<ReplacementFile> replacement =
+      ReplacementFile::Make(target, &existing, freer_, schedule_);
   int error = errno;
   cache_.Forget(dir);
   if (replacement != nullptr) return replacement;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/background_sync.h"
 #include "platform/directory_cache.h"
 #include "platform/file_system.h"
 #include "platform/host_error.h"
@@ -47,6 +48,10 @@ class PosixDisk : public FileSystem {
   // it can no longer be called.
   using Freer = std::function<void(int fd, off_t length)>;
   void SetFreer(Freer freer) { freer_ = std::move(freer); }
+  // Runs the background syncs of replacements on another thread; without
+  // it a replacement is synced whole at its commit. A replacement made while
+  // one is set must be gone before it can no longer be called.
+  void SetScheduler(BackgroundSync::Scheduler schedule) { schedule_ = std::move(schedule); }
   // Cuts the file of fd to length (unless length is -1), which gives back
   // the room past that, and closes fd. Raises nothing.
   static void GiveBack(int fd, off_t length);
@@ -154,6 +159,7 @@ class PosixDisk : public FileSystem {
   std::vector<DirEntry> ListTable(const DirectoryTable& table, const ForEach& for_each);
 
   Freer freer_;
+  BackgroundSync::Scheduler schedule_;
   DirectoryCache cache_;
   Working working_;
   bool working_known_ = false;

@@ -13,10 +13,12 @@
 // process gives kPermissionDenied (see LockOpenFile in posix_host_file.h).
 //
 // With the read-ahead, the slow host calls of the inputs a hint expects, of
-// a listing and of the room given back to the disk are made on threads of
-// the file system's own, on the CPUs the process may use, while the run goes
-// on; every result is what the caller's own call would have given. Without
-// it, or with one CPU, every host call is made on the caller's thread.
+// a listing, of the room given back to the disk and of the bulletin's syncs
+// while it is written are made on one pool of threads of the file system's
+// own, on the CPUs the process may use, while the run goes on; every result
+// is what the caller's own call would have given. Without it, or with one
+// CPU, every host call is made on the caller's thread, and a replacement is
+// synced whole at its commit.
 #ifndef TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 

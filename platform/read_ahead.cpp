@@ -88,6 +88,7 @@ ReadAhead::ReadAhead(PosixDisk& inner, unsigned threads, std::size_t work_per_th
   if (max_threads_ == 0) return;
   StartFor(work_per_thread_);
   inner_.SetFreer([this](int fd, off_t length) { Free(fd, length); });
+  inner_.SetScheduler([this](std::function<void()> job) { return Schedule(std::move(job)); });
 }
 
 // The workers start with every signal blocked, so that a key's signal still
@@ -163,6 +164,7 @@ void ReadAhead::GrowDescriptorTable() {
 
 ReadAhead::~ReadAhead() {
   inner_.SetFreer(nullptr);
+  inner_.SetScheduler(nullptr);
   std::vector<Thread> threads;
   {
     MutexLock lock(&mutex_);
@@ -173,6 +175,7 @@ ReadAhead::~ReadAhead() {
   work_.SignalAll();
   for (Thread& thread : threads) thread.Join();
   for (const auto& [fd, length] : freeing_) PosixDisk::GiveBack(fd, length);
+  for (const std::function<void()>& job : jobs_) job();
 }
 
 // The CPUs the process may run on, not the machine's: a run held to one
@@ -500,6 +503,28 @@ void ReadAhead::Free(int fd, off_t length) {
   work_.Signal();
 }
 
+// A sync waits for the disk as long as a freeing of room; a worker takes it
+// before the next batch job or slot.
+bool ReadAhead::Schedule(std::function<void()> job) {
+  {
+    MutexLock lock(&mutex_);
+    if (started_ == 0 || stopping_) return false;
+    jobs_.push_back(std::move(job));
+  }
+  work_.Signal();
+  return true;
+}
+
+bool ReadAhead::RunJob() {
+  if (jobs_.empty()) return false;
+  std::function<void()> job = std::move(jobs_.front());
+  jobs_.erase(jobs_.begin());
+  mutex_.Unlock();
+  job();
+  mutex_.Lock();
+  return true;
+}
+
 std::vector<DirEntry> ReadAhead::List(const FullName& directory) {
   return inner_.List(directory,
                      [this](std::size_t count, const std::function<void(std::size_t)>& job) {
@@ -522,13 +547,13 @@ void ReadAhead::Work() {
   MutexLock lock(&mutex_);
   for (;;) {
     ++idle_;
-    while (!stopping_ && closing_.empty() && freeing_.empty() &&
+    while (!stopping_ && closing_.empty() && freeing_.empty() && jobs_.empty() &&
            (batch_ == nullptr || batch_next_ >= batch_count_) && !CanStart()) {
       work_.Wait(&mutex_);
     }
     --idle_;
     if (stopping_) return;
-    if (CloseSome() || FreeSome() || TakeBatchJob()) continue;
+    if (CloseSome() || FreeSome() || RunJob() || TakeBatchJob()) continue;
     FetchSome();
   }
 }

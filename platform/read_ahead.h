@@ -25,12 +25,14 @@
 // hint left open is closed by the workers once the run has opened all its
 // names or given a new hint, and at once by an empty ExpectInput, which
 // leaves nothing open. The workers also close what gives a file's room back
-// to the disk (PosixDisk::SetFreer). A job of a batch that raises is
-// caught where it runs, no more of the batch is begun, and the failure is
-// raised to the caller once every job begun has ended. All but the workers'
-// calls come from one thread, the run's. Destruction also stops and joins
-// the workers; every file handed over must be closed before it. Without
-// workers the layer passes everything on.
+// to the disk (PosixDisk::SetFreer) and make the background syncs of
+// replacements (PosixDisk::SetScheduler): the file system has this one pool
+// of threads. A job of a batch that raises is caught where it runs, no more
+// of the batch is begun, and the failure is raised to the caller once every
+// job begun has ended. All but the workers' calls come from one thread, the
+// run's. Destruction also stops and joins the workers; every file handed
+// over must be closed before it. Without workers the layer passes
+// everything on.
 #ifndef TAVLORIX_PLATFORM_READ_AHEAD_H_
 #define TAVLORIX_PLATFORM_READ_AHEAD_H_
 
@@ -185,6 +187,9 @@ class ReadAhead : public FileSystem {
   // The POSIX layer's freer: the workers give the room back.
   void Free(int fd, off_t length);
   bool FreeSome() REQUIRES(mutex_);
+  // The POSIX layer's scheduler of background syncs.
+  bool Schedule(std::function<void()> job);
+  bool RunJob() REQUIRES(mutex_);
   // Stops beginning slots, waits for those begun and closes all that is
   // held: at once when now, else on the workers while the run goes on.
   void DropAll(bool now) REQUIRES(mutex_);
@@ -256,6 +261,7 @@ class ReadAhead : public FileSystem {
   std::size_t closers_ GUARDED_BY(mutex_) = 0;   // workers closing some
   // For the workers to give back (PosixDisk::GiveBack).
   std::vector<std::pair<int, off_t>> freeing_ GUARDED_BY(mutex_);
+  std::vector<std::function<void()>> jobs_ GUARDED_BY(mutex_);  // in the order scheduled
 
   // The batch of List or RunInParallel: job over ranges below batch_count_.
   const RangeJob* batch_ GUARDED_BY(mutex_) = nullptr;

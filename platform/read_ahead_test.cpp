@@ -716,5 +716,25 @@ TEST_F(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
   EXPECT_LE(ReadAhead::ThreadsForThisMachine(), ReadAhead::kMaxThreads);
 }
 
+// A bulletin of megabytes, synced on the workers while it is written: the
+// commit waits for those syncs and puts every byte in place, and the workers
+// end with the layer.
+TEST_F(ReadAheadTest, AReplacementIsSyncedOnTheWorkersAndCommittedWhole) {
+  std::string all;
+  for (int i = 0; i < 6 * 2048; ++i) all += std::string(512, static_cast<char>('a' + i % 26));
+  Put("NEWS.TXT", "last week");
+  {
+    ReadAhead ahead(posix_, 2);
+    auto file = ahead.OpenReplacement(Name("NEWS.TXT"));
+    file->Truncate();
+    for (std::size_t at = 0; at < all.size(); at += 512) {
+      ASSERT_EQ(file->Write(all.data() + at, 512), 512u);
+    }
+    file->Finished();
+    file->Commit();
+  }
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), all);
+}
+
 }  // namespace
 }  // namespace tavlorix

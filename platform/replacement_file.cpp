@@ -138,7 +138,8 @@ void ReplacementFile::Truncate() {
 
 std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target,
                                                        std::unique_ptr<PosixHostFile>* existing,
-                                                       PosixDisk::Freer freer) {
+                                                       PosixDisk::Freer freer,
+                                                       BackgroundSync::Scheduler schedule) {
   std::string temporary = TemporaryPath(target);
   if (LockedElsewhere(temporary)) RaiseHost(kPermissionDenied, target, EAGAIN);
   ::unlink(temporary.c_str());  // left by a run that was killed
@@ -152,7 +153,7 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
     kept = {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   }
   return std::make_unique<ReplacementFile>(fd, target, std::move(temporary), std::move(*existing),
-                                           kept, std::move(freer));
+                                           kept, std::move(freer), std::move(schedule));
 }
 
 // Room set aside and not used is cut off again.

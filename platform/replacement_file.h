@@ -32,13 +32,15 @@ class ReplacementFile : public PosixHostFile {
   };
 
   ReplacementFile(int fd, std::string target, std::string temporary,
-                  std::unique_ptr<PosixHostFile> existing, const Kept& kept, PosixDisk::Freer freer)
+                  std::unique_ptr<PosixHostFile> existing, const Kept& kept, PosixDisk::Freer freer,
+                  BackgroundSync::Scheduler schedule)
       : PosixHostFile(fd, target),
         target_(std::move(target)),
         temporary_(std::move(temporary)),
         existing_(std::move(existing)),
         kept_(kept),
-        freer_(std::move(freer)) {}
+        freer_(std::move(freer)),
+        sync_(fd, std::move(schedule)) {}
   // The file replaced gives its room back to the disk as its last
   // descriptor closes, which the freer does while the run goes on.
   ~ReplacementFile() override {
@@ -60,7 +62,8 @@ class ReplacementFile : public PosixHostFile {
   // caller's.
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,
                                                std::unique_ptr<PosixHostFile>* existing,
-                                               PosixDisk::Freer freer);
+                                               PosixDisk::Freer freer,
+                                               BackgroundSync::Scheduler schedule);
   void Commit() override;
 
  private:
@@ -107,7 +110,7 @@ class ReplacementFile : public PosixHostFile {
   static constexpr std::size_t kSyncRun = std::size_t{1} << 20;
   std::size_t unsynced_ = 0;
   std::size_t sync_after_ = kHeldRun;
-  BackgroundSync sync_{fd()};
+  BackgroundSync sync_;
 };
 
 // The file a name's entry leads to: a link is followed, and the links it

@@ -20,4 +20,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLORIX_TSAN=ON >/de
 cmake --build "$build" -j "$jobs" --target tavlorix platform_tests end_to_end_tests
 cd "$build"
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --output-on-failure -j "$jobs" \
-	-R '^(ReadAheadTest|BackgroundSyncTest|PosixDiskTest\.LargeReplacement|Cases/ChangedAfterListingTest|ChangedInboundTest|RunTest|SignalsTest)'
+	-R '^(ReadAheadTest|BackgroundSyncTest|Cases/ChangedAfterListingTest|ChangedInboundTest|RunTest|SignalsTest)'
