@@ -24,6 +24,7 @@ void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
     named_.resize(count);
     full_.resize(count);
     for (std::size_t i = 0; i < count; ++i) named_[i].name = std::move(names[i]);
+    std::vector<std::string>().swap(names);  // its room is not held while the names resolve
     std::string current = fs.CurrentDirectory();
     std::atomic<bool> out_of_memory{false};
     // A name that does not resolve keeps an empty text.
@@ -50,10 +51,11 @@ void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
   }
 }
 
+// The room of a long hint is given back, not kept for a shorter one.
 void ExpectedNames::Clear() {
-  named_.clear();
-  full_.clear();
-  index_.clear();
+  std::vector<Named>().swap(named_);
+  std::vector<FullName>().swap(full_);
+  std::vector<std::uint32_t>().swap(index_);
 }
 
 bool ExpectedNames::Take(std::string_view name, FullName* full, std::string* text) {
