@@ -112,8 +112,8 @@ class FileSystem {
   // Whether the name is an existing directory.
   virtual bool IsDirectory(const FullName& name) = 0;
 
-  // What would refuse a run's open of name for output (by the rules of
-  // OpenOutput) when name is an existing entry, or the making of name in its
+  // What would refuse a run's open of name for output (as OpenOutput
+  // decides it) when name is an existing entry, or the making of name in its
   // directory when it is not; for a directory, the making and deleting of
   // files in it. kNone also where the way to name does not lead anywhere
   // (the open tells). Writes nothing; raises nothing.

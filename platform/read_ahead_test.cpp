@@ -204,8 +204,8 @@ TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
 }
 
 // A file changed after a worker opened it gives what the run's own open
-// gives now: the read-ahead never answers for an entry that is no longer
-// there or is another file.
+// gives now: the read-ahead never answers for an entry that has gone
+// or become another file.
 TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNow) {
   struct Case {
     const char* name;

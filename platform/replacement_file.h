@@ -77,7 +77,8 @@ class ReplacementFile : public PosixHostFile {
   bool Reserve(std::uint64_t end);
   // Writes what is held; room not used that made the file longer is cut off.
   void Complete();
-  // Hands the room set aside past the end and not used to the freer.
+  // Hands to the freer the room set aside past the end that the file left
+  // unused.
   void GiveBackRoom();
   // Gives the file the owner, group and permission bits of the one it
   // replaces, as far as the host lets this process.
