@@ -12,8 +12,8 @@
 #include "stages/startup.h"
 #include "testing/case_name.h"
 #include "testing/error_of.h"
-#include "testing/failing_file_system.h"
 #include "testing/host_tools.h"
+#include "testing/refused_run.h"
 #include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
 #include "testing/testing_host.h"
@@ -458,12 +458,6 @@ TEST_F(DriverTest, ConfigurationAsADirectoryIsAnAccessError) {
   EXPECT_EQ(out(), "\r\nPath/File access error in module TAVLORIX at address 0002:0001\r\n");
 }
 
-}  // namespace
-}  // namespace tavlorix
-
-namespace tavlorix {
-namespace {
-
 // --keep-going and the one recovery: a block file too long is skipped, then
 // a lock on a later block file sends the run back to the sort. The pass after
 // it skips the same block again, said once, and the bulletin is the one
@@ -477,25 +471,18 @@ TEST(KeepGoingTest, RecoveredRunSkipsTheBlockAgainAndSaysItOnce) {
   dir.Write("ONE.BLK", "one\r\n" + std::string(40000, 'x') + "\r\n");
   dir.Write("TWO.BLK", "two\r\n");
   dir.Write("QLEPHEAD.DAT", "Head\r\n");
-  PosixFileSystem disk;
-  FailingFileSystem fs(disk);
-  TestingHost host(fs);
-  tavlorix::Run run(host);
+  RefusedRun refused;
+  refused.RefuseOpenOnce({0x0006, 13}, "AREA TWO", kPermissionDenied);
+  tavlorix::Run& run = refused.run;
   run.keep_going = true;
-  bool refused = false;
-  host.scripted_keyboard().on_check = [&] {
-    if (run.place == Place{0x0006, 13} && run.item == "AREA TWO" && !refused) {
-      fs.RefuseOpen(kPermissionDenied);
-      refused = true;
-    }
-  };
   ASSERT_EQ(RunProgram(run), kExitSkipped);
   EXPECT_TRUE(run.recovered);
   EXPECT_EQ(dir.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nTWO FILES\r\nTWO\r\n");
-  EXPECT_EQ(host.stderr_bytes, "tavlorix: warning: copying the block file of AREA ONE: ONE.BLK (" +
-                                   (dir.path() / "ONE.BLK").string() +
-                                   "), line 2: the line runs past 32766 bytes; skipped, its "
-                                   "heading kept\n");
+  EXPECT_EQ(refused.host.stderr_bytes,
+            "tavlorix: warning: copying the block file of AREA ONE: ONE.BLK (" +
+                (dir.path() / "ONE.BLK").string() +
+                "), line 2: the line runs past 32766 bytes; skipped, its "
+                "heading kept\n");
 }
 
 }  // namespace

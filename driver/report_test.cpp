@@ -3,8 +3,7 @@
 
 #include "driver/driver.h"
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
-#include "testing/failing_file_system.h"
+#include "testing/refused_run.h"
 #include "testing/scratch_directory.h"
 #include "testing/testing_host.h"
 
@@ -25,18 +24,9 @@ TEST(RunReportTest, RecoveredRunCountsItsLastPass) {
   dir.Write("TWO.BLK", "two\r\n");
   dir.Write("QLEPHEAD.DAT", "Head\r\n");
   dir.Write("ONE.BLK", "one\r\n");
-  PosixFileSystem disk;
-  FailingFileSystem fs(disk);
-  TestingHost host(fs);
-  tavlorix::Run run(host);
-  const Place open_block{0x0006, 13};
-  bool refused = false;
-  host.scripted_keyboard().on_check = [&] {
-    if (run.place == open_block && run.item == "AREA TWO" && !refused) {
-      fs.RefuseOpen(kFileNotFound);
-      refused = true;
-    }
-  };
+  RefusedRun refused;
+  refused.RefuseOpenOnce({0x0006, 13}, "AREA TWO", kFileNotFound);
+  tavlorix::Run& run = refused.run;
   ASSERT_EQ(RunProgram(run), kExitNormal);
   ASSERT_TRUE(run.recovered);
   EXPECT_EQ(dir.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\nTWO FILES\r\nTWO\r\n");

@@ -10,7 +10,7 @@
 #include "platform/posix_file_system.h"
 #include "stages/entry_lines.h"
 #include "testing/case_name.h"
-#include "testing/failing_file_system.h"
+#include "testing/refused_run.h"
 #include "testing/scratch_directory.h"
 #include "testing/testing_host.h"
 
@@ -202,19 +202,10 @@ TEST_F(FileEntriesTest, EveryAreaHasItsEntriesAndItsTotal) {
 TEST_F(FileEntriesTest, RecoveredRunWritesEveryEntryOnce) {
   dir_.Write("IN/A.TIC", "Area one\r\nFile A.ZIP\r\nSize 1\r\n");
   dir_.Write("IN/B.TIC", "Area two\r\nFile B.ZIP\r\nSize 2\r\n");
-  PosixFileSystem disk;
-  FailingFileSystem fs(disk);
-  TestingHost host(fs);
-  tavlorix::Run run(host);
+  RefusedRun refused;
+  refused.RefuseOpenOnce({0x0006, 13}, "AREA TWO", kFileNotFound);
+  tavlorix::Run& run = refused.run;
   run.list_files = true;
-  const Place open_block{0x0006, 13};
-  bool refused = false;
-  host.scripted_keyboard().on_check = [&] {
-    if (run.place == open_block && run.item == "AREA TWO" && !refused) {
-      fs.RefuseOpen(kFileNotFound);
-      refused = true;
-    }
-  };
   ASSERT_EQ(RunProgram(run), kExitNormal);
   ASSERT_TRUE(run.recovered);
   EXPECT_EQ(dir_.Read("NEWS.TXT"),
