@@ -3,11 +3,14 @@
 #ifndef TAVLORIX_RUN_FILE_LIST_H_
 #define TAVLORIX_RUN_FILE_LIST_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,30 +18,79 @@ namespace tavlorix {
 
 // One announced file, as the bulletin shows it: every text upper-cased.
 struct FileEntry {
-  std::string area;  // the area item its TIC file's area line reads back as
-  std::string key;   // the File name, which tells two arrivals of one file
-  std::string name;  // the long name where the TIC file gives one, else key
+  std::string_view area;  // the area item its TIC file's area line reads back as
+  std::string_view key;   // the File name, which tells two arrivals of one file
+  std::string_view name;  // the long name where the TIC file gives one, else key
   std::optional<std::uint64_t> size;
-  std::vector<std::string> description;
+  std::string_view description;  // its lines, each ended by '\n'
 };
 
 class FileList {
  public:
-  // An entry of a TIC file later in the listing than every one added so far.
-  void Add(FileEntry entry) { entries_.push_back(std::move(entry)); }
+  FileList() = default;
+  FileList(const FileList&) = delete;
+  FileList& operator=(const FileList&) = delete;
+
+  // An entry of a TIC file later in the listing than every one added so far,
+  // and lines, its lines in the bulletin, each ended by '\n'. Its texts are
+  // copied; its description is not kept.
+  void Add(const FileEntry& entry, std::string_view lines);
+  // Nothing added: the listing is scanned anew.
+  void Clear();
+  // Room for entries of that many TIC files.
+  void Reserve(std::size_t entries) { entries_.reserve(entries); }
   // Keeps of the entries of one area and key the one added last, as a
-  // second arrival replaces the file, and puts them in the order they are
-  // written: the entries of an area together, by name. Nothing is added
-  // after.
+  // second arrival replaces the file, and puts the lines of each area's
+  // entries together, by name. Nothing is added after.
   void Sort();
-  // The entries of an area item, by name; valid until the list changes.
+
+  // The entries of one area item.
+  struct Area {
+    std::string_view lines;  // of every entry, by name; each ended by '\n'
+    std::size_t files = 0;
+    std::uint64_t bytes = 0;  // of the sizes known
+  };
   // None before Sort.
-  std::span<const FileEntry> Of(std::string_view area) const;
+  Area Of(std::string_view area) const;
+  // The entries added.
   std::size_t size() const { return entries_.size(); }
 
  private:
-  std::vector<FileEntry> entries_;
-  std::vector<std::uint64_t> hashes_;  // of each entry's area, once sorted
+  struct Kept {
+    std::string_view area;
+    std::string_view key;
+    std::string_view name;
+    std::uint64_t size;
+    std::string_view lines;
+  };
+
+  // A copy of text that stays where it is while the list lives: tens of
+  // thousands of entries take a few blocks, not a heap block each.
+  std::string_view Keep(std::string_view text);
+
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;  // the free end of the last block
+  std::size_t free_bytes_ = 0;
+  std::vector<Kept> entries_;
+  // Once sorted: the lines of the entries kept, those of each area together
+  // and in the order they are written, so that writing an area reads one
+  // run of bytes.
+  std::string lines_;
+  struct Place {
+    std::size_t first = 0;
+    std::size_t size = 0;
+    std::size_t files = 0;
+    std::uint64_t bytes = 0;
+  };
+  // Found by a view of the area, without a copy of it.
+  struct AreaHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view area) const {
+      return std::hash<std::string_view>{}(area);
+    }
+  };
+  std::unordered_map<std::string, Place, AreaHash, std::equal_to<>> areas_;
 };
 
 }  // namespace tavlorix

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 namespace tavlorix {
 namespace {
@@ -11,62 +10,71 @@ namespace {
 constexpr std::size_t kDescriptionWidth = kLastColumn - kDescriptionColumn + 1;
 constexpr std::string_view kCutMark = "...";
 
-void TrimEnd(std::string& line) {
-  line.erase(line.find_last_not_of(' ') + 1);
+void TrimEnd(std::string_view* text) {
+  text->remove_suffix(text->size() - (text->find_last_not_of(' ') + 1));
 }
 
-// The pieces of text that fit the description's width, broken at the last
-// blank that lets a piece fit, or inside a word longer than the width.
-std::vector<std::string_view> Wrapped(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  while (text.size() > kDescriptionWidth) {
-    std::size_t blank = text.rfind(' ', kDescriptionWidth);
-    std::size_t end = blank == std::string_view::npos || blank == 0 ? kDescriptionWidth : blank;
-    std::string_view piece = text.substr(0, end);
-    piece.remove_suffix(piece.size() - (piece.find_last_not_of(' ') + 1));
-    pieces.push_back(piece);
-    text.remove_prefix(end);
-    text.remove_prefix(std::min(text.size(), text.find_first_not_of(' ')));
+// The first piece of text that fits the description's width, broken at the
+// last blank that lets it fit, or inside a word longer than the width; text
+// is left with what follows, without its leading blanks.
+std::string_view NextPiece(std::string_view* text) {
+  if (text->size() <= kDescriptionWidth) {
+    std::string_view piece = *text;
+    *text = {};
+    return piece;
   }
-  if (!text.empty()) pieces.push_back(text);
-  return pieces;
+  std::size_t blank = text->rfind(' ', kDescriptionWidth);
+  std::size_t end = blank == std::string_view::npos || blank == 0 ? kDescriptionWidth : blank;
+  std::string_view piece = text->substr(0, end);
+  TrimEnd(&piece);
+  text->remove_prefix(end);
+  text->remove_prefix(std::min(text->size(), text->find_first_not_of(' ')));
+  return piece;
 }
 
 // The name and size columns and the blanks up to the description.
-std::string Columns(std::string_view name, const std::optional<std::uint64_t>& size) {
-  std::string line(name);
-  line.resize(kNameColumns + 1, ' ');
+void AppendColumns(std::string_view name, const std::optional<std::uint64_t>& size,
+                   std::string* text) {
+  text->append(name).append(kNameColumns + 1 - name.size(), ' ');
   std::string digits = size ? std::to_string(*size) : "";
-  line.append(kSizeColumns - std::min(kSizeColumns, digits.size()), ' ').append(digits);
-  line.resize(kDescriptionColumn - 1, ' ');
-  return line;
+  text->append(kSizeColumns - std::min(kSizeColumns, digits.size()), ' ').append(digits);
+  text->append(kDescriptionColumn - 1 - kNameColumns - 1 - kSizeColumns, ' ');
 }
 
 }  // namespace
 
-std::vector<std::string> EntryLines(const FileEntry& entry) {
-  std::vector<std::string> lines;
+void AppendEntryLines(const FileEntry& entry, std::string* text) {
   std::string_view name = entry.name;
   if (name.size() > kNameColumns) {
-    std::string own(name.substr(0, kLastColumn));
-    if (name.size() > kLastColumn)
-      own.replace(kLastColumn - kCutMark.size(), kCutMark.size(), kCutMark);
-    lines.push_back(std::move(own));
+    std::size_t own = text->size();
+    text->append(name.substr(0, kLastColumn));
+    if (name.size() > kLastColumn) {
+      text->replace(own + kLastColumn - kCutMark.size(), kCutMark.size(), kCutMark);
+    }
+    text->push_back('\n');
     name = {};
   }
-  std::string line = Columns(name, entry.size);
-  for (const std::string& text : entry.description) {
-    for (std::string_view piece : Wrapped(text)) {
-      line.append(piece);
-      lines.push_back(std::move(line));
-      line.assign(kDescriptionColumn - 1, ' ');
+  std::size_t line = text->size();
+  AppendColumns(name, entry.size, text);
+  if (entry.description.empty()) {
+    std::string_view columns(text->data() + line, text->size() - line);
+    TrimEnd(&columns);
+    text->resize(line + columns.size());
+    text->push_back('\n');
+    return;
+  }
+  bool first = true;
+  std::string_view lines = entry.description;
+  while (!lines.empty()) {
+    std::size_t end = lines.find('\n');
+    std::string_view rest = lines.substr(0, end);
+    lines.remove_prefix(std::min(lines.size(), end + 1));
+    while (!rest.empty()) {
+      if (!first) text->append(kDescriptionColumn - 1, ' ');
+      first = false;
+      text->append(NextPiece(&rest)).push_back('\n');
     }
   }
-  if (entry.description.empty()) {
-    TrimEnd(line);
-    lines.push_back(std::move(line));
-  }
-  return lines;
 }
 
 std::string TotalLine(std::size_t files, std::uint64_t bytes) {

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "run/file_list.h"
 
@@ -24,8 +23,9 @@ constexpr std::size_t kSizeColumns = 10;
 constexpr std::size_t kDescriptionColumn = 26;
 constexpr std::size_t kLastColumn = 79;
 
-// The lines of one entry, without line ends or trailing blanks.
-std::vector<std::string> EntryLines(const FileEntry& entry);
+// The lines of one entry, without trailing blanks, each ended by '\n', at
+// the end of *text.
+void AppendEntryLines(const FileEntry& entry, std::string* text);
 
 // The count and the total of the known sizes of an area's entries.
 std::string TotalLine(std::size_t files, std::uint64_t bytes);

@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/text.h"
+#include "stages/entry_lines.h"
 #include "stages/tic_keywords.h"
 
 namespace tavlorix {
@@ -160,39 +161,51 @@ class InboundSizes {
 // without the blanks and TABs before it and the blanks after it. A line with
 // a comma or a double quote is read back otherwise, and its files are left
 // out.
-std::optional<std::string> AreaItem(const std::string& area) {
-  if (area.find_first_of(",\"") != std::string::npos) return std::nullopt;
+std::optional<std::string_view> AreaItem(std::string_view area) {
+  if (area.find_first_of(",\"") != std::string_view::npos) return std::nullopt;
   std::size_t first = area.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::nullopt;
+  if (first == std::string_view::npos) return std::nullopt;
   return area.substr(first, area.find_last_not_of(' ') + 1 - first);
 }
 
-// The entry of a TIC file whose area line was read, for --files.
-void AddEntry(Run& run, const std::string& area, TicKeywords& keywords, InboundSizes& sizes,
-              std::string_view listing_line) {
+// What --files keeps from one TIC file to the next: the inbound's sizes,
+// and the room for a TIC file's keywords and its entry's lines.
+struct EntryRoom {
+  InboundSizes sizes;
+  TicKeywords keywords;
+  std::string lines;
+};
+
+// The entry of a TIC file whose area line was read, for --files. Its lines
+// are laid out now, while its texts are at hand.
+void AddEntry(Run& run, std::string_view area, EntryRoom& room, std::string_view listing_line) {
+  const TicKeywords& keywords = room.keywords;
   if (!keywords.has_file()) {
     run.report.without_file.push_back(ShownTicName(run, listing_line));
     return;
   }
-  std::optional<std::string> item = AreaItem(area);
+  std::optional<std::string_view> item = AreaItem(area);
   if (!item) return;
   std::optional<std::uint64_t> size = keywords.size();
-  if (!size) size = sizes.Of(run, keywords.file());
-  run.file_list.Add(std::move(keywords).Entry(std::move(*item), size));
+  if (!size) size = room.sizes.Of(run, keywords.file());
+  FileEntry entry = keywords.Entry(*item, size);
+  room.lines.clear();
+  AppendEntryLines(entry, &room.lines);
+  run.file_list.Add(entry, room.lines);
 }
 
 // Copies the area line of the TIC file of one entry, upper-cased, to the
 // area list. With --files the whole TIC file is read, for the entry of the
 // file it announces.
-void CopyAreaLine(Run& run, std::string_view entry, InboundSizes& sizes) {
+void CopyAreaLine(Run& run, std::string_view entry, EntryRoom& room) {
   Step(run, {kUnit, kBuildTicName});
   std::string name = TicFileName(run, entry);
   Step(run, {kUnit, kOpenTicFile});
   run.files.Open(name, 3, Mode::kInput);
   Step(run, {kUnit, kReadAreaLine});
   std::optional<std::string> area;
-  TicKeywords keywords;
-  TicKeywords* wanted = run.list_files ? &keywords : nullptr;
+  room.keywords.Clear();
+  TicKeywords* wanted = run.list_files ? &room.keywords : nullptr;
   if (run.area_keyword) {
     area = KeywordAreaLine(run, wanted);
   } else {
@@ -204,7 +217,7 @@ void CopyAreaLine(Run& run, std::string_view entry, InboundSizes& sizes) {
   ++run.report.tic_files;
   if (area) {
     UpperInPlace(&*area);
-    if (wanted != nullptr) AddEntry(run, *area, keywords, sizes, entry);
+    if (wanted != nullptr) AddEntry(run, *area, room, entry);
     Step(run, {kUnit, kWriteAreaLine});
     run.files.WriteLine(2, *area);
   } else {
@@ -235,13 +248,13 @@ std::vector<std::string> ListedTicFiles(Run& run) {
 
 void FirstPass(Run& run) {
   std::string line;
-  InboundSizes sizes;
+  EntryRoom room;
   for (;;) {
     Step(run, {kUnit, kTestListingEnd});
     if (run.files.AtEnd(1)) return;
     Step(run, {kUnit, kReadListingLine});
     run.files.ReadLine(1, &line);
-    if (IsTicEntry(line)) CopyAreaLine(run, line, sizes);
+    if (IsTicEntry(line)) CopyAreaLine(run, line, room);
   }
 }
 
@@ -302,11 +315,14 @@ bool ListingScan(Run& run) {
   run.warnings.unkeyed.clear();
   run.warnings.unkeyed_count = 0;
   run.tails.Clear();
+  run.file_list.Clear();
   Step(run, {kUnit, kOpenListing});
   // Of each TIC file the run reads the first line, which its first block
   // holds; with --files, the whole file.
   if (run.list_files) {
-    run.files.ExpectInput(ListedTicFiles(run), kWholeTicBytes, true);
+    std::vector<std::string> names = ListedTicFiles(run);
+    run.file_list.Reserve(names.size());
+    run.files.ExpectInput(std::move(names), kWholeTicBytes, true);
   } else {
     run.files.ExpectInput(ListedTicFiles(run), Files::kBufferSize, false);
   }

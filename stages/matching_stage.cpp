@@ -163,19 +163,17 @@ void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
 // With --files: the entries of the area after its block, then their count
 // and total.
 void WriteEntries(Run& run) {
-  std::span<const FileEntry> entries = run.file_list.Of(run.item);
-  if (entries.empty()) return;
-  std::uint64_t bytes = 0;
-  for (const FileEntry& entry : entries) {
-    for (const std::string& line : EntryLines(entry)) {
-      Step(run, {kUnit, kWriteEntryLine});
-      run.files.WriteLine(1, line);
-    }
-    bytes += entry.size.value_or(0);
-    ++run.report.file_entries;
+  FileList::Area entries = run.file_list.Of(run.item);
+  if (entries.files == 0) return;
+  for (std::string_view lines = entries.lines; !lines.empty();) {
+    std::size_t end = lines.find('\n');
+    Step(run, {kUnit, kWriteEntryLine});
+    run.files.WriteLine(1, lines.substr(0, end));
+    lines.remove_prefix(end + 1);
   }
+  run.report.file_entries += static_cast<int>(entries.files);
   Step(run, {kUnit, kWriteEntryLine});
-  run.files.WriteLine(1, TotalLine(entries.size(), bytes));
+  run.files.WriteLine(1, TotalLine(entries.files, entries.bytes));
 }
 
 // The block files of the items to come, from the first one on, for the file

@@ -34,18 +34,19 @@ std::optional<std::uint64_t> SizeOf(std::string_view value) {
   return size;
 }
 
-}  // namespace
-
-std::string Shown(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
+// A text as the bulletin shows it, into *shown: control bytes made blanks,
+// then blanks and TABs at both ends gone, upper-cased.
+void Show(std::string_view text, std::string* shown) {
+  shown->assign(text);
+  for (char& c : *shown) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
-  shown.erase(shown.find_last_not_of(' ') + 1);
-  shown.erase(0, shown.find_first_not_of(' '));
-  UpperInPlace(&shown);
-  return shown;
+  shown->erase(shown->find_last_not_of(' ') + 1);
+  shown->erase(0, shown->find_first_not_of(' '));
+  UpperInPlace(shown);
 }
+
+}  // namespace
 
 void TicKeywords::Take(std::string_view line) {
   std::size_t end = 0;
@@ -54,50 +55,79 @@ void TicKeywords::Take(std::string_view line) {
   std::string_view word = line.substr(0, end);
   std::string_view value = line.substr(end + 1);
   if (IsKeyword(word, "File")) {
-    if (!file_) file_ = Shown(value).substr(0, kMaxName);
+    if (has_file_) return;
+    has_file_ = true;
+    Show(value, &file_);
+    file_.resize(std::min(file_.size(), kMaxName));
   } else if (IsKeyword(word, "Fullname")) {
-    if (!full_name_) full_name_ = Shown(value).substr(0, kMaxName);
+    if (has_full_name_) return;
+    has_full_name_ = true;
+    Show(value, &full_name_);
+    full_name_.resize(std::min(full_name_.size(), kMaxName));
   } else if (IsKeyword(word, "Size")) {
     if (!size_seen_) size_ = SizeOf(value);
     size_seen_ = true;
   } else if (IsKeyword(word, "Desc")) {
-    desc_.Add(Shown(value));
+    Show(value, &shown_);
+    desc_.Add(shown_);
   } else if (IsKeyword(word, "LDesc")) {
-    long_desc_.Add(Shown(value));
+    Show(value, &shown_);
+    long_desc_.Add(shown_);
   }
 }
 
-FileEntry TicKeywords::Entry(std::string area, std::optional<std::uint64_t> size) && {
+void TicKeywords::Clear() {
+  has_file_ = false;
+  file_.clear();
+  has_full_name_ = false;
+  full_name_.clear();
+  size_.reset();
+  size_seen_ = false;
+  desc_.Clear();
+  long_desc_.Clear();
+}
+
+FileEntry TicKeywords::Entry(std::string_view area, std::optional<std::uint64_t> size) const {
   FileEntry entry;
-  entry.area = std::move(area);
-  entry.key = *file_;
-  entry.name = full_name_ && !full_name_->empty() ? *full_name_ : *file_;
+  entry.area = area;
+  entry.key = file_;
+  entry.name = has_full_name_ && !full_name_.empty() ? full_name_ : file_;
   entry.size = size;
-  entry.description = std::move(long_desc_.lines.empty() ? desc_.lines : long_desc_.lines);
+  entry.description = long_desc_.lines == 0 ? desc_.text : long_desc_.text;
   return entry;
 }
 
 // An empty line shows nothing and is not kept. A line that passes a bound is
 // cut there, or, at the line bound, the last line kept ends in the mark.
-void TicKeywords::Lines::Add(std::string line) {
+void TicKeywords::Lines::Add(std::string_view line) {
   if (cut || line.empty()) return;
   std::size_t room = kMaxBytes - bytes;
-  if (lines.size() < kMaxLines && line.size() <= room) {
+  if (lines < kMaxLines && line.size() <= room) {
     bytes += line.size();
-    lines.push_back(std::move(line));
+    ++lines;
+    text.append(line).push_back('\n');
     return;
   }
   cut = true;
-  if (lines.size() < kMaxLines && room > kCutMark.size()) {
-    line.resize(room - kCutMark.size());
-    line.erase(line.find_last_not_of(' ') + 1);
-    lines.push_back(line.append(kCutMark));
+  if (lines < kMaxLines && room > kCutMark.size()) {
+    line = line.substr(0, room - kCutMark.size());
+    line.remove_suffix(line.size() - (line.find_last_not_of(' ') + 1));
+    ++lines;
+    text.append(line).append(kCutMark).push_back('\n');
     return;
   }
-  std::string& last = lines.back();
+  text.pop_back();  // the last line's end
+  std::size_t last = text.size() - (text.rfind('\n') + 1);
   std::size_t over = kCutMark.size() - std::min(kCutMark.size(), room);
-  last.resize(last.size() - std::min(last.size(), over));
-  last.append(kCutMark);
+  text.resize(text.size() - std::min(last, over));
+  text.append(kCutMark).push_back('\n');
+}
+
+void TicKeywords::Lines::Clear() {
+  text.clear();
+  lines = 0;
+  bytes = 0;
+  cut = false;
 }
 
 }  // namespace tavlorix

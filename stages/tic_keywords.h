@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "run/file_list.h"
 
@@ -31,37 +30,41 @@ class TicKeywords {
   // letter case, then a blank or TAB, then the value; the first File,
   // Fullname and Size line count, every Desc and LDesc line in order.
   void Take(std::string_view line);
+  // Ready for the next TIC file, with the room of this one kept.
+  void Clear();
 
-  bool has_file() const { return file_.has_value(); }
+  bool has_file() const { return has_file_; }
   // Size, when it is a number of at most ten digits.
   std::optional<std::uint64_t> size() const { return size_; }
   // The File name as the TIC file gives it, for finding the file itself.
-  const std::string& file() const { return *file_; }
+  const std::string& file() const { return file_; }
 
   // The entry for area (the area item), the description its LDesc lines
-  // where it has any, else its Desc lines; only when has_file().
-  FileEntry Entry(std::string area, std::optional<std::uint64_t> size) &&;
+  // where it has any, else its Desc lines; only when has_file(). Its texts
+  // are this object's until the next Take or Clear.
+  FileEntry Entry(std::string_view area, std::optional<std::uint64_t> size) const;
 
  private:
-  // Description lines kept within the bounds.
+  // Description lines kept within the bounds, each ended by '\n'.
   struct Lines {
-    void Add(std::string line);
-    std::vector<std::string> lines;
-    std::size_t bytes = 0;
+    void Add(std::string_view line);
+    void Clear();
+    std::string text;
+    std::size_t lines = 0;
+    std::size_t bytes = 0;  // of the lines, without their ends
     bool cut = false;
   };
 
-  std::optional<std::string> file_;
-  std::optional<std::string> full_name_;
+  bool has_file_ = false;
+  std::string file_;
+  bool has_full_name_ = false;
+  std::string full_name_;
   std::optional<std::uint64_t> size_;
   bool size_seen_ = false;
   Lines desc_;
   Lines long_desc_;
+  std::string shown_;  // room for a line as it is shown
 };
-
-// A text as the bulletin shows it: control bytes made blanks, then blanks
-// and TABs at both ends gone, upper-cased.
-std::string Shown(std::string_view text);
 
 }  // namespace tavlorix
 
