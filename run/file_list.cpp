@@ -6,26 +6,22 @@
 #include <tuple>
 
 namespace tavlorix {
-namespace {
-
-// Where an entry goes. The areas are put in the order of their hashes, which
-// sorts numbers only: only the order within an area shows, and the entries
-// of one hash are mostly those of one area.
-struct Order {
-  std::uint64_t area_hash;
-  std::uint32_t index;  // the entry's place in the order they were added
-};
-
-}  // namespace
-
-void FileList::Add(const FileEntry& entry, std::string_view lines) {
-  Kept kept;
+void FileList::Add(const FileEntry& entry) {
+  FileEntry kept;
   kept.area = Keep(entry.area);
   kept.key = Keep(entry.key);
   kept.name = entry.name == entry.key ? kept.key : Keep(entry.name);
-  kept.size = entry.size.value_or(0);
-  kept.lines = Keep(lines);
+  kept.size = entry.size;
+  kept.description = Keep(entry.description);
+  order_.push_back(
+      {std::hash<std::string_view>{}(kept.area), static_cast<std::uint32_t>(entries_.size())});
+  lines_room_ += 2 * kept.description.size() + kept.name.size() + 64;
   entries_.push_back(kept);
+}
+
+void FileList::Reserve(std::size_t entries) {
+  entries_.reserve(entries);
+  order_.reserve(entries);
 }
 
 void FileList::Clear() {
@@ -33,6 +29,8 @@ void FileList::Clear() {
   free_ = nullptr;
   free_bytes_ = 0;
   entries_.clear();
+  order_.clear();
+  lines_room_ = 0;
   lines_.clear();
   areas_.clear();
 }
@@ -55,37 +53,31 @@ std::string_view FileList::Keep(std::string_view text) {
 // Of the entries of one area and key, the one added last is kept. Sorted by
 // key, the entries are sorted by name as well unless a long name stands for
 // one.
-void FileList::Sort() {
-  std::vector<Order> order(entries_.size());
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    order[i] = {std::hash<std::string_view>{}(entries_[i].area), static_cast<std::uint32_t>(i)};
-    bytes += entries_[i].lines.size();
-  }
-  std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+void FileList::Sort(const LayOut& lay_out) {
+  std::sort(order_.begin(), order_.end(), [](const Order& a, const Order& b) {
     return std::tie(a.area_hash, a.index) < std::tie(b.area_hash, b.index);
   });
   auto by_key = [this](const Order& a, const Order& b) {
-    const Kept& x = entries_[a.index];
-    const Kept& y = entries_[b.index];
+    const FileEntry& x = entries_[a.index];
+    const FileEntry& y = entries_[b.index];
     return std::tie(x.area, x.key, a.index) < std::tie(y.area, y.key, b.index);
   };
-  auto by_name = [](const Kept* x, const Kept* y) {
+  auto by_name = [](const FileEntry* x, const FileEntry* y) {
     return std::tie(x->area, x->name, x->key) < std::tie(y->area, y->name, y->key);
   };
   lines_.clear();
-  lines_.reserve(bytes);
+  lines_.reserve(lines_room_);
   areas_.clear();
-  areas_.reserve(order.size());
-  std::vector<const Kept*> kept;
-  for (auto first = order.begin(); first != order.end();) {
-    auto last = std::find_if(first, order.end(),
+  areas_.reserve(order_.size());
+  std::vector<const FileEntry*> kept;
+  for (auto first = order_.begin(); first != order_.end();) {
+    auto last = std::find_if(first, order_.end(),
                              [&](const Order& o) { return o.area_hash != first->area_hash; });
     std::sort(first, last, by_key);
     kept.clear();
     bool long_names = false;
     for (auto it = first; it != last; ++it) {
-      const Kept& entry = entries_[it->index];
+      const FileEntry& entry = entries_[it->index];
       auto next = it + 1;
       if (next != last && entries_[next->index].area == entry.area &&
           entries_[next->index].key == entry.key) {
@@ -101,10 +93,10 @@ void FileList::Sort() {
         place = &areas_[std::string(kept[i]->area)];
         place->first = lines_.size();
       }
-      lines_.append(kept[i]->lines);
+      lay_out(*kept[i], &lines_);
       place->size = lines_.size() - place->first;
       ++place->files;
-      place->bytes += kept[i]->size;
+      place->bytes += kept[i]->size.value_or(0);
     }
     first = last;
   }

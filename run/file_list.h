@@ -31,18 +31,19 @@ class FileList {
   FileList(const FileList&) = delete;
   FileList& operator=(const FileList&) = delete;
 
-  // An entry of a TIC file later in the listing than every one added so far,
-  // and lines, its lines in the bulletin, each ended by '\n'. Its texts are
-  // copied; its description is not kept.
-  void Add(const FileEntry& entry, std::string_view lines);
+  // An entry of a TIC file later in the listing than every one added so far;
+  // its texts are copied into the list.
+  void Add(const FileEntry& entry);
   // Nothing added: the listing is scanned anew.
   void Clear();
   // Room for entries of that many TIC files.
-  void Reserve(std::size_t entries) { entries_.reserve(entries); }
+  void Reserve(std::size_t entries);
+  // Appends the lines of an entry in the bulletin, each ended by '\n'.
+  using LayOut = std::function<void(const FileEntry& entry, std::string* lines)>;
   // Keeps of the entries of one area and key the one added last, as a
-  // second arrival replaces the file, and puts the lines of each area's
+  // second arrival replaces the file, and lays out the lines of each area's
   // entries together, by name. Nothing is added after.
-  void Sort();
+  void Sort(const LayOut& lay_out);
 
   // The entries of one area item.
   struct Area {
@@ -56,14 +57,6 @@ class FileList {
   std::size_t size() const { return entries_.size(); }
 
  private:
-  struct Kept {
-    std::string_view area;
-    std::string_view key;
-    std::string_view name;
-    std::uint64_t size;
-    std::string_view lines;
-  };
-
   // A copy of text that stays where it is while the list lives: tens of
   // thousands of entries take a few blocks, not a heap block each.
   std::string_view Keep(std::string_view text);
@@ -72,7 +65,19 @@ class FileList {
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;  // the free end of the last block
   std::size_t free_bytes_ = 0;
-  std::vector<Kept> entries_;
+  std::vector<FileEntry> entries_;  // their texts in blocks_
+  // Where each entry goes. The areas are put in the order of their hashes,
+  // which sorts numbers only: only the order within an area shows, and the
+  // entries of one hash are mostly those of one area. Hashed as they come,
+  // while their texts are at hand.
+  struct Order {
+    std::uint64_t area_hash;
+    std::uint32_t index;  // the entry's place in the order they were added
+  };
+  std::vector<Order> order_;
+  // Room enough for the lines of most entries, so that they are seldom
+  // moved: room never written takes no memory.
+  std::size_t lines_room_ = 0;
   // Once sorted: the lines of the entries kept, those of each area together
   // and in the order they are written, so that writing an area reads one
   // run of bytes.

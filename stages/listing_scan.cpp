@@ -114,9 +114,8 @@ std::optional<std::string> KeywordAreaLine(Run& run, TicKeywords* keywords) {
 // only as far as a keyword line can use it, so that a TIC file of any size
 // and any line length is read in bounded memory and fails only where
 // reading its area line would have.
-void ReadKeywordLines(Run& run, TicKeywords* keywords) {
-  std::string line;
-  while (run.files.ReadLineStart(3, &line, TicKeywords::kLineBytes)) keywords->Take(line);
+void ReadKeywordLines(Run& run, TicKeywords* keywords, std::string* line) {
+  while (run.files.ReadLineStart(3, line, TicKeywords::kLineBytes)) keywords->Take(*line);
 }
 
 // The sizes of the files in the inbound directory by their DOS names, listed
@@ -169,15 +168,14 @@ std::optional<std::string_view> AreaItem(std::string_view area) {
 }
 
 // What --files keeps from one TIC file to the next: the inbound's sizes,
-// and the room for a TIC file's keywords and its entry's lines.
+// and the room for a TIC file's keywords and lines.
 struct EntryRoom {
   InboundSizes sizes;
   TicKeywords keywords;
-  std::string lines;
+  std::string line;
 };
 
-// The entry of a TIC file whose area line was read, for --files. Its lines
-// are laid out now, while its texts are at hand.
+// The entry of a TIC file whose area line was read, for --files.
 void AddEntry(Run& run, std::string_view area, EntryRoom& room, std::string_view listing_line) {
   const TicKeywords& keywords = room.keywords;
   if (!keywords.has_file()) {
@@ -188,10 +186,7 @@ void AddEntry(Run& run, std::string_view area, EntryRoom& room, std::string_view
   if (!item) return;
   std::optional<std::uint64_t> size = keywords.size();
   if (!size) size = room.sizes.Of(run, keywords.file());
-  FileEntry entry = keywords.Entry(*item, size);
-  room.lines.clear();
-  AppendEntryLines(entry, &room.lines);
-  run.file_list.Add(entry, room.lines);
+  run.file_list.Add(keywords.Entry(*item, size));
 }
 
 // Copies the area line of the TIC file of one entry, upper-cased, to the
@@ -213,7 +208,7 @@ void CopyAreaLine(Run& run, std::string_view entry, EntryRoom& room) {
     if (!IsUsualAreaLine(*area)) WarnUnkeyed(run, entry, *area);
     if (wanted != nullptr) wanted->Take(*area);
   }
-  if (wanted != nullptr) ReadKeywordLines(run, wanted);
+  if (wanted != nullptr) ReadKeywordLines(run, wanted, &room.line);
   ++run.report.tic_files;
   if (area) {
     UpperInPlace(&*area);
@@ -330,7 +325,7 @@ bool ListingScan(Run& run) {
   Step(run, {kUnit, kOpenAreaList});
   run.files.Open("TICAREA.DAT", 2, Mode::kOutput);
   FirstPass(run);
-  run.file_list.Sort();
+  run.file_list.Sort(AppendEntryLines);
   Step(run, {kUnit, kCloseListing});
   run.files.Close(1);
   Step(run, {kUnit, kCloseAreaList});
