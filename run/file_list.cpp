@@ -6,6 +6,7 @@
 #include <tuple>
 
 namespace tavlorix {
+
 void FileList::Add(const FileEntry& entry) {
   FileEntry kept;
   kept.area = Keep(entry.area);
@@ -50,21 +51,10 @@ std::string_view FileList::Keep(std::string_view text) {
   return kept;
 }
 
-// Of the entries of one area and key, the one added last is kept. Sorted by
-// key, the entries are sorted by name as well unless a long name stands for
-// one.
 void FileList::Sort(const LayOut& lay_out) {
   std::sort(order_.begin(), order_.end(), [](const Order& a, const Order& b) {
     return std::tie(a.area_hash, a.index) < std::tie(b.area_hash, b.index);
   });
-  auto by_key = [this](const Order& a, const Order& b) {
-    const FileEntry& x = entries_[a.index];
-    const FileEntry& y = entries_[b.index];
-    return std::tie(x.area, x.key, a.index) < std::tie(y.area, y.key, b.index);
-  };
-  auto by_name = [](const FileEntry* x, const FileEntry* y) {
-    return std::tie(x->area, x->name, x->key) < std::tie(y->area, y->name, y->key);
-  };
   lines_.clear();
   lines_.reserve(lines_room_);
   areas_.clear();
@@ -73,32 +63,51 @@ void FileList::Sort(const LayOut& lay_out) {
   for (auto first = order_.begin(); first != order_.end();) {
     auto last = std::find_if(first, order_.end(),
                              [&](const Order& o) { return o.area_hash != first->area_hash; });
-    std::sort(first, last, by_key);
-    kept.clear();
-    bool long_names = false;
-    for (auto it = first; it != last; ++it) {
-      const FileEntry& entry = entries_[it->index];
-      auto next = it + 1;
-      if (next != last && entries_[next->index].area == entry.area &&
-          entries_[next->index].key == entry.key) {
-        continue;
-      }
-      kept.push_back(&entry);
-      long_names = long_names || entry.name != entry.key;
-    }
-    if (long_names) std::sort(kept.begin(), kept.end(), by_name);
-    Place* place = nullptr;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (i == 0 || kept[i]->area != kept[i - 1]->area) {
-        place = &areas_[std::string(kept[i]->area)];
-        place->first = lines_.size();
-      }
-      lay_out(*kept[i], &lines_);
-      place->size = lines_.size() - place->first;
-      ++place->files;
-      place->bytes += kept[i]->size.value_or(0);
-    }
+    KeptOf(first, last, &kept);
+    LayOutAreas(kept, lay_out);
     first = last;
+  }
+}
+
+// Of the entries of one area and key, the one added last is kept. Sorted by
+// key, the entries are sorted by name as well unless a long name stands for
+// one.
+void FileList::KeptOf(std::vector<Order>::iterator first, std::vector<Order>::iterator last,
+                      std::vector<const FileEntry*>* kept) const {
+  std::sort(first, last, [this](const Order& a, const Order& b) {
+    const FileEntry& x = entries_[a.index];
+    const FileEntry& y = entries_[b.index];
+    return std::tie(x.area, x.key, a.index) < std::tie(y.area, y.key, b.index);
+  });
+  kept->clear();
+  bool long_names = false;
+  for (auto it = first; it != last; ++it) {
+    const FileEntry& entry = entries_[it->index];
+    auto next = it + 1;
+    if (next != last && entries_[next->index].area == entry.area &&
+        entries_[next->index].key == entry.key) {
+      continue;
+    }
+    kept->push_back(&entry);
+    long_names = long_names || entry.name != entry.key;
+  }
+  if (!long_names) return;
+  std::sort(kept->begin(), kept->end(), [](const FileEntry* x, const FileEntry* y) {
+    return std::tie(x->area, x->name, x->key) < std::tie(y->area, y->name, y->key);
+  });
+}
+
+void FileList::LayOutAreas(const std::vector<const FileEntry*>& kept, const LayOut& lay_out) {
+  Place* place = nullptr;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i == 0 || kept[i]->area != kept[i - 1]->area) {
+      place = &areas_[std::string(kept[i]->area)];
+      place->first = lines_.size();
+    }
+    lay_out(*kept[i], &lines_);
+    place->size = lines_.size() - place->first;
+    ++place->files;
+    place->bytes += kept[i]->size.value_or(0);
   }
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace tavlorix {
@@ -57,16 +56,7 @@ class FileList {
   std::size_t size() const { return entries_.size(); }
 
  private:
-  // A copy of text that stays where it is while the list lives: tens of
-  // thousands of entries take a few blocks, not a heap block each.
-  std::string_view Keep(std::string_view text);
-
-  static constexpr std::size_t kBlockBytes = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;  // the free end of the last block
-  std::size_t free_bytes_ = 0;
-  std::vector<FileEntry> entries_;  // their texts in blocks_
-  // Where each entry goes. The areas are put in the order of their hashes,
+  // Where an entry goes. The areas are put in the order of their hashes,
   // which sorts numbers only: only the order within an area shows, and the
   // entries of one hash are mostly those of one area. Hashed as they come,
   // while their texts are at hand.
@@ -74,14 +64,7 @@ class FileList {
     std::uint64_t area_hash;
     std::uint32_t index;  // the entry's place in the order they were added
   };
-  std::vector<Order> order_;
-  // Room enough for the lines of most entries, so that they are seldom
-  // moved: room never written takes no memory.
-  std::size_t lines_room_ = 0;
-  // Once sorted: the lines of the entries kept, those of each area together
-  // and in the order they are written, so that writing an area reads one
-  // run of bytes.
-  std::string lines_;
+  // Where the lines of an area's entries are in lines_.
   struct Place {
     std::size_t first = 0;
     std::size_t size = 0;
@@ -95,6 +78,29 @@ class FileList {
       return std::hash<std::string_view>{}(area);
     }
   };
+
+  // A copy of text that stays where it is while the list lives: tens of
+  // thousands of entries take a few blocks, not a heap block each.
+  std::string_view Keep(std::string_view text);
+  // The entries to write of those of one hash, in their order.
+  void KeptOf(std::vector<Order>::iterator first, std::vector<Order>::iterator last,
+              std::vector<const FileEntry*>* kept) const;
+  // Their lines, and where each area's are.
+  void LayOutAreas(const std::vector<const FileEntry*>& kept, const LayOut& lay_out);
+
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;  // the free end of the last block
+  std::size_t free_bytes_ = 0;
+  std::vector<FileEntry> entries_;  // their texts in blocks_
+  std::vector<Order> order_;
+  // Room enough for the lines of most entries, so that they are seldom
+  // moved: room never written takes no memory.
+  std::size_t lines_room_ = 0;
+  // Once sorted: the lines of the entries kept, those of each area together
+  // and in the order they are written, so that writing an area reads one
+  // run of bytes.
+  std::string lines_;
   std::unordered_map<std::string, Place, AreaHash, std::equal_to<>> areas_;
 };
 

@@ -102,6 +102,46 @@ void HeavyInbound(const Scratch& dir) {
   });
 }
 
+// For --files: 400 TIC files in 40 areas with every kind of keyword line,
+// some past the 4 KiB read ahead whole, some without a Size line (their
+// files lie in the inbound), some without a File line, some with LF line
+// ends, and second arrivals of a file.
+void FilesInbound(const Scratch& dir) {
+  WriteConfig(dir, "IN", "NEWS.TXT");
+  dir.Write("QLEPHEAD.DAT", "This week\r\n");
+  dir.Write("B.BLK", "A file or two\r\n");
+  std::string table;
+  for (int area = 0; area < 40; ++area) {
+    table += "AREA FILES" + std::to_string(area) + ",Area " + std::to_string(area) + ",B.BLK\r\n";
+  }
+  dir.Write("TAVLORIX.DAT", table);
+  for (int i = 1; i <= 400; ++i) {
+    std::string end = i % 13 == 0 ? "\n" : "\r\n";
+    std::string file = "F" + std::to_string(i % 120) + ".ZIP";
+    std::string tic = "Area files" + std::to_string(i % 40) + end;
+    if (i % 97 != 0) tic += "File " + file + end;
+    if (i % 11 == 0) tic += "Fullname a-long-name-for-file-" + std::to_string(i) + ".tar.gz" + end;
+    if (i % 7 != 0) {
+      tic += "Size " + std::to_string(i * 1301) + end;
+    } else {
+      dir.Write("IN/" + file, std::string(static_cast<std::size_t>(i), 'x'));
+    }
+    tic += "Desc The file of TIC file " + std::to_string(i) + end;
+    for (int line = 0; i % 5 == 0 && line < 3; ++line) {
+      tic += "LDesc line " + std::to_string(line) +
+             " of a description long enough to be wrapped "
+             "onto a second line" +
+             end;
+    }
+    for (int line = 0; i % 50 == 0 && line < 60; ++line) {
+      tic += "Path 2:5020/" + std::to_string(line) + std::string(90, '.') + end;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "IN/TK%06d.TIC", i);
+    dir.Write(name, tic);
+  }
+}
+
 // A few areas, one whose block file is the sorted area list and one whose
 // block file is a directory: the run fails at the directory and goes back
 // into the sort, which makes the area list again.
@@ -247,6 +287,7 @@ struct Condition {
   // their own (without them it reports objects it cannot read as bad).
   bool needs_plain_binary = false;
   bool needs_immutable = false;
+  const char* option = nullptr;  // the run's one option, when it has one
 };
 
 // Everything a run leaves and says, the scratch directory's path written
@@ -337,8 +378,9 @@ int FirstCpu() {
   return 0;
 }
 
-[[noreturn]] void ExecRun(const std::string& dir, const Limits& limits, bool one_cpu,
+[[noreturn]] void ExecRun(const std::string& dir, const Condition& condition, bool one_cpu,
                           const std::string& capture) {
+  const Limits& limits = condition.limits;
   if (chdir(dir.c_str()) != 0) _exit(120);
   int in = open("/dev/null", O_RDONLY);
   int out = open((capture + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -364,7 +406,7 @@ int FirstCpu() {
   limit(RLIMIT_NOFILE, limits.descriptors);
   limit(RLIMIT_FSIZE, limits.file_size);
   if (limits.file_size != 0) signal(SIGXFSZ, SIG_IGN);
-  execl(TAVLORIX_BINARY, "tavlorix", static_cast<char*>(nullptr));
+  execl(TAVLORIX_BINARY, "tavlorix", condition.option, static_cast<char*>(nullptr));
   _exit(121);
 }
 
@@ -381,7 +423,7 @@ class ChildRun {
     watch_ = std::make_unique<DirectoryWatch>(dir_.path(), mask);
     capture_ = dir_.path() + (one_cpu ? ".one" : ".all");
     pid_ = fork();
-    if (pid_ == 0) ExecRun(dir_.path(), condition.limits, one_cpu, capture_);
+    if (pid_ == 0) ExecRun(dir_.path(), condition, one_cpu, capture_);
   }
   // A run not finished is killed.
   ~ChildRun() {
@@ -490,6 +532,16 @@ const Condition kConditions[] = {
      .delays_us = {100, 200, 300, 400, 500, 600}},
     {.name = "AreaListAndADirectoryAsBlockFiles", .setup = AreaListAsBlockFile, .repeat = 200},
     {.name = "BulletinAsBlockFile", .setup = BulletinAsBlockFile},
+    {.name = "FileEntries", .setup = FilesInbound, .repeat = 10, .option = "--files"},
+    {.name = "FileEntriesTicFileRenamedDuringTheScan",
+     .setup = LongNamedInbound,
+     .disturbance = Disturbance::kRenameDuringScan,
+     .option = "--files"},
+    {.name = "FileEntriesDescriptors32",
+     .setup = FilesInbound,
+     .limits = {.descriptors = 32},
+     .needs_plain_binary = true,
+     .option = "--files"},
     {.name = "InPlaceBulletinAsBlockFile",
      .setup = InPlaceBulletinAsBlockFile,
      .limits = {.file_size = 4 << 20},
