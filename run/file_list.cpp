@@ -16,7 +16,6 @@ void FileList::Add(const FileEntry& entry) {
   kept.description = Keep(entry.description);
   order_.push_back(
       {std::hash<std::string_view>{}(kept.area), static_cast<std::uint32_t>(entries_.size())});
-  lines_room_ += 2 * kept.description.size() + kept.name.size() + 64;
   entries_.push_back(kept);
 }
 
@@ -31,7 +30,6 @@ void FileList::Clear() {
   free_bytes_ = 0;
   entries_.clear();
   order_.clear();
-  lines_room_ = 0;
   lines_.clear();
   areas_.clear();
 }
@@ -51,29 +49,89 @@ std::string_view FileList::Keep(std::string_view text) {
   return kept;
 }
 
-void FileList::Sort(const LayOut& lay_out) {
-  std::sort(order_.begin(), order_.end(), [](const Order& a, const Order& b) {
-    return std::tie(a.area_hash, a.index) < std::tie(b.area_hash, b.index);
+namespace {
+
+// Entries a share holds at most when there are enough for every thread
+// to take many shares.
+constexpr std::size_t kEntriesPerShare = 32;
+constexpr std::size_t kMaxShares = 1024;
+
+}  // namespace
+
+void FileList::Sort(const LayOut& lay_out, FileSystem& fs) {
+  std::size_t shares = std::clamp<std::size_t>(entries_.size() / kEntriesPerShare, 1, kMaxShares);
+  std::vector<std::size_t> starts;
+  std::vector<Order> order = InShares(shares, &starts);
+  std::vector<Share> done(shares);
+  fs.RunInParallel(shares, [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      SortShare(order.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                order.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]), lay_out, &done[k]);
+    }
   });
   lines_.clear();
-  lines_.reserve(lines_room_);
   areas_.clear();
-  areas_.reserve(order_.size());
+  std::size_t areas = 0;
+  for (const Share& share : done) areas += share.areas.size();
+  areas_.reserve(areas);
+  for (Share& share : done) {
+    lines_.push_back(std::move(share.lines));
+    std::string_view lines = lines_.back();
+    for (const Share::Area& area : share.areas) {
+      areas_.emplace(std::string(area.area),
+                     Place{lines.substr(area.first, area.size), area.files, area.bytes});
+    }
+  }
+}
+
+// A counting sort by the share of each hash, which keeps the order in
+// which the entries were added within a share.
+std::vector<FileList::Order> FileList::InShares(std::size_t shares,
+                                                std::vector<std::size_t>* starts) const {
+  starts->assign(shares + 1, 0);
+  for (const Order& o : order_) ++(*starts)[o.area_hash % shares + 1];
+  for (std::size_t k = 0; k < shares; ++k) (*starts)[k + 1] += (*starts)[k];
+  std::vector<std::size_t> next(starts->begin(), starts->end() - 1);
+  std::vector<Order> order(order_.size());
+  for (const Order& o : order_) order[next[o.area_hash % shares]++] = o;
+  return order;
+}
+
+void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, Share* share) const {
+  std::sort(first, last, [](const Order& a, const Order& b) {
+    return std::tie(a.area_hash, a.index) < std::tie(b.area_hash, b.index);
+  });
+  std::size_t room = 0;
+  for (Orders it = first; it != last; ++it) {
+    const FileEntry& entry = entries_[it->index];
+    // Room enough for the lines of most entries, so that they are seldom
+    // moved: room never written takes no memory.
+    room += 2 * entry.description.size() + entry.name.size() + 64;
+  }
+  share->lines.reserve(room);
   std::vector<const FileEntry*> kept;
-  for (auto first = order_.begin(); first != order_.end();) {
-    auto last = std::find_if(first, order_.end(),
-                             [&](const Order& o) { return o.area_hash != first->area_hash; });
-    KeptOf(first, last, &kept);
-    LayOutAreas(kept, lay_out);
-    first = last;
+  while (first != last) {
+    Orders end =
+        std::find_if(first, last, [&](const Order& o) { return o.area_hash != first->area_hash; });
+    KeptOf(first, end, &kept);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (i == 0 || kept[i]->area != kept[i - 1]->area) {
+        share->areas.push_back({kept[i]->area, share->lines.size()});
+      }
+      Share::Area& area = share->areas.back();
+      lay_out(*kept[i], &share->lines);
+      area.size = share->lines.size() - area.first;
+      ++area.files;
+      area.bytes += kept[i]->size.value_or(0);
+    }
+    first = end;
   }
 }
 
 // Of the entries of one area and key, the one added last is kept. Sorted by
 // key, the entries are sorted by name as well unless a long name stands for
 // one.
-void FileList::KeptOf(std::vector<Order>::iterator first, std::vector<Order>::iterator last,
-                      std::vector<const FileEntry*>* kept) const {
+void FileList::KeptOf(Orders first, Orders last, std::vector<const FileEntry*>* kept) const {
   std::sort(first, last, [this](const Order& a, const Order& b) {
     const FileEntry& x = entries_[a.index];
     const FileEntry& y = entries_[b.index];
@@ -97,25 +155,11 @@ void FileList::KeptOf(std::vector<Order>::iterator first, std::vector<Order>::it
   });
 }
 
-void FileList::LayOutAreas(const std::vector<const FileEntry*>& kept, const LayOut& lay_out) {
-  Place* place = nullptr;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i == 0 || kept[i]->area != kept[i - 1]->area) {
-      place = &areas_[std::string(kept[i]->area)];
-      place->first = lines_.size();
-    }
-    lay_out(*kept[i], &lines_);
-    place->size = lines_.size() - place->first;
-    ++place->files;
-    place->bytes += kept[i]->size.value_or(0);
-  }
-}
-
 FileList::Area FileList::Of(std::string_view area) const {
   auto found = areas_.find(area);
   if (found == areas_.end()) return {};
   const Place& place = found->second;
-  return {std::string_view(lines_).substr(place.first, place.size), place.files, place.bytes};
+  return {place.lines, place.files, place.bytes};
 }
 
 }  // namespace tavlorix

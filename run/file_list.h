@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace tavlorix {
 
 // One announced file, as the bulletin shows it: every text upper-cased.
@@ -37,12 +39,14 @@ class FileList {
   void Clear();
   // Room for entries of that many TIC files.
   void Reserve(std::size_t entries);
-  // Appends the lines of an entry in the bulletin, each ended by '\n'.
+  // Appends the lines of an entry in the bulletin, each ended by '\n'; called
+  // from several threads at once.
   using LayOut = std::function<void(const FileEntry& entry, std::string* lines)>;
   // Keeps of the entries of one area and key the one added last, as a
   // second arrival replaces the file, and lays out the lines of each area's
-  // entries together, by name. Nothing is added after.
-  void Sort(const LayOut& lay_out);
+  // entries together, by name, on the threads of fs (RunInParallel).
+  // Nothing is added after.
+  void Sort(const LayOut& lay_out, FileSystem& fs);
 
   // The entries of one area item.
   struct Area {
@@ -64,10 +68,22 @@ class FileList {
     std::uint64_t area_hash;
     std::uint32_t index;  // the entry's place in the order they were added
   };
-  // Where the lines of an area's entries are in lines_.
+  // The entries of the areas whose hashes fall in one share, sorted and laid
+  // out by one thread.
+  struct Share {
+    struct Area {
+      std::string_view area;
+      std::size_t first = 0;  // of its lines in lines
+      std::size_t size = 0;
+      std::size_t files = 0;
+      std::uint64_t bytes = 0;
+    };
+    std::string lines;
+    std::vector<Area> areas;
+  };
+  // An area's lines, in one share's.
   struct Place {
-    std::size_t first = 0;
-    std::size_t size = 0;
+    std::string_view lines;
     std::size_t files = 0;
     std::uint64_t bytes = 0;
   };
@@ -78,15 +94,18 @@ class FileList {
       return std::hash<std::string_view>{}(area);
     }
   };
+  using Orders = std::vector<Order>::iterator;
 
   // A copy of text that stays where it is while the list lives: tens of
   // thousands of entries take a few blocks, not a heap block each.
   std::string_view Keep(std::string_view text);
+  // The entries in shares, a share's together: share k from
+  // (*starts)[k] to (*starts)[k + 1].
+  std::vector<Order> InShares(std::size_t shares, std::vector<std::size_t>* starts) const;
+  // Sorts the entries of one share and lays them out.
+  void SortShare(Orders first, Orders last, const LayOut& lay_out, Share* share) const;
   // The entries to write of those of one hash, in their order.
-  void KeptOf(std::vector<Order>::iterator first, std::vector<Order>::iterator last,
-              std::vector<const FileEntry*>* kept) const;
-  // Their lines, and where each area's are.
-  void LayOutAreas(const std::vector<const FileEntry*>& kept, const LayOut& lay_out);
+  void KeptOf(Orders first, Orders last, std::vector<const FileEntry*>* kept) const;
 
   static constexpr std::size_t kBlockBytes = 64 * 1024;
   std::vector<std::unique_ptr<char[]>> blocks_;
@@ -94,13 +113,10 @@ class FileList {
   std::size_t free_bytes_ = 0;
   std::vector<FileEntry> entries_;  // their texts in blocks_
   std::vector<Order> order_;
-  // Room enough for the lines of most entries, so that they are seldom
-  // moved: room never written takes no memory.
-  std::size_t lines_room_ = 0;
-  // Once sorted: the lines of the entries kept, those of each area together
-  // and in the order they are written, so that writing an area reads one
-  // run of bytes.
-  std::string lines_;
+  // Once sorted: the lines of the entries kept, each share's in one string,
+  // those of each area together and in the order they are written, so that
+  // writing an area reads one run of bytes.
+  std::vector<std::string> lines_;
   std::unordered_map<std::string, Place, AreaHash, std::equal_to<>> areas_;
 };
 

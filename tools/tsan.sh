@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the tests that touch the read-ahead's threads with ThreadSanitizer in
 # build/tsan and runs them: the unit tests of the read-ahead and of the
-# background sync, and a few end-to-end
-# runs. With "optional" it says so and succeeds when the compiler or the host
+# background sync, and a few end-to-end runs, one with --files, whose
+# entries are sorted on the read-ahead's workers. With "optional" it says so and succeeds when the compiler or the host
 # cannot run ThreadSanitizer programs.
 set -eu
 build=${TSAN_BUILD:-build/tsan}
@@ -20,4 +20,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLORIX_TSAN=ON >/de
 cmake --build "$build" -j "$jobs" --target tavlorix platform_tests end_to_end_tests
 cd "$build"
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --output-on-failure -j "$jobs" \
-	-R '^(ReadAheadTest|BackgroundSyncTest|Cases/ChangedAfterListingTest|ChangedInboundTest|RunTest|SignalsTest)'
+	-R '^(ReadAheadTest|BackgroundSyncTest|Cases/ChangedAfterListingTest|ChangedInboundTest|RunTest|SignalsTest|Conditions/EquivalenceTest.SameResultWithOrWithoutTheReadAhead/FileEntries( |$))'
