@@ -31,6 +31,18 @@ namespace {
 constexpr std::size_t kBatchRun = 32;
 constexpr std::size_t kBatchRunsPerThread = 8;
 
+// Whether a change made now would leave a time other than changed: a change
+// within the same tick of the host's coarse clock may leave the time as it
+// was. A host that keeps whole seconds (or FAT's two) shows no fraction of a
+// second; one that keeps finer times moves its clock every few milliseconds.
+bool LiesTicksBack(const struct timespec& changed, const struct timespec& now) {
+  constexpr std::int64_t kCoarseTicks = 2'000'000'000;  // nanoseconds
+  constexpr std::int64_t kFineTicks = 100'000'000;
+  std::int64_t back =
+      (now.tv_sec - changed.tv_sec) * std::int64_t{1'000'000'000} + (now.tv_nsec - changed.tv_nsec);
+  return back > (changed.tv_nsec == 0 ? kCoarseTicks : kFineTicks);
+}
+
 bool SameDirectory(const FullName& a, const FullName& b) {
   return a.drive == b.drive && !a.components.empty() &&
          a.components.size() == b.components.size() &&
@@ -262,11 +274,8 @@ std::optional<std::size_t> ReadAhead::DirectoryOf(const FullName& name) {
   struct timespec now;
   if (directory.host && ::fstat(directory.host->fd(), &st) == 0 &&
       ::clock_gettime(CLOCK_REALTIME, &now) == 0) {
-    // A change within the same tick of the host's coarse clock may leave the
-    // time as it was.
-    constexpr long kTicks = 2;  // seconds, for hosts that keep times in whole seconds
     directory.changed = st.st_mtim;
-    directory.changed_tells = now.tv_sec - st.st_mtim.tv_sec > kTicks;
+    directory.changed_tells = LiesTicksBack(st.st_mtim, now);
   }
   return directories_.size() - 1;
 }
