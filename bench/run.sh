@@ -20,6 +20,7 @@
 # medians of the wall-clock times, their ratio and the peak resident memory of
 # TAVLORIX.
 # files times TAVLORIX --files against the same run without it, by turns,
+# each first in every other pair, reports the median of the pairs' ratios,
 # and checks that every line of the bulletin without --files comes, in its
 # order, in the one with it.
 # It exits 1 when an output differs or TAVLORIX fails.
@@ -157,6 +158,25 @@ bench_size() {
 $row"
 }
 
+# One timed run with --files (sets t_with), and one without (t_without);
+# each keeps its bulletin.
+time_with() {
+	args=--files
+	run_tavlorix || die "files: tavlorix --files timed out after $limit s"
+	echo "run.sh: files: tavlorix --files run $((done + 1)): $t s" >&2
+	t_with=$t
+	with="$with $t"
+	cp "$output" "$base/files.with.out"
+}
+time_without() {
+	args=
+	run_tavlorix || die "files: tavlorix timed out after $limit s"
+	echo "run.sh: files: tavlorix run $((done + 1)): $t s" >&2
+	t_without=$t
+	without="$without $t"
+	cp "$output" "$base/files.without.out"
+}
+
 # The heavy size with --files, against the same runs without it.
 bench_files() {
 	work=$base/files
@@ -165,23 +185,24 @@ bench_files() {
 	sh "$bench/generate.sh" heavy "$work" >/dev/null
 	sync
 	output=$work/NEWFILES.TXT
-	with="" without="" done=0
+	with="" without="" ratios="" done=0
 	while [ "$done" -lt "$runs" ]; do
-		args=--files
-		run_tavlorix || die "files: tavlorix --files timed out after $limit s"
-		echo "run.sh: files: tavlorix --files run $((done + 1)): $t s" >&2
-		with="$with $t"
-		cp "$output" "$base/files.with.out"
-		args=
-		run_tavlorix || die "files: tavlorix timed out after $limit s"
-		echo "run.sh: files: tavlorix run $((done + 1)): $t s" >&2
-		without="$without $t"
+		# By turns, and each first in every other pair, so that neither meets
+		# the inputs just written, or the machine's state, more than the other.
+		if [ $((done % 2)) -eq 0 ]; then
+			time_with
+			time_without
+		else
+			time_without
+			time_with
+		fi
+		ratios="$ratios $(awk -v a="$t_with" -v b="$t_without" 'BEGIN { printf "%.4f", a / b }')"
 		done=$((done + 1))
 	done
 	# Every line of the bulletin without --files comes in the one with it,
 	# in the same order; the entries come between them.
 	LC_ALL=C awk 'NR == FNR { want[++n] = $0; next } i < n && $0 == want[i + 1] { i++ }
-		END { exit i != n }' "$output" "$base/files.with.out" ||
+		END { exit i != n }' "$base/files.without.out" "$base/files.with.out" ||
 		die "files: the bulletin with --files lacks lines of the one without it (kept in $base)"
 	entries=$(LC_ALL=C awk '/^[0-9]+ FILES?, [0-9]+ BYTES?\r$/ { n += $1 } END { print n + 0 }' \
 		"$base/files.with.out")
@@ -190,7 +211,9 @@ bench_files() {
 	args=--files
 	measure_rss
 	args=
-	ratio=$(awk -v a="$m_with" -v b="$m_without" 'BEGIN { printf "%.2f", a / b }')
+	# The median of the pairs' ratios: a pair's two runs meet the machine
+	# alike, where the medians of each may come from different moments.
+	ratio=$(echo "$ratios" | median | awk '{ printf "%.2f", $1 }')
 	mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
 	files_row="| heavy | $entries | $m_with | $m_without | $ratio | $mib | $done |"
 }
