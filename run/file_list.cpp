@@ -8,15 +8,33 @@
 namespace tavlorix {
 
 void FileList::Add(const FileEntry& entry) {
-  FileEntry kept;
-  kept.area = Keep(entry.area);
-  kept.key = Keep(entry.key);
-  kept.name = entry.name == entry.key ? kept.key : Keep(entry.name);
-  kept.size = entry.size;
-  kept.description = Keep(entry.description);
+  std::string_view name = entry.name == entry.key ? std::string_view() : entry.name;
+  std::size_t bytes = entry.area.size() + entry.key.size() + name.size() + entry.description.size();
+  char* text = Room(bytes);
+  char* end = text;
+  for (std::string_view part : {entry.area, entry.key, name, entry.description}) {
+    if (!part.empty()) std::memcpy(end, part.data(), part.size());
+    end += part.size();
+  }
+  Kept kept{text,
+            static_cast<std::uint32_t>(entry.area.size()),
+            static_cast<std::uint32_t>(entry.key.size()),
+            static_cast<std::uint32_t>(name.size()),
+            static_cast<std::uint32_t>(entry.description.size()),
+            entry.size.value_or(kNoSize)};
   order_.push_back(
-      {std::hash<std::string_view>{}(kept.area), static_cast<std::uint32_t>(entries_.size())});
+      {std::hash<std::string_view>{}(entry.area), static_cast<std::uint32_t>(entries_.size())});
   entries_.push_back(kept);
+}
+
+FileEntry FileList::Kept::View() const {
+  FileEntry entry;
+  entry.area = {text, area};
+  entry.key = {text + area, key};
+  entry.name = name == 0 ? entry.key : std::string_view(text + area + key, name);
+  if (size != kNoSize) entry.size = size;
+  entry.description = {text + area + key + name, description};
+  return entry;
 }
 
 void FileList::Reserve(std::size_t entries) {
@@ -34,19 +52,17 @@ void FileList::Clear() {
   areas_.clear();
 }
 
-std::string_view FileList::Keep(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > free_bytes_) {
-    std::size_t size = std::max(kBlockBytes, text.size());
+char* FileList::Room(std::size_t bytes) {
+  if (bytes > free_bytes_) {
+    std::size_t size = std::max(kBlockBytes, bytes);
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     free_ = blocks_.back().get();
     free_bytes_ = size;
   }
-  std::memcpy(free_, text.data(), text.size());
-  std::string_view kept(free_, text.size());
-  free_ += text.size();
-  free_bytes_ -= text.size();
-  return kept;
+  char* room = free_;
+  free_ += bytes;
+  free_bytes_ -= bytes;
+  return room;
 }
 
 namespace {
@@ -103,26 +119,26 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, Share
   });
   std::size_t room = 0;
   for (Orders it = first; it != last; ++it) {
-    const FileEntry& entry = entries_[it->index];
+    const Kept& entry = entries_[it->index];
     // Room enough for the lines of most entries, so that they are seldom
     // moved: room never written takes no memory.
-    room += 2 * entry.description.size() + entry.name.size() + 64;
+    room += 2 * entry.description + entry.name + entry.key + 64;
   }
   share->lines.reserve(room);
-  std::vector<const FileEntry*> kept;
+  std::vector<FileEntry> kept;
   while (first != last) {
     Orders end =
         std::find_if(first, last, [&](const Order& o) { return o.area_hash != first->area_hash; });
     KeptOf(first, end, &kept);
     for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (i == 0 || kept[i]->area != kept[i - 1]->area) {
-        share->areas.push_back({kept[i]->area, share->lines.size()});
+      if (i == 0 || kept[i].area != kept[i - 1].area) {
+        share->areas.push_back({kept[i].area, share->lines.size()});
       }
       Share::Area& area = share->areas.back();
-      lay_out(*kept[i], &share->lines);
+      lay_out(kept[i], &share->lines);
       area.size = share->lines.size() - area.first;
       ++area.files;
-      area.bytes += kept[i]->size.value_or(0);
+      area.bytes += kept[i].size.value_or(0);
     }
     first = end;
   }
@@ -131,27 +147,26 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, Share
 // Of the entries of one area and key, the one added last is kept. Sorted by
 // key, the entries are sorted by name as well unless a long name stands for
 // one.
-void FileList::KeptOf(Orders first, Orders last, std::vector<const FileEntry*>* kept) const {
+void FileList::KeptOf(Orders first, Orders last, std::vector<FileEntry>* kept) const {
   std::sort(first, last, [this](const Order& a, const Order& b) {
-    const FileEntry& x = entries_[a.index];
-    const FileEntry& y = entries_[b.index];
+    FileEntry x = entries_[a.index].View();
+    FileEntry y = entries_[b.index].View();
     return std::tie(x.area, x.key, a.index) < std::tie(y.area, y.key, b.index);
   });
   kept->clear();
-  bool long_names = false;
   for (auto it = first; it != last; ++it) {
-    const FileEntry& entry = entries_[it->index];
-    auto next = it + 1;
-    if (next != last && entries_[next->index].area == entry.area &&
-        entries_[next->index].key == entry.key) {
+    FileEntry entry = entries_[it->index].View();
+    if (!kept->empty() && kept->back().area == entry.area && kept->back().key == entry.key) {
+      kept->back() = entry;  // a later arrival of the same file
       continue;
     }
-    kept->push_back(&entry);
-    long_names = long_names || entry.name != entry.key;
+    kept->push_back(entry);
   }
+  bool long_names = false;
+  for (const FileEntry& entry : *kept) long_names = long_names || entry.name != entry.key;
   if (!long_names) return;
-  std::sort(kept->begin(), kept->end(), [](const FileEntry* x, const FileEntry* y) {
-    return std::tie(x->area, x->name, x->key) < std::tie(y->area, y->name, y->key);
+  std::sort(kept->begin(), kept->end(), [](const FileEntry& x, const FileEntry& y) {
+    return std::tie(x.area, x.name, x.key) < std::tie(y.area, y.name, y.key);
   });
 }
 

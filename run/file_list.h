@@ -95,23 +95,37 @@ class FileList {
     }
   };
   using Orders = std::vector<Order>::iterator;
+  // An entry as kept: its texts one after the other in blocks_, area, key,
+  // the name where it is not the key, and the description. A third of a
+  // FileEntry: the memory of tens of thousands costs the run its first
+  // touch of every page.
+  struct Kept {
+    const char* text;
+    std::uint32_t area;
+    std::uint32_t key;
+    std::uint32_t name;  // 0: the key
+    std::uint32_t description;
+    std::uint64_t size;  // kNoSize when unknown
+    FileEntry View() const;
+  };
+  static constexpr std::uint64_t kNoSize = ~std::uint64_t{0};
 
-  // A copy of text that stays where it is while the list lives: tens of
+  // Room for bytes that stays where it is while the list lives: tens of
   // thousands of entries take a few blocks, not a heap block each.
-  std::string_view Keep(std::string_view text);
+  char* Room(std::size_t bytes);
   // The entries in shares, a share's together: share k from
   // (*starts)[k] to (*starts)[k + 1].
   std::vector<Order> InShares(std::size_t shares, std::vector<std::size_t>* starts) const;
   // Sorts the entries of one share and lays them out.
   void SortShare(Orders first, Orders last, const LayOut& lay_out, Share* share) const;
   // The entries to write of those of one hash, in their order.
-  void KeptOf(Orders first, Orders last, std::vector<const FileEntry*>* kept) const;
+  void KeptOf(Orders first, Orders last, std::vector<FileEntry>* kept) const;
 
   static constexpr std::size_t kBlockBytes = 64 * 1024;
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;  // the free end of the last block
   std::size_t free_bytes_ = 0;
-  std::vector<FileEntry> entries_;  // their texts in blocks_
+  std::vector<Kept> entries_;
   std::vector<Order> order_;
   // Once sorted: the lines of the entries kept, each share's in one string,
   // those of each area together and in the order they are written, so that
