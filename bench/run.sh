@@ -158,23 +158,17 @@ bench_size() {
 $row"
 }
 
-# One timed run with --files (sets t_with), and one without (t_without);
-# each keeps its bulletin.
-time_with() {
-	args=--files
-	run_tavlorix || die "files: tavlorix --files timed out after $limit s"
-	echo "run.sh: files: tavlorix --files run $((done + 1)): $t s" >&2
-	t_with=$t
-	with="$with $t"
-	cp "$output" "$base/files.with.out"
-}
-time_without() {
-	args=
-	run_tavlorix || die "files: tavlorix timed out after $limit s"
-	echo "run.sh: files: tavlorix run $((done + 1)): $t s" >&2
-	t_without=$t
-	without="$without $t"
-	cp "$output" "$base/files.without.out"
+# One timed run, with --files for "with" (sets t_with) or without it for
+# "without" (t_without), which keeps its bulletin.
+time_files() {
+	case $1 in with) args=--files ;; *) args= ;; esac
+	run_tavlorix || die "files: tavlorix $args timed out after $limit s"
+	echo "run.sh: files: tavlorix ${args:+$args }run $((done + 1)): $t s" >&2
+	cp "$output" "$base/files.$1.out"
+	case $1 in
+	with) t_with=$t with="$with $t" ;;
+	*) t_without=$t without="$without $t" ;;
+	esac
 }
 
 # The heavy size with --files, against the same runs without it.
@@ -190,11 +184,11 @@ bench_files() {
 		# By turns, and each first in every other pair, so that neither meets
 		# the inputs just written, or the machine's state, more than the other.
 		if [ $((done % 2)) -eq 0 ]; then
-			time_with
-			time_without
+			time_files with
+			time_files without
 		else
-			time_without
-			time_with
+			time_files without
+			time_files with
 		fi
 		ratios="$ratios $(awk -v a="$t_with" -v b="$t_without" 'BEGIN { printf "%.4f", a / b }')"
 		done=$((done + 1))
