@@ -47,10 +47,20 @@ class AreaLineTails {
   std::vector<Needle> needles_;
 };
 
+// Outside text (a host name, a line of a file, an argument) as the program
+// prints it on standard output or standard error, so that no byte of it can
+// move the cursor, retitle the window or clear the screen of the terminal
+// that shows it: valid UTF-8 passes, except its control characters; each
+// byte of a C0 control, DEL, a C1 control (U+0080-U+009F, C2 80-C2 9F) or a
+// byte 0x80-0x9F outside a valid UTF-8 sequence (which many terminals take
+// for a C1 control) is written "\ooo", three octal digits. Other bytes pass
+// as they are. Its result is shown again unchanged.
+std::string ShownText(std::string_view text);
+
 // An area line or item as the program prints it (a warning, --report, the
 // failure line): up to its first control byte (TAB included), up to where
 // the first of tails begins, and at most kShownAreaBytes bytes; "..." where
-// it was cut.
+// it was cut; then ShownText.
 constexpr std::size_t kShownAreaBytes = 76;
 std::string ShownAreaLine(std::string_view line, const AreaLineTails& tails = {});
 

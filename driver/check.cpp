@@ -556,8 +556,9 @@ class Checker {
 }  // namespace
 
 std::string FindingLine(const Finding& finding) {
-  return finding.file + ":" + std::to_string(finding.line) +
-         (finding.severity == Severity::kError ? ": error: " : ": warning: ") + finding.text;
+  return ShownText(finding.file + ":" + std::to_string(finding.line) +
+                   (finding.severity == Severity::kError ? ": error: " : ": warning: ") +
+                   finding.text);
 }
 
 std::vector<Finding> CheckSetup(FileSystem& fs, const CheckOptions& options) {

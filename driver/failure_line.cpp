@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/text.h"
+
 namespace tavlorix {
 namespace {
 
@@ -113,7 +115,7 @@ std::string Described(const Error& error, std::string_view item) {
   if (!name.empty()) text += ": " + name;
   if (!detail.host_path.empty()) text += " (" + detail.host_path + ")";
   if (detail.line > 0) text += ", line " + std::to_string(detail.line);
-  return text + ": " + ReasonOf(error);
+  return ShownText(text + ": " + ReasonOf(error));
 }
 
 }  // namespace

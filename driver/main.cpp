@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/text.h"
 #include "driver/check.h"
 #include "driver/driver.h"
 #include "driver/options.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   tavlorix::ParsedOptions parsed = tavlorix::ParseOptions({argv + 1, argv + argc});
   if (parsed.error) {
-    Print(stderr, *parsed.error + "\n" + tavlorix::kUsageHint + "\n");
+    Print(stderr, tavlorix::ShownText(*parsed.error) + "\n" + tavlorix::kUsageHint + "\n");
     return tavlorix::kExitUsage;
   }
   const tavlorix::Options& options = parsed.options;
@@ -80,8 +81,9 @@ int main(int argc, char** argv) {
   }
   for (const std::string& directory : options.directories) {
     if (chdir(directory.c_str()) == 0) continue;
-    Print(stderr, "tavlorix: cannot change to directory '" + directory +
-                      "': " + std::strerror(errno) + "\n");
+    Print(stderr, tavlorix::ShownText("tavlorix: cannot change to directory '" + directory +
+                                      "': " + std::strerror(errno)) +
+                      "\n");
     return tavlorix::kExitUsage;
   }
   if (options.check) return Check(options);

@@ -9,7 +9,7 @@ namespace tavlorix {
 namespace {
 
 std::string Item(const std::string& what, const std::string& value) {
-  return "tavlorix: report: " + what + ": " + value + "\n";
+  return "tavlorix: report: " + what + ": " + ShownText(value) + "\n";
 }
 
 }  // namespace

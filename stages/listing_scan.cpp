@@ -88,7 +88,8 @@ void WarnUnkeyed(Run& run, std::string_view entry, std::string_view line) {
   text += ": its area line '" + ShownAreaLine(Upper(line)) + "' ";
   text += BeginsWithArea(line) ? "holds a TAB or other control byte (LF line ends read as one line)"
                                : "does not begin with Area";
-  warnings.unkeyed.push_back(text + "; --area-keyword finds the Area line anywhere in the file\n");
+  warnings.unkeyed.push_back(ShownText(text) +
+                             "; --area-keyword finds the Area line anywhere in the file\n");
 }
 
 // The first line that begins with Area, in any letter case, and a blank or

@@ -377,5 +377,110 @@ TEST(FullDiskTest, OutputThatFillsARealDiskIsReportedAsDiskFull) {
   EXPECT_TRUE(s.dir.Exists("TICAREA.TXT"));
 }
 
+// A byte that a terminal obeys rather than shows: a C0 control other than
+// a line end (LF, or the CR LF of the error report), DEL, or a byte
+// 0x80-0x9F (these texts hold no UTF-8 letter).
+bool HoldsRawControlByte(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    bool line_end = text[i] == '\n' || (text[i] == '\r' && text.substr(i + 1, 1) == "\n");
+    if ((byte < 0x20 && !line_end) || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) return true;
+  }
+  return false;
+}
+
+struct HostileTextCase {
+  const char* name;
+  std::function<void(Bbs&)> make;
+  std::vector<std::string> args;
+  int status;
+  std::string shown;  // what the printed line holds of the hostile text
+};
+
+class HostileTextTest : public ::testing::TestWithParam<HostileTextCase> {};
+
+// Names and lines from outside reach the terminal with their control bytes
+// written out, so a TIC file's name cannot retitle the window or clear the
+// screen of the sysop who reads the log.
+TEST_P(HostileTextTest, ReachesTheTerminalWithItsControlBytesEscaped) {
+  const HostileTextCase& c = GetParam();
+  Bbs s;
+  c.make(s);
+  Result result = s.dir.RunWith(c.args);
+  EXPECT_EQ(result.status, c.status) << result.out << result.err;
+  std::string printed = result.out + result.err;
+  EXPECT_FALSE(HoldsRawControlByte(printed)) << printed;
+  EXPECT_NE(printed.find(c.shown), std::string::npos) << printed;
+}
+
+const char kTitle[] = "z\x1b]0;OWNED\a\x1b[2J.tic";
+const char kTitleShown[] = "z\\033]0;OWNED\\007\\033[2J.tic";
+const char kC1Area[] =
+    "Area x\x9b"
+    "2J\xc2\x9b\r\n";
+const char kC1AreaShown[] = "AREA X\\2332J\\302\\233";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HostileTextTest,
+    ::testing::Values(
+        HostileTextCase{
+            "TicNameInAWarning",
+            [](Bbs& s) { s.dir.Write(std::string("IN/") + kTitle, "Created by x\r\n"); },
+            {},
+            0,
+            kTitleShown},
+        HostileTextCase{
+            "LineEndInATicName",
+            [](Bbs& s) { s.dir.Write("IN/n\ntavlorix: report: forged.tic", "Created by x\r\n"); },
+            {},
+            0,
+            "n\\012tavlorix: report: forged.tic"},
+        HostileTextCase{"TicNameInTheFailureLine",
+                        [](Bbs& s) { s.dir.MakeDirectory(std::string("IN/") + kTitle); },
+                        {},
+                        1,
+                        kTitleShown},
+        HostileTextCase{"C1NameInTheFailureLine",
+                        [](Bbs& s) {
+                          s.dir.MakeDirectory(
+                              "IN/c1\x9b"
+                              "2J\xc2\x9b.tic");
+                        },
+                        {},
+                        1,
+                        "c1\\2332J\\302\\233.tic"},
+        HostileTextCase{"AreaLineInTheReport",
+                        [](Bbs& s) { s.dir.Write("IN/B.TIC", kC1Area); },
+                        {"--report"},
+                        0,
+                        std::string("unmatched area: ") + kC1AreaShown + "\n"},
+        HostileTextCase{"AreaLineInTheFailureLine",
+                        [](Bbs& s) {
+                          s.dir.Write("IN/B.TIC", kC1Area);
+                          s.dir.Write("TAVLORIX.DAT", std::string("AREA ONE,One,ONE.BLK\r\n") +
+                                                          "AREA X\x9b"
+                                                          "2J\xc2\x9b,X,GONE.BLK\r\n");
+                        },
+                        {},
+                        1,
+                        std::string("copying the block file of ") + kC1AreaShown + ": GONE.BLK"},
+        HostileTextCase{"TableKeyInTheCheck",
+                        [](Bbs& s) {
+                          s.dir.Write("TAVLORIX.DAT",
+                                      "AREA \x1b[2J,One,ONE.BLK\r\nAREA \x1b[2J,Two,ONE.BLK\r\n");
+                        },
+                        {"--check"},
+                        0,
+                        "the key AREA \\033[2J was given on line 1"},
+        HostileTextCase{"InboundInTheCheck",
+                        [](Bbs& s) { WriteConfig(s.dir, "IN\x9b", "NEWS.TXT"); },
+                        {"--check"},
+                        1,
+                        "the inbound directory IN\\233 does not exist"},
+        HostileTextCase{"UnknownOption", [](Bbs&) {}, {"--\x1b[2J"}, 2, "--\\033[2J"},
+        HostileTextCase{
+            "DirectoryToEnter", [](Bbs&) {}, {"-C", "/nonexistent\x9b"}, 2, "'/nonexistent\\233'"}),
+    CaseName());
+
 }  // namespace
 }  // namespace tavlorix
