@@ -1,4 +1,5 @@
 # The README's commands. `make` builds the release binary at build/release/tavlorix.
+# Each build is a preset of CMakePresets.json.
 PREFIX ?= /usr/local
 BUILD_RELEASE := build/release
 BUILD_TEST := build/test
@@ -12,19 +13,19 @@ deps:
 	@sh tools/ensure-deps.sh
 
 release: deps
-	@cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLORIX_TESTS=OFF >/dev/null
+	@cmake --preset release -B $(BUILD_RELEASE) >/dev/null
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 test: deps
 	@sh fuzz/ensure-runtime.sh || echo "The fuzz smoke run will be skipped."
-	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLORIX_SANITIZE=ON >/dev/null
+	@cmake --preset test -B $(BUILD_TEST) >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
-	@cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) sh tools/tsan.sh optional
 	@JOBS=$(JOBS) sh tools/thread-safety.sh optional
 	@JOBS=$(JOBS) sh tools/equivalence.sh
 
-# The read-ahead's tests and a few end-to-end runs under ThreadSanitizer (build/tsan).
+# The tests labelled threads under ThreadSanitizer (build/tsan).
 tsan: deps
 	@JOBS=$(JOBS) sh tools/tsan.sh
 

@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "testing/scratch_directory.h"
+#include "testing/test_labels.h"
 
 namespace tavlorix {
 namespace {
+
+// The background sync's threads at work: tools/tsan.sh runs these under ThreadSanitizer.
+TAVLORIX_TEST_LABELS("threads");
 
 class BackgroundSyncTest : public testing::Test {
  protected:

@@ -24,9 +24,13 @@
 #include "testing/error_of.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_directory.h"
+#include "testing/test_labels.h"
 
 namespace tavlorix {
 namespace {
+
+// The read-ahead's threads at work: tools/tsan.sh runs these under ThreadSanitizer.
+TAVLORIX_TEST_LABELS("threads");
 
 namespace fs = std::filesystem;
 

@@ -14,10 +14,14 @@
 
 #include "gtest/gtest.h"
 #include "testing/case_name.h"
+#include "testing/test_labels.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
 namespace {
+
+// The read-ahead meets a changing inbound: tools/tsan.sh runs these under ThreadSanitizer.
+TAVLORIX_TEST_LABELS("threads");
 
 // Enough TIC files for the run to start its read-ahead workers.
 constexpr int kTicFiles = 1200;

@@ -35,6 +35,7 @@
 #include "gtest/gtest.h"
 #include "testing/case_name.h"
 #include "testing/host_tools.h"
+#include "testing/test_labels.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
@@ -282,10 +283,12 @@ struct Condition {
   Disturbance disturbance = Disturbance::kNone;
   std::vector<int> delays_us = {0};  // one run of each path for every delay
   int repeat = 1;                    // and that many times
-  // A sanitizer cannot run under the limits: its shadow memory does not fit
-  // under a limit of address space, and its checks need descriptors of
-  // their own (without them it reports objects it cannot read as bad).
-  bool needs_plain_binary = false;
+  // Its ctest labels: `rationed` for a run under the limits, which a
+  // sanitizer cannot run under (its shadow memory does not fit under a limit
+  // of address space, and its checks need descriptors of their own: without
+  // them it reports objects it cannot read as bad), so tools/equivalence.sh
+  // runs it without; `threads` for one that tools/tsan.sh runs.
+  TestLabels labels = {};
   bool needs_immutable = false;
   const char* option = nullptr;  // the run's one option, when it has one
 };
@@ -491,7 +494,7 @@ const Condition kConditions[] = {
     {.name = "LittleMemoryAtHeavySize",
      .setup = HeavyInbound,
      .limits = {.address_space_kib = 40000},
-     .needs_plain_binary = true},
+     .labels = {"rationed"}},
     {.name = "TicFileRenamedDuringTheScan",
      .setup = LongNamedInbound,
      .disturbance = Disturbance::kRenameDuringScan},
@@ -501,38 +504,42 @@ const Condition kConditions[] = {
     {.name = "Descriptors16",
      .setup = RealisticInbound,
      .limits = {.descriptors = 16},
-     .needs_plain_binary = true},
+     .labels = {"rationed"}},
     {.name = "Descriptors32",
      .setup = RealisticInbound,
      .limits = {.descriptors = 32},
-     .needs_plain_binary = true},
+     .labels = {"rationed"}},
     {.name = "Descriptors64",
      .setup = RealisticInbound,
      .limits = {.descriptors = 64},
-     .needs_plain_binary = true},
+     .labels = {"rationed"}},
     {.name = "Descriptors128",
      .setup = RealisticInbound,
      .limits = {.descriptors = 128},
-     .needs_plain_binary = true},
+     .labels = {"rationed"}},
     {.name = "Descriptors256",
      .setup = RealisticInbound,
      .limits = {.descriptors = 256},
-     .needs_plain_binary = true},
+     .labels = {"rationed"}},
     {.name = "Descriptors300",
      .setup = RealisticInbound,
      .limits = {.descriptors = 300},
-     .needs_plain_binary = true},
+     .labels = {"rationed"}},
     {.name = "Descriptors350",
      .setup = RealisticInbound,
      .limits = {.descriptors = 350},
-     .needs_plain_binary = true},
+     .labels = {"rationed"}},
     {.name = "StopJustAfterTheCommit",
      .setup = RealisticInbound,
      .disturbance = Disturbance::kStopAfterCommit,
      .delays_us = {100, 200, 300, 400, 500, 600}},
     {.name = "AreaListAndADirectoryAsBlockFiles", .setup = AreaListAsBlockFile, .repeat = 200},
     {.name = "BulletinAsBlockFile", .setup = BulletinAsBlockFile},
-    {.name = "FileEntries", .setup = FilesInbound, .repeat = 10, .option = "--files"},
+    {.name = "FileEntries",
+     .setup = FilesInbound,
+     .repeat = 10,
+     .labels = {"threads"},
+     .option = "--files"},
     {.name = "FileEntriesTicFileRenamedDuringTheScan",
      .setup = LongNamedInbound,
      .disturbance = Disturbance::kRenameDuringScan,
@@ -540,7 +547,7 @@ const Condition kConditions[] = {
     {.name = "FileEntriesDescriptors32",
      .setup = FilesInbound,
      .limits = {.descriptors = 32},
-     .needs_plain_binary = true,
+     .labels = {"rationed"},
      .option = "--files"},
     {.name = "InPlaceBulletinAsBlockFile",
      .setup = InPlaceBulletinAsBlockFile,
@@ -557,7 +564,8 @@ class EquivalenceTest : public testing::TestWithParam<Condition> {};
 
 TEST_P(EquivalenceTest, SameResultWithOrWithoutTheReadAhead) {
   const Condition& condition = GetParam();
-  if (condition.needs_plain_binary && kSanitized) {
+  bool rationed = std::count(condition.labels.begin(), condition.labels.end(), "rationed") > 0;
+  if (rationed && kSanitized) {
     GTEST_SKIP() << "runs without sanitizers only (tools/equivalence.sh)";
   }
   if (condition.needs_immutable) {
@@ -607,6 +615,7 @@ TEST_P(EquivalenceTest, SameResultWithOrWithoutTheReadAhead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Conditions, EquivalenceTest, testing::ValuesIn(kConditions), CaseName());
+TAVLORIX_CASE_LABELS(kConditions);
 
 }  // namespace
 }  // namespace tavlorix

@@ -6,10 +6,14 @@
 #include "gtest/gtest.h"
 #include "testing/case_name.h"
 #include "testing/host_tools.h"
+#include "testing/test_labels.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
 namespace {
+
+// Whole runs on the read-ahead's threads: tools/tsan.sh runs these under ThreadSanitizer.
+TAVLORIX_TEST_LABELS("threads");
 
 const std::vector<std::string> kTemporaryFiles = {"TICAREA.DAT", "TICAREA.TXT", "TICINFO.DAT"};
 

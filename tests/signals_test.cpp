@@ -15,11 +15,15 @@
 
 #include "common/text.h"
 #include "gtest/gtest.h"
+#include "testing/test_labels.h"
 #include "tests/harness.h"
 #include "tests/process.h"
 
 namespace tavlorix {
 namespace {
+
+// Stops while the read-ahead's threads work: tools/tsan.sh runs these under ThreadSanitizer.
+TAVLORIX_TEST_LABELS("threads");
 
 using Clock = std::chrono::steady_clock;
 

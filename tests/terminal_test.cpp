@@ -17,10 +17,14 @@
 #include "gtest/gtest.h"
 #include "stages/startup.h"
 #include "testing/case_name.h"
+#include "testing/test_labels.h"
 #include "tests/harness.h"
 
 namespace tavlorix {
 namespace {
+
+// They need tmux (ctest -L terminal runs them alone, -LE terminal all others).
+TAVLORIX_TEST_LABELS("terminal");
 
 using std::chrono::milliseconds;
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Clang's thread-safety analysis over the product: every library compiled by
-# clang++ with -Wthread-safety -Werror in build/clang, so that a field read or
+# clang++ with -Wthread-safety -Werror in build/clang (the clang preset of
+# CMakePresets.json), so that a field read or
 # written without the lock its GUARDED_BY names stops the build. With
 # "planted" it only shows that the analysis is on: a small source that reads
 # a guarded field without its lock must fail to compile, and the same source
@@ -43,6 +44,5 @@ planted() {
 
 planted
 $only_planted && exit 0
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$clang" \
-	-DTAVLORIX_TESTS=OFF -DTAVLORIX_THREAD_SAFETY=ON >/dev/null
+cmake --preset clang -B "$build" -DCMAKE_CXX_COMPILER="$clang" >/dev/null
 cmake --build "$build" -j "$jobs"

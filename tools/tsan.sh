@@ -1,10 +1,13 @@
 #!/bin/sh
-# Builds the tests that touch the read-ahead's threads with ThreadSanitizer in
-# build/tsan and runs them: the unit tests of the read-ahead and of the
-# background sync, and a few end-to-end runs, one with --files, whose
-# entries are sorted on the read-ahead's workers. With "optional" it says so and succeeds when the compiler or the host
-# cannot run ThreadSanitizer programs.
+# Builds the tests with ThreadSanitizer in build/tsan (the tsan preset of
+# CMakePresets.json) and runs those labelled threads: the tests that start
+# the read-ahead's threads or the background sync's, and the end-to-end runs
+# on them, one with --files, whose entries are sorted on the read-ahead's
+# workers (testing/test_labels.h says how a test gets a label). With
+# "optional" it says so and succeeds when the compiler or the host cannot run
+# ThreadSanitizer programs.
 set -eu
+cd "$(dirname "$0")/.."
 build=${TSAN_BUILD:-build/tsan}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 probe=$(mktemp -d)
@@ -16,8 +19,7 @@ if ! ${CXX:-c++} -fsanitize=thread -o "$probe/probe" "$probe/probe.cpp" 2>/dev/n
 	[ "${1:-}" = optional ] && exit 0
 	exit 1
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLORIX_TSAN=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target tavlorix platform_tests end_to_end_tests
-cd "$build"
-TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --output-on-failure -j "$jobs" \
-	-R '^(ReadAheadTest|BackgroundSyncTest|Cases/ChangedAfterListingTest|ChangedInboundTest|RunTest|SignalsTest|Conditions/EquivalenceTest.SameResultWithOrWithoutTheReadAhead/FileEntries( |$))'
+cmake --preset tsan -B "$build" >/dev/null
+cmake --build "$build" -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir "$build" --output-on-failure \
+	-j "$jobs" --no-tests=error -L '^threads$'
