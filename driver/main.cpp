@@ -46,6 +46,7 @@ int RunOnce(const tavlorix::Options& options) {
   tavlorix::Run run(host);
   run.area_keyword = options.area_keyword;
   run.keep_going = options.keep_going;
+  run.expand = options.expand;
   run.report.keep_unmatched = options.report;
   run.list_files = options.files;
   run.report.files = options.files;

@@ -5,7 +5,7 @@
 namespace tavlorix {
 namespace {
 
-enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport, kFiles };
+enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport, kFiles, kExpand };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -16,6 +16,7 @@ constexpr option kLongOptions[] = {
     {"report", no_argument, nullptr, kReport},
     {"files", no_argument, nullptr, kFiles},
     {"keep-going", no_argument, nullptr, 'k'},
+    {"expand", no_argument, nullptr, kExpand},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -72,6 +73,9 @@ bool Apply(int result, Options& options) {
     case kFiles:
       options.files = true;
       return true;
+    case kExpand:
+      options.expand = true;
+      return true;
     default:
       return false;
   }
@@ -118,6 +122,8 @@ std::string Usage() {
          "                         (name 1-12, size 14-23, description 26-79)\n"
          "  -k, --keep-going     skip a block file that is missing, unreadable or has a\n"
          "                       line too long (its heading stays), and exit with 3\n"
+         "      --expand         replace @DATE@ (today, YYYY-MM-DD) and @SINCE@ (the date\n"
+         "                       of the bulletin replaced) in the header and block files\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"

@@ -23,6 +23,7 @@ struct Options {
   bool report = false;        // what the run did, on standard error
   bool keep_going = false;    // a block file that cannot be read is skipped
   bool files = false;         // every arrived file listed under its area
+  bool expand = false;        // @DATE@ and @SINCE@ replaced in the header and blocks
 };
 
 // The options of args (the arguments after the program name), or the one

@@ -12,7 +12,7 @@ struct OptionsCase {
   const char* name;
   std::vector<std::string> args;
   // Expected: the flags help, version, area keyword, check, report, files,
-  // keep going as a string of letters (h v a c r f k), the directories, or
+  // keep going, expand as a string of letters (h v a c r f k e), the directories, or
   // the error line.
   std::string flags;
   std::vector<std::string> directories;
@@ -28,6 +28,7 @@ std::string Flags(const Options& o) {
   if (o.report) flags += 'r';
   if (o.files) flags += 'f';
   if (o.keep_going) flags += 'k';
+  if (o.expand) flags += 'e';
   return flags;
 }
 
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"FilesShortened", {"--fi", "--report"}, "rf", kHere, kNone},
         OptionsCase{"KeepGoingShortInCluster", {"-kC", "bbs"}, "k", {"bbs"}, kNone},
         OptionsCase{"KeepGoingLong", {"--keep-going", "--report"}, "rk", kHere, kNone},
+        OptionsCase{"Expand", {"--files", "--exp"}, "fe", kHere, kNone},
         OptionsCase{"KeepGoingValueNotTaken",
                     {"--keep-going=yes"},
                     "",
@@ -136,10 +138,10 @@ TEST(OptionsTest, UsageHasOneLinePerOption) {
     if (line.rfind("  ", 0) == 0 && line[line.find_first_not_of(' ')] == '-')
       option_lines.push_back(line.substr(0, line.find("  ", 6)));
   }
-  EXPECT_EQ(option_lines,
-            (std::vector<std::string>{"  -C, --directory=DIR", "      --area-keyword",
-                                      "      --check", "      --report", "      --files",
-                                      "  -k, --keep-going", "  -h, --help", "      --version"}));
+  EXPECT_EQ(option_lines, (std::vector<std::string>{
+                              "  -C, --directory=DIR", "      --area-keyword", "      --check",
+                              "      --report", "      --files", "  -k, --keep-going",
+                              "      --expand", "  -h, --help", "      --version"}));
 }
 
 TEST(OptionsTest, VersionComesFromTheBuild) {

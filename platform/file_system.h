@@ -131,6 +131,13 @@ class FileSystem {
     return std::nullopt;
   }
 
+  // When the file that name leads to (through links) was last written; none
+  // when there is no such file, or the layer cannot tell. Raises nothing.
+  virtual std::optional<std::time_t> ModifiedAt(const FullName& name) {
+    (void)name;
+    return std::nullopt;
+  }
+
   // The free bytes of the disk, for listings.
   virtual std::uint64_t FreeBytes() = 0;
 

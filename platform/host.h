@@ -3,6 +3,7 @@
 #ifndef TAVLORIX_PLATFORM_HOST_H_
 #define TAVLORIX_PLATFORM_HOST_H_
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ class Host {
   virtual bool Interactive() = 0;
   // Writes bytes to the process's standard error as they are.
   virtual void WriteStderr(std::string_view bytes) = 0;
+  // The time of day, which --expand's dates are taken from.
+  virtual std::time_t Now() { return std::time(nullptr); }
 };
 
 }  // namespace tavlorix

@@ -1,5 +1,9 @@
 #include "platform/posix_file_system.h"
 
+#include <sys/stat.h>
+
+#include "common/error.h"
+
 #include "platform/posix_disk.h"
 #include "platform/read_ahead.h"
 
@@ -57,6 +61,19 @@ WriteRefusal PosixFileSystem::ProbeWrite(const FullName& name) {
 std::optional<ShortName> PosixFileSystem::SeenAs(const FullName& directory,
                                                  std::string_view host_name) {
   return top_->SeenAs(directory, host_name);
+}
+
+// Asked of the disk: a file read ahead is the same file.
+std::optional<std::time_t> PosixFileSystem::ModifiedAt(const FullName& name) {
+  std::string path;
+  try {
+    path = disk_->HostPath(name);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) < 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mtime;
 }
 
 std::uint64_t PosixFileSystem::FreeBytes() {

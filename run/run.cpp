@@ -14,6 +14,15 @@ void TakeKeys(Run& run) {
   if (keyboard.TakePrinterSwitch()) run.console.SwitchPrinter();
 }
 
+void ExpandRead(Run& run, int channel, std::string* line) {
+  if (!run.dates || line->find('@') == std::string::npos) return;
+  *line = Expand(*line, *run.dates);
+  if (line->size() > Files::kLongestLine) {
+    run.files.RaiseLongLine(channel,
+                            "the line runs past 32766 bytes once --expand puts in its dates");
+  }
+}
+
 void Increment(std::int16_t& counter) {
   if (counter == INT16_MAX) Raise(kOverflow);
   ++counter;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/expand.h"
 #include "common/text.h"
 #include "platform/host.h"
 #include "run/console.h"
@@ -79,6 +80,10 @@ struct Run {
   // --keep-going: a block file that cannot be read is skipped, its heading
   // kept.
   bool keep_going = false;
+  // --expand: @DATE@ and @SINCE@ replaced in the header template and the
+  // block files; the dates are taken once the bulletin is opened.
+  bool expand = false;
+  std::optional<WeekDates> dates;
   RunReport report;
   RunWarnings warnings;
   // What followed a control byte in the area lines read, never to be printed.
@@ -119,6 +124,11 @@ inline void Step(Run& run, Place place) {
   run.console.Update();
   if (run.keyboard.MayHaveKeys()) TakeKeys(run);
 }
+
+// With --expand, the dates put into *line, the line just read on channel;
+// a line that grows past what a read holds fails as a longer line read
+// there would. Without it, *line stays as it was.
+void ExpandRead(Run& run, int channel, std::string* line);
 
 // Adds 1 to a 16-bit count or loop counter; raises kOverflow past 32767.
 void Increment(std::int16_t& counter);

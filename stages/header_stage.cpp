@@ -26,9 +26,19 @@ void CopyTemplate(Run& run) {
     if (run.files.AtEnd(2)) return;
     Step(run, {kUnit, kReadTemplateLine});
     std::string line = run.files.ReadLine(2);
+    ExpandRead(run, 2, &line);
     Step(run, {kUnit, kWriteHeaderLine});
     run.files.WriteLine(1, Upper(line));
   }
+}
+
+// --expand: the date of the run, and that of the bulletin about to be
+// replaced, which its name still leads to. Taken once: a second pass
+// after a recovery writes the same dates.
+void TakeDates(Run& run) {
+  if (!run.expand || run.dates) return;
+  std::optional<std::time_t> since = run.files.ModifiedAt(run.output_name);
+  run.dates = DatesOf(run.host.Now(), since ? &*since : nullptr);
 }
 
 }  // namespace
@@ -41,6 +51,7 @@ void HeaderStage(Run& run) {
   run.files.Close(2);
   Step(run, {kUnit, kOpenOutputFile});
   run.files.OpenReplacement(run.output_name, 1);
+  TakeDates(run);
   Step(run, {kUnit, kOpenTemplate});
   run.files.Open("QLEPHEAD.DAT", 2, Mode::kInput);
   CopyTemplate(run);

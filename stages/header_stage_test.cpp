@@ -1,5 +1,7 @@
 #include "stages/header_stage.h"
 
+#include <utime.h>
+
 #include <ostream>
 #include <string>
 
@@ -104,6 +106,69 @@ TEST_F(HeaderStageTest, AMissingTemplateLeavesTheEarlierOutputFileUntilTheEnd) {
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "from an earlier run\r\n");
   run_.files.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "");
+}
+
+struct ExpandCase {
+  const char* name;
+  std::string header_template;
+  bool earlier_bulletin;
+  std::string header_part;
+};
+
+class ExpandTemplateTest : public HeaderStageTest,
+                           public ::testing::WithParamInterface<ExpandCase> {};
+
+// The clock stands at Monday noon; last week's bulletin was written a week
+// before it.
+TEST_P(ExpandTemplateTest, PutsInTheDatesOfTheWeek) {
+  run_.expand = true;
+  dir_.Write("QLEPHEAD.DAT", GetParam().header_template);
+  if (GetParam().earlier_bulletin) {
+    dir_.Write("NEWS.TXT", "last week\r\n");
+    std::time_t written = host_.now - 7 * 24 * 3600;
+    utimbuf times{written, written};
+    ASSERT_EQ(::utime((dir_.path() / "NEWS.TXT").c_str(), &times), 0);
+  }
+  EXPECT_EQ(HeaderError(), 0);
+  run_.files.CloseAll();
+  run_.files.CommitReplacements();
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), GetParam().header_part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, ExpandTemplateTest,
+    ::testing::Values(
+        ExpandCase{"Week", "New files @since@ to @date@\r\n", true,
+                   "NEW FILES 2026-12-28 TO 2027-01-04\r\n"},
+        ExpandCase{"FirstWeek", "@SINCE@ - @DATE@\r\n", false, "2027-01-04 - 2027-01-04\r\n"},
+        ExpandCase{"NoWords", "  a, @b@ \"c\"\r\n\r\n", true, "  A, @B@ \"C\"\r\n\r\n"},
+        ExpandCase{"EveryLine", "@DATE@\r\nx@DATE@y\r\n@DATE", true,
+                   "2027-01-04\r\nX2027-01-04Y\r\n@DATE\r\n"},
+        ExpandCase{"LongestLineGrows", std::string(32756, '-') + "@DATE@", true,
+                   std::string(32756, '-') + "2027-01-04\r\n"}),
+    CaseName());
+
+// Without --expand the words are the sysop's text.
+TEST_F(HeaderStageTest, WithoutExpandTheWordsStay) {
+  dir_.Write("QLEPHEAD.DAT", "@date@ @SINCE@\r\n");
+  EXPECT_EQ(HeaderError(), 0);
+  run_.files.CloseAll();
+  run_.files.CommitReplacements();
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "@DATE@ @SINCE@\r\n");
+}
+
+// A line that the dates make longer than a read can hold fails where its
+// read would, as a line too long.
+TEST_F(HeaderStageTest, ALineGrownTooLongFailsAsALongLine) {
+  run_.expand = true;
+  dir_.Write("QLEPHEAD.DAT", "one\r\n" + std::string(32762, '-') + "@DATE@\r\n");
+  std::optional<Error> error = CaughtError([&] { HeaderStage(run_); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number(), kIllegalFunctionCall);
+  EXPECT_EQ(run_.place, (Place{5, 6}));
+  EXPECT_EQ(error->detail().line, 2);
+  EXPECT_EQ(error->detail().dos_name, "QLEPHEAD.DAT");
+  EXPECT_NE(error->detail().reason.find("32766"), std::string::npos);
 }
 
 }  // namespace

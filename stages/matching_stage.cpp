@@ -110,6 +110,7 @@ void ReadBlock(Run& run, std::string* line, std::vector<std::string>* kept) {
     if (run.files.AtEnd(4)) return;
     Step(run, {kUnit, kReadBlockLine});
     run.files.ReadLine(4, line);
+    ExpandRead(run, 4, line);
     if (kept != nullptr) {
       kept->push_back(*line);
     } else {

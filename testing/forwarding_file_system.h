@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class ForwardingFileSystem : public FileSystem {
   WriteRefusal ProbeWrite(const FullName& name) override { return inner_.ProbeWrite(name); }
   std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override {
     return inner_.SeenAs(directory, host_name);
+  }
+  std::optional<std::time_t> ModifiedAt(const FullName& name) override {
+    return inner_.ModifiedAt(name);
   }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
   void RunInParallel(std::size_t count, const RangeJob& job) override {

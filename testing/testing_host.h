@@ -5,6 +5,7 @@
 #define TAVLORIX_TESTING_TESTING_HOST_H_
 
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,6 +86,7 @@ class TestingHost : public Host {
   }
   bool Interactive() override { return interactive; }
   void WriteStderr(std::string_view bytes) override { stderr_bytes.append(bytes); }
+  std::time_t Now() override { return now; }
 
   MemoryDisplay& memory_display() { return display_; }
   ScriptedKeyboard& scripted_keyboard() { return keyboard_; }
@@ -94,6 +96,8 @@ class TestingHost : public Host {
   std::function<void(const std::string&, const std::string&)> run_program;
   bool interactive = false;
   std::string stderr_bytes;
+  // Noon UTC, the same day in every zone of at most 11 hours either way.
+  std::time_t now = 1799064000;  // 2027-01-04 12:00 UTC
 
  private:
   FileSystem& fs_;

@@ -23,7 +23,7 @@ constexpr char kComma = ',';
 
 // The longest line a read can hold; a quoted field's opening quote takes one
 // of these bytes.
-constexpr std::size_t kMaxLine = 32766;
+constexpr std::size_t kMaxLine = Files::kLongestLine;
 
 // Appends c to text, which may hold at most limit bytes. Raising here, before
 // the byte is stored, keeps a read of an endless line to bounded memory.
@@ -349,6 +349,24 @@ void Files::ReadLine(int channel, std::string* line) {
     throw;
   }
   ++record.lines;
+}
+
+void Files::RaiseLongLine(int channel, std::string_view reason) {
+  Channel& record = Readable(channel);
+  Error error(kIllegalFunctionCall);
+  NameFile(error, record);
+  error.set_line(record.lines);
+  error.set_reason(reason);
+  throw error;
+}
+
+// Resolved without the names expected: the file is not opened.
+std::optional<std::time_t> Files::ModifiedAt(std::string_view name) {
+  try {
+    return fs_.ModifiedAt(ResolveName(name, fs_.CurrentDirectory()));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 std::string Files::ReadAnyLine(int channel) {

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +28,8 @@ class Files {
  public:
   static constexpr int kChannels = 255;
   static constexpr std::size_t kBufferSize = 512;
+  // The longest line a read holds.
+  static constexpr std::size_t kLongestLine = 32766;
 
   // *fs must outlive this table.
   explicit Files(FileSystem& fs);
@@ -81,6 +85,13 @@ class Files {
   std::string ReadField(int channel);
   // The same into *field, as ReadLine into *line.
   void ReadField(int channel, std::string* field);
+  // Raises the error of a line read that runs too long (kIllegalFunctionCall,
+  // the file named as a failed read names it), for the line read last on
+  // channel, which has grown past what a read can hold; reason says how.
+  [[noreturn]] void RaiseLongLine(int channel, std::string_view reason);
+  // When the file that name leads to was last written; none where there is
+  // no such file or name. Raises nothing.
+  std::optional<std::time_t> ModifiedAt(std::string_view name);
   // The bytes of text, then CR LF.
   void WriteLine(int channel, std::string_view text);
   // Deletes every normal file that matches pattern, in directory order. A
