@@ -84,10 +84,19 @@ class FileSystem {
 
   // Opens a file for writing under an exclusive lock, creating it (empty, its
   // host name in capitals) when it does not exist; an existing file keeps its
-  // content. Raises kPathNotFound, kPermissionDenied, kPathFileAccessError
-  // (read-only, a directory or other non-regular file, access refused),
-  // kTooManyFiles (cannot be created, and every other failure).
+  // content. Never writes through a symbolic link: an entry of the name that
+  // is one is removed first (as RemoveLink), and one that is there all the
+  // same is refused. Raises kPathNotFound, kPermissionDenied,
+  // kPathFileAccessError (read-only, a directory or other non-regular file, a
+  // link, access refused), kTooManyFiles (cannot be created, and every other
+  // failure).
   virtual std::unique_ptr<HostFile> OpenOutput(const FullName& name) = 0;
+
+  // Removes the entry of name when it is a symbolic link: the link itself,
+  // never what it leads to. Raises nothing; a link that cannot be removed
+  // stays. A file system that passes requests on to another must pass this
+  // one on as it is.
+  virtual void RemoveLink(const FullName& name) { (void)name; }
 
   // Opens a file to replace name whole: checks name as OpenOutput does (and
   // locks an existing file the same way), but the bytes go to a file beside

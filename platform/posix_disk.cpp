@@ -246,9 +246,9 @@ int PosixDisk::Create(const std::string& dir, const ShortName& name) {
     errno = error;
     return fd;
   }
-  // Made meanwhile by someone else: open what is there now.
+  // Made meanwhile by someone else: open what is there now, unless a link.
   std::string path;
-  fd = OpenEntry(dir, name, O_WRONLY, HostCall::kFindOutput, &path);
+  fd = OpenEntry(dir, name, O_WRONLY | O_NOFOLLOW, HostCall::kFindOutput, &path);
   if (fd < 0 && errno == ENOENT) errno = EEXIST;
   return fd;
 }
@@ -265,13 +265,19 @@ std::unique_ptr<HostFile> PosixDisk::OpenInput(const FullName& name) {
   return file;
 }
 
+// Anyone who may make a name in the directory could otherwise lead a run's
+// output, a root run's too, into any file of the host. A link made after the
+// removal is refused as a create the host refuses.
 std::unique_ptr<HostFile> PosixDisk::OpenOutput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindOutput);
+  RemoveLinkIn(dir, name.components.back());
   std::string path;
-  int fd = OpenEntry(dir, name.components.back(), O_WRONLY, HostCall::kFindOutput, &path);
+  int fd =
+      OpenEntry(dir, name.components.back(), O_WRONLY | O_NOFOLLOW, HostCall::kFindOutput, &path);
   if (fd < 0 && errno == ENOENT) fd = Create(dir, name.components.back());
+  if (fd < 0 && errno == ELOOP) RaiseHost(kPathFileAccessError, path, ELOOP);
   if (fd < 0) RaiseFor(HostCall::kOpenOutput, errno, path);
   auto file = std::make_unique<PosixHostFile>(fd, path);
   file->Prepare(true);
@@ -307,6 +313,26 @@ std::unique_ptr<HostFile> PosixDisk::OpenReplacement(const FullName& name) {
   if (link) RaiseFor(HostCall::kOpenOutput, error, target);
   if (existing == nullptr) return OpenOutput(name);
   return StagedReplacement::Make(std::move(existing));
+}
+
+void PosixDisk::RemoveLink(const FullName& name) {
+  if (name.pattern || name.components.empty()) return;
+  try {
+    RemoveLinkIn(Walk(name, name.components.size() - 1, HostCall::kFindOutput),
+                 name.components.back());
+  } catch (const Error&) {
+    // No directory, no entry: no link either.
+  }
+}
+
+void PosixDisk::RemoveLinkIn(const std::string& dir, const ShortName& name) {
+  std::optional<std::string> host = Lookup(dir, name, false, HostCall::kFindOutput);
+  if (!host) return;
+  std::string path = JoinPath(dir, *host);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) < 0 || !S_ISLNK(st.st_mode)) return;
+  RetryInterrupted([&] { return ::unlink(path.c_str()); });
+  cache_.Forget(dir);
 }
 
 std::optional<std::string> PosixDisk::DanglingLink(const std::string& dir, const ShortName& name) {

@@ -32,6 +32,7 @@ class PosixDisk : public FileSystem {
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
+  void RemoveLink(const FullName& name) override;
   std::vector<FullName> Match(const FullName& pattern) override;
   void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;
@@ -135,6 +136,9 @@ class PosixDisk : public FileSystem {
   // The host path of name's entry in dir when it is a link whose file is
   // missing (the open found none).
   std::optional<std::string> DanglingLink(const std::string& dir, const ShortName& name);
+  // RemoveLink of the entry name in the host directory dir. Raises what a
+  // look-up of the name raises.
+  void RemoveLinkIn(const std::string& dir, const ShortName& name);
   // The host path of the entry that bears exactly name's capitals in dir,
   // when there is one: that entry is name's, whatever else dir holds, and
   // it is found without reading dir.

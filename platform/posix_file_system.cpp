@@ -38,6 +38,10 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
   return top_->OpenReplacement(name);
 }
 
+void PosixFileSystem::RemoveLink(const FullName& name) {
+  top_->RemoveLink(name);
+}
+
 std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
   return top_->Match(pattern);
 }

@@ -93,6 +93,7 @@ class ReadAhead : public FileSystem {
   std::unique_ptr<HostFile> OpenInput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
+  void RemoveLink(const FullName& name) override { inner_.RemoveLink(name); }
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
   void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;

@@ -31,10 +31,14 @@ void FindInbound(Run& run) {
 }
 
 // Without COMSPEC the interpreter is the program's own; with it, the host
-// program it names, used as it stands.
+// program it names, used as it stands, whose own redirection writes the
+// listing: a link in its place is removed first, as for every temporary
+// file, so that the listing is not written through it.
 void RunListing(Run& run, const std::string& command) {
   std::optional<std::string> comspec = run.host.ComSpec();
   if (comspec) {
+    FileSystem& fs = run.host.files();
+    fs.RemoveLink(ResolveName("TICINFO.DAT", fs.CurrentDirectory()));
     run.host.RunProgram(*comspec, command);
     return;
   }

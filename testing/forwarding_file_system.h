@@ -31,6 +31,7 @@ class ForwardingFileSystem : public FileSystem {
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override {
     return inner_.OpenReplacement(name);
   }
+  void RemoveLink(const FullName& name) override { inner_.RemoveLink(name); }
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
   void Delete(const FullName& name) override { inner_.Delete(name); }
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
