@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -158,10 +159,16 @@ TEST_F(PosixDiskTest, NonRegularFilesAreRefusedWithoutWaiting) {
   auto start = std::chrono::steady_clock::now();
   for (const char* name : {"PIPE", "SUB", "LINK", "C:\\", "\\TMP"}) {
     EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name(name)); }), kPathFileAccessError) << name;
-    EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name(name)); }), kPathFileAccessError) << name;
     EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name(name)); }), kPathFileAccessError) << name;
+    if (std::string_view(name) == "LINK") continue;  // see below
+    EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name(name)); }), kPathFileAccessError) << name;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Output never goes through a link: the link goes, the directory stays.
+  EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("LINK")); }), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "link")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / "LINK")));
+  EXPECT_TRUE(fs::is_empty(root_ / "sub"));
 }
 
 TEST_F(PosixDiskTest, MissingDirectoryIsPathNotFound) {
