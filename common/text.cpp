@@ -32,49 +32,7 @@ bool IsControlByte(char c) {
   return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
 }
 
-// Enough of a piece to find it again, and short enough to be found whole in
-// an item cut short.
-constexpr std::size_t kNeedleBytes = 8;
-
 }  // namespace
-
-void AreaLineTails::Add(std::string_view line) {
-  std::size_t first = 0;
-  while (first < line.size() && !IsControlByte(line[first])) ++first;
-  if (first == line.size()) return;
-  std::string tail;
-  for (char c : line.substr(first)) {
-    if (!IsControlByte(c)) tail.push_back(c);
-  }
-  if (tail.empty()) return;
-  // The first piece is found after the text it follows, so that an item of
-  // the same words from a well-formed file is shown whole.
-  std::size_t start = 0;
-  std::string before(line.substr(0, first));
-  for (;;) {
-    std::size_t end = tail.find_first_of(",\"", start);
-    std::string_view piece = std::string_view(tail).substr(start, end - start);
-    piece = piece.substr(0, kNeedleBytes);
-    // An item loses the blanks at its ends; a shorter needle is found as well.
-    piece = piece.substr(0, piece.find_last_not_of(' ') + 1);
-    if (before.empty()) piece.remove_prefix(std::min(piece.find_first_not_of(" \t"), piece.size()));
-    if (!piece.empty() || !before.empty()) {
-      needles_.push_back({before + std::string(piece), before.size()});
-    }
-    before.clear();
-    if (end == std::string::npos) return;
-    start = end + 1;
-  }
-}
-
-std::size_t AreaLineTails::Clean(std::string_view item) const {
-  std::size_t clean = item.size();
-  for (const Needle& needle : needles_) {
-    std::size_t at = item.find(needle.text);
-    if (at != std::string_view::npos) clean = std::min(clean, at + needle.keep);
-  }
-  return clean;
-}
 
 namespace {
 
@@ -145,13 +103,13 @@ std::string ShownText(std::string_view text) {
   return shown;
 }
 
-std::string ShownAreaLine(std::string_view line, const AreaLineTails& tails) {
-  std::size_t limit = std::min({line.size(), kShownAreaBytes, tails.Clean(line)});
-  std::size_t end = 0;
-  while (end < limit && !IsControlByte(line[end])) ++end;
-  std::string shown = ShownText(line.substr(0, end));
-  if (end < line.size()) shown += "...";
-  return shown;
+std::string ShownAreaLine(std::string_view line, std::size_t end) {
+  std::size_t limit = std::min({line.size(), kShownAreaBytes, end});
+  std::size_t shown = 0;
+  while (shown < limit && !IsControlByte(line[shown])) ++shown;
+  std::string text = ShownText(line.substr(0, shown));
+  if (shown < line.size()) text += "...";
+  return text;
 }
 
 int CompareTexts(std::string_view a, std::string_view b) {

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavlorix {
 
@@ -24,29 +23,6 @@ void UpperInPlace(std::string* text);
 // 32767 bytes.
 std::string Join(std::string_view a, std::string_view b);
 
-// What followed the first control byte of the area lines that held one. A
-// TIC file with LF line ends reads as one line that holds the whole file,
-// passwords included; its area item, read back from the area lists with its
-// LF dropped and the next line run on, holds that text without the byte
-// that marked where it began. Kept as the beginnings of its pieces (the text
-// right after the control byte, preceded by what came before it, and what
-// follows each comma or quote, which begin items of their own).
-class AreaLineTails {
- public:
-  // Notes an area line as the TIC file gave it, upper-cased.
-  void Add(std::string_view line);
-  void Clear() { needles_.clear(); }
-  // The bytes at the start of item that hold no tail.
-  std::size_t Clean(std::string_view item) const;
-
- private:
-  struct Needle {
-    std::string text;
-    std::size_t keep;  // the bytes of text before the tail begins
-  };
-  std::vector<Needle> needles_;
-};
-
 // Outside text (a host name, a line of a file, an argument) as the program
 // prints it on standard output or standard error, so that no byte of it can
 // move the cursor, retitle the window or clear the screen of the terminal
@@ -57,12 +33,15 @@ class AreaLineTails {
 // as they are. Its result is shown again unchanged.
 std::string ShownText(std::string_view text);
 
-// An area line or item as the program prints it (a warning, --report, the
-// failure line): up to its first control byte (TAB included), up to where
-// the first of tails begins, and at most kShownAreaBytes bytes; "..." where
-// it was cut; then ShownText.
+// An area line or item as the program prints it (a warning, --report,
+// --check, the failure line): up to its first control byte (TAB included),
+// up to end, and at most kShownAreaBytes bytes; "..." where it was cut; then
+// ShownText.
+// end is where the area line ends within an item that a field read ran on
+// past it (Files::ReadField): no byte of a TIC file after its area line is
+// ever printed, a password of the lines after it among them.
 constexpr std::size_t kShownAreaBytes = 76;
-std::string ShownAreaLine(std::string_view line, const AreaLineTails& tails = {});
+std::string ShownAreaLine(std::string_view line, std::size_t end = std::string_view::npos);
 
 // The order of texts: byte by byte as unsigned values; a beginning of a text is
 // smaller than the text. Negative, zero or positive, as memcmp.

@@ -109,28 +109,12 @@ TEST(TextTest, ShownAreaLineCutsBeforeItEscapes) {
   EXPECT_EQ(ShownAreaLine("AREA X\x9B\x1BY"), "AREA X\\233...");
 }
 
-// Area items as the area lists give them back for area lines that held an LF:
-// the LF dropped, the next line run on.
-TEST(TextTest, ShownAreaLineLeavesOutTheTailsOfTheRunsAreaLines) {
-  AreaLineTails tails;
-  tails.Add("CREATED BY TAREA\nAREA ZZZ\nPW SECRET\n");
-  tails.Add("AREA NODEDIFF\nPW HIDDEN, ORIGIN 2:5020/1\n");
-  tails.Add("AREA NODELIST\n");  // nothing after its line end
-  tails.Add("\nAREA FIRSTBYTE\n");
-  const struct {
-    std::string item;
-    std::string shown;
-  } cases[] = {
-      {"CREATED BY TAREAAREA ZZZPW SECRETAREA NODEDIFF", "CREATED BY TAREA..."},
-      {"AREA NODEDIFFPW HIDDEN", "AREA NODEDIFF..."},
-      {"ORIGIN 2:5020/1AREA NODELIST", "..."},  // after a comma: an item of its own
-      {"AREA FIRSTBYTE", "..."},
-      // The same words from well-formed files.
-      {"AREA NODEDIFF", "AREA NODEDIFF"},
-      {"AREA ZZZ", "AREA ZZZ"},
-      {"AREA NODELIST", "AREA NODELIST"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ShownAreaLine(c.item, tails), c.shown) << c.item;
+// An item that a field read ran on past its area line's end is cut there.
+TEST(TextTest, ShownAreaLineStopsWhereTheAreaLineEnds) {
+  EXPECT_EQ(ShownAreaLine("V1PW TOPSECRETAREA FOO", 2), "V1...");
+  EXPECT_EQ(ShownAreaLine("AREA FOO", 0), "...");
+  EXPECT_EQ(ShownAreaLine("AREA FOO", 8), "AREA FOO");
+  EXPECT_EQ(ShownAreaLine(std::string(80, 'X'), 79), std::string(76, 'X') + "...");
 }
 
 TEST(TextTest, OrderIsByUnsignedBytesThenLength) {

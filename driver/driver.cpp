@@ -82,7 +82,7 @@ bool Recover(Run& run, Stage& stage, const Error& error) {
   if (run.recovery == Recovery::kNone || run.recovered) return false;
   run.recovered = true;
   run.recovered_from = error;
-  run.recovered_item = run.item;
+  run.recovered_item = ShownAreaLine(run.item, run.item_unbroken);
   stage = run.recovery == Recovery::kAfterCount ? Stage::kSortAfterCount : Stage::kSortAfterRead;
   return true;
 }
@@ -114,10 +114,10 @@ int FatalReport(Run& run, const Error& error) {
   int status = EndEarly(run, kExitFailure);
   std::string line;
   if (run.recovered_from) {
-    line = FailureLine({*run.recovered_from, ShownAreaLine(run.recovered_item, run.tails)},
-                       {error, ShownAreaLine(run.item, run.tails)});
+    line = FailureLine({*run.recovered_from, run.recovered_item},
+                       {error, ShownAreaLine(run.item, run.item_unbroken)});
   } else {
-    line = FailureLine(error, ShownAreaLine(run.item, run.tails));
+    line = FailureLine(error, ShownAreaLine(run.item, run.item_unbroken));
   }
   run.host.WriteStderr(WarningText(run) + line);
   return status;
@@ -155,7 +155,7 @@ std::string WarningText(const Run& run) {
             " more TIC files whose area line is not of the usual form\n";
   }
   for (const RunWarnings::Skipped& skipped : warnings.skipped) {
-    std::string line = FailureLine(skipped.error, ShownAreaLine(skipped.item, run.tails));
+    std::string line = FailureLine(skipped.error, skipped.item);
     line.erase(0, line.find(' ') + 1);  // "tavlorix: "
     line.pop_back();
     text += "tavlorix: warning: " + line + "; skipped, its heading kept\n";

@@ -52,8 +52,7 @@ int RunOnce(const tavlorix::Options& options) {
   run.report.files = options.files;
   int status = tavlorix::RunProgram(run);
   if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped)) {
-    Print(stderr,
-          tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name), run.tails));
+    Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name)));
   }
   // What is left (the host's threads joined, the process's exit) cannot
   // change the run.

@@ -14,15 +14,16 @@ std::string Item(const std::string& what, const std::string& value) {
 
 }  // namespace
 
-std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin,
-                       const AreaLineTails& tails) {
+std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin) {
   std::string text = Item("TIC files read", std::to_string(report.tic_files));
   text += Item("distinct area lines", std::to_string(report.distinct_areas));
   text += Item("areas written", std::to_string(report.areas_written));
   if (report.files) text += Item("file entries written", std::to_string(report.file_entries));
-  for (const std::string& area : report.unmatched) {
-    text += Item("unmatched area", ShownAreaLine(area, tails));
-  }
+  // An area line that holds commas gives an item of each piece.
+  text += Item("area items read", std::to_string(report.area_items) + " (" +
+                                      std::to_string(report.areas_written) + " written, " +
+                                      std::to_string(report.unmatched.size()) + " unmatched)");
+  for (const std::string& area : report.unmatched) text += Item("unmatched area", area);
   for (const std::string& tic : report.without_area) {
     text += Item("TIC file without an area line", tic);
   }

@@ -18,10 +18,8 @@ struct Bulletin {
 };
 
 // The report's lines, each ended by LF. bulletin is none when the run wrote
-// no output file, or when the host no longer shows it. An area item is shown
-// without the tails of the run's area lines.
-std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin,
-                       const AreaLineTails& tails = {});
+// no output file, or when the host no longer shows it.
+std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin);
 
 // The output file named output_name, looked up afresh on the host after the
 // run; none when it does not exist.

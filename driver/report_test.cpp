@@ -33,6 +33,7 @@ TEST(RunReportTest, RecoveredRunCountsItsLastPass) {
   EXPECT_EQ(run.report.tic_files, 4);
   EXPECT_EQ(run.report.distinct_areas, 3);
   EXPECT_EQ(run.report.areas_written, 2);
+  EXPECT_EQ(run.report.area_items, 3);
   EXPECT_EQ(run.report.unmatched, std::vector<std::string>{"AREA THREE"});
 }
 
@@ -41,12 +42,14 @@ TEST(RunReportTest, OneLinePerItemInAFixedOrder) {
   report.tic_files = 3;
   report.distinct_areas = 2;
   report.areas_written = 1;
+  report.area_items = 3;
   report.unmatched = {"AREA TWO", ""};
   report.without_area = {"IN\\X.TIC"};
   EXPECT_EQ(ReportText(report, Bulletin{"/srv/bbs/NEWS.TXT", 42}),
             "tavlorix: report: TIC files read: 3\n"
             "tavlorix: report: distinct area lines: 2\n"
             "tavlorix: report: areas written: 1\n"
+            "tavlorix: report: area items read: 3 (1 written, 2 unmatched)\n"
             "tavlorix: report: unmatched area: AREA TWO\n"
             "tavlorix: report: unmatched area: \n"
             "tavlorix: report: TIC file without an area line: IN\\X.TIC\n"

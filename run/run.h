@@ -30,7 +30,8 @@ struct RunReport {
   int tic_files = 0;                      // TIC files whose lines were read
   int distinct_areas = 0;                 // lines of TICAREA.TXT
   int areas_written = 0;                  // matches written to the output file
-  std::vector<std::string> unmatched;     // area items without a record
+  int area_items = 0;                     // area items read from TICAREA.TXT
+  std::vector<std::string> unmatched;     // area items without a record, as shown
   bool keep_unmatched = true;             // a run without --report keeps none
   std::vector<std::string> without_area;  // TIC files without an area line
   bool files = false;                     // --files: the entries are reported
@@ -48,7 +49,7 @@ struct RunWarnings {
   static constexpr int kShownUnkeyed = 20;
   std::vector<std::string> unkeyed;
   int unkeyed_count = 0;
-  // Block files that --keep-going skipped: why, and the area item.
+  // Block files that --keep-going skipped: why, and the area item as shown.
   struct Skipped {
     Error error;
     std::string item;
@@ -86,8 +87,6 @@ struct Run {
   std::optional<WeekDates> dates;
   RunReport report;
   RunWarnings warnings;
-  // What followed a control byte in the area lines read, never to be printed.
-  AreaLineTails tails;
 
   // Configuration lines 1 and 2, exactly as read.
   std::string inbound;
@@ -96,12 +95,15 @@ struct Run {
   // The point the sort stage has armed, and whether the run went back to it.
   Recovery recovery = Recovery::kNone;
   bool recovered = false;
-  // The failure that sent the run back, and the area item it was on.
+  // The failure that sent the run back, and the area item it was on, as
+  // shown (ShownAreaLine).
   std::optional<Error> recovered_from;
   std::string recovered_item;
 
-  // The area item the matching stage is on, for the failure line.
+  // The area item the matching stage is on, for the failure line, and the
+  // bytes of it before its area line's end (Files::ReadField).
   std::string item;
+  std::size_t item_unbroken = 0;
 };
 
 // Raised by the stop check when a stop was requested; never recovered.

@@ -79,7 +79,6 @@ bool HasControlByte(std::string_view line) {
 // from tick processors that write other lines first or end lines in LF, and
 // without a word their areas silently miss the bulletin.
 void WarnUnkeyed(Run& run, std::string_view entry, std::string_view line) {
-  if (HasControlByte(line)) run.tails.Add(Upper(line));
   RunWarnings& warnings = run.warnings;
   if (warnings.unkeyed_count++ >= RunWarnings::kShownUnkeyed) return;
   std::string text = "tavlorix: warning: " + ShownTicName(run, entry);
@@ -310,7 +309,6 @@ bool IsTicEntry(std::string_view line) {
 bool ListingScan(Run& run) {
   run.warnings.unkeyed.clear();
   run.warnings.unkeyed_count = 0;
-  run.tails.Clear();
   run.file_list.Clear();
   Step(run, {kUnit, kOpenListing});
   // Of each TIC file the run reads the first line, which its first block

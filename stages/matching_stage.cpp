@@ -142,7 +142,7 @@ void CopyBlockOrSkip(Run& run, std::string_view block, std::string* line) {
     if (!IsSkippable(error)) throw;
     run.files.Close(4);
     if (!error.place().known()) error.set_place(run.place);
-    run.warnings.skipped.push_back({error, run.item});
+    run.warnings.skipped.push_back({error, ShownAreaLine(run.item, run.item_unbroken)});
     return;
   }
   for (std::string& kept : lines) WriteBlockLine(run, &kept);
@@ -204,19 +204,23 @@ bool IsSkippable(const Error& error) {
 void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::string>& areas) {
   run.report.areas_written = 0;
   run.report.file_entries = 0;
+  run.report.area_items = 0;
   run.report.unmatched.clear();
   run.warnings.skipped.clear();
   bool expected = false;
   BlockLookAhead ahead;
   std::string field;  // the item read, which replaces run.item once read whole
+  std::size_t unbroken = 0;
   std::string line;
   for (;;) {
     Step(run, {kUnit, kTestAreaTextEnd});
     if (run.files.AtEnd(2)) return;
     Step(run, {kUnit, kReadAreaItem});
-    run.files.ReadField(2, &field);
+    run.files.ReadField(2, &field, &unbroken);
     UpperInPlace(&field);
     run.item.swap(field);
+    run.item_unbroken = unbroken;
+    ++run.report.area_items;
     std::optional<AreaTable::Record> match = Search(run, matching, ahead);
     if (!expected && matching.table) {
       ExpectBlocks(run, matching, areas, &ahead);
@@ -231,7 +235,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
       ++run.report.areas_written;
       if (run.list_files) WriteEntries(run);
     } else if (run.report.keep_unmatched) {
-      run.report.unmatched.push_back(run.item);
+      run.report.unmatched.push_back(ShownAreaLine(run.item, run.item_unbroken));
     }
   }
 }

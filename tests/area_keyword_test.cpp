@@ -82,6 +82,7 @@ TEST(AreaKeywordTest, MixedInboundAndItsReport) {
   EXPECT_NE(result.err.find("tavlorix: report: TIC files read: 4\n"
                             "tavlorix: report: distinct area lines: 2\n"
                             "tavlorix: report: areas written: 2\n"
+                            "tavlorix: report: area items read: 2 (2 written, 0 unmatched)\n"
                             "tavlorix: report: TIC file without an area line: IN\\C.TIC\n"),
             std::string::npos)
       << result.err;

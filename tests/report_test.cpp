@@ -44,6 +44,7 @@ TEST(ReportTest, RunWithUnmatchedAreas) {
             "tavlorix: report: TIC files read: 5\n"
             "tavlorix: report: distinct area lines: 4\n"
             "tavlorix: report: areas written: 2\n"
+            "tavlorix: report: area items read: 4 (2 written, 2 unmatched)\n"
             "tavlorix: report: unmatched area: AREA GAMMA\n"
             "tavlorix: report: unmatched area: CREATED BY HTICK\n"
             "tavlorix: report: bulletin: " +
@@ -59,6 +60,7 @@ TEST(ReportTest, EmptyRun) {
             "tavlorix: report: TIC files read: 0\n"
             "tavlorix: report: distinct area lines: 0\n"
             "tavlorix: report: areas written: 0\n"
+            "tavlorix: report: area items read: 0 (0 written, 0 unmatched)\n"
             "tavlorix: report: bulletin: not written, no TIC file in the inbound "
             "directory\n");
   EXPECT_FALSE(s.dir.Exists("NEWS.TXT"));

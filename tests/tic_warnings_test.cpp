@@ -1,7 +1,9 @@
 // Without --area-keyword, TIC files whose area line no key of the usual form
 // can match are named on standard error; the run itself stays as it was, and
 // nothing it prints shows a TIC file's text past its area line.
+#include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "testing/case_name.h"
@@ -110,6 +112,60 @@ TEST(TicWarningsTest, NothingPrintedShowsATicFilePastItsAreaLine) {
     }
   }
 }
+
+// A tick processor's TIC file with its password after a first line that
+// holds a comma: the area line's pieces are items of their own, and a
+// piece runs on past the line end (an LF dropped, a quote left open). In
+// either mode, no byte after the area line reaches standard output or
+// standard error, with --report, --files or --check; Q.TIC's area line,
+// the next in the area lists, ends a quoted piece's run as well.
+struct SecretCase {
+  const char* name;
+  std::string first_line;  // the TIC file's first line, before its line end
+  std::string line_end;
+};
+
+class SecretTest : public ::testing::TestWithParam<SecretCase> {};
+
+TEST_P(SecretTest, NoByteAfterTheAreaLineIsPrinted) {
+  const SecretCase& c = GetParam();
+  const std::string& end = c.line_end;
+  const std::vector<std::vector<std::string>> option_sets = {
+      {}, {"--report"}, {"--report", "--files", "-k"}, {"--check"}, {"--check", "--files"}};
+  for (bool keyword : {false, true}) {
+    for (std::vector<std::string> options : option_sets) {
+      if (keyword) options.push_back("--area-keyword");
+      Bbs s;
+      s.dir.Write("IN/P.TIC", c.first_line + end + "Pw TOPSECRET" + end + "Area FOO" + end +
+                                  "File SECRETFILE.ZIP" + end + "Desc SECRETDESC" + end);
+      s.dir.Write("IN/Q.TIC", "Zz last area line\r\nPw QSECRET\r\n");
+      s.dir.Write("IN/R.TIC", "Area NODEDIFF\r\nFile NODEDIFF.A55\r\n");
+      Result result = s.dir.RunWith(options);
+      std::string shown;
+      for (const std::string& option : options) shown += option + " ";
+      for (const std::string& text : {result.out, result.err}) {
+        std::string upper = text;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (const char* secret : {"TOPSECRET", "SECRETFILE", "SECRETDESC", "QSECRET", "PW "}) {
+          EXPECT_EQ(upper.find(secret), std::string::npos) << shown << "\n" << text;
+        }
+        if (keyword) continue;  // there the Area line is the area line
+        EXPECT_EQ(upper.find("AREA FOO"), std::string::npos) << shown << "\n" << text;
+        EXPECT_EQ(upper.find("V1PW"), std::string::npos) << shown << "\n" << text;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TicFiles, SecretTest,
+    ::testing::Values(SecretCase{"Lf", "Created by tick, v1", "\n"},
+                      SecretCase{"CrLf", "Created by tick, v1", "\r\n"},
+                      SecretCase{"QuoteLf", "Created by tick, \"v1", "\n"},
+                      SecretCase{"QuoteCrLf", "Created by tick, \"v1", "\r\n"},
+                      SecretCase{"TwoCommasLf", "Created by tick, v1, build 7", "\n"},
+                      SecretCase{"TwoCommasCrLf", "Created by tick, v1, build 7", "\r\n"}),
+    CaseName());
 
 }  // namespace
 }  // namespace tavlorix

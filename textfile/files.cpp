@@ -115,14 +115,21 @@ bool ReadLineStartFrom(Channel& channel, std::string& line, std::size_t keep) {
   }
 }
 
+// Notes in *unbroken the bytes of field so far, at the first line end
+// (CR or LF) that a field read meets inside the field.
+void NoteLineEnd(const std::string& field, std::size_t* unbroken) {
+  *unbroken = std::min(*unbroken, field.size());
+}
+
 // Everything up to the next double quote, which is consumed; the end of the
 // file ends the field as well. Then blanks are skipped and a comma or a line
 // end is consumed; any other byte begins the next field.
-void ReadQuoted(Channel& channel, std::string& field) {
+void ReadQuoted(Channel& channel, std::string& field, std::size_t* unbroken) {
   char c;
   for (;;) {
     TakePlain(channel, field, kMaxLine - 1, kQuote);
     if (!channel.Get(&c) || c == kQuote) break;
+    if (c == kCr || c == kLf) NoteLineEnd(field, unbroken);
     if (c != kNul) Take(field, c, kMaxLine - 1);
   }
   do {
@@ -138,7 +145,7 @@ void ReadQuoted(Channel& channel, std::string& field) {
 // The bytes from first up to a comma, a line end or the end of the file, the
 // comma and line end consumed. LF, a CR directly after an LF, and NUL are
 // dropped.
-void ReadUnquoted(Channel& channel, char first, std::string& field) {
+void ReadUnquoted(Channel& channel, char first, std::string& field, std::size_t* unbroken) {
   bool after_lf = false;
   char c = first;
   do {
@@ -147,6 +154,7 @@ void ReadUnquoted(Channel& channel, char first, std::string& field) {
       EndLine(channel);
       break;
     }
+    if (c == kLf) NoteLineEnd(field, unbroken);
     bool dropped = c == kLf || c == kCr || c == kNul;
     after_lf = c == kLf;
     if (!dropped) Take(field, c, kMaxLine);
@@ -157,7 +165,7 @@ void ReadUnquoted(Channel& channel, char first, std::string& field) {
 // Leading blanks and TABs go, and trailing blanks; a trailing TAB stays. A
 // double quote right after leading TABs opened no quoted field (only blanks
 // are skipped before one), and it goes with them.
-void TrimUnquoted(std::string& field) {
+void TrimUnquoted(std::string& field, std::size_t* unbroken) {
   std::size_t first = field.find_first_not_of(" \t");
   if (first == std::string::npos) return field.clear();
   if (field[first] == kQuote) ++first;
@@ -165,17 +173,24 @@ void TrimUnquoted(std::string& field) {
   if (last == std::string::npos || last < first) return field.clear();
   field.erase(last + 1);
   if (first > 0) field.erase(0, first);
+  *unbroken -= std::min(*unbroken, first);
 }
 
-void ReadFieldFrom(Channel& channel, std::string& field) {
+// *unbroken: see Files::ReadField.
+void ReadFieldFrom(Channel& channel, std::string& field, std::size_t* unbroken) {
   char c;
   do {
     if (!channel.Get(&c)) Raise(kInputPastEndOfFile);
   } while (c == kBlank);
   field.clear();
-  if (c == kQuote) return ReadQuoted(channel, field);
-  ReadUnquoted(channel, c, field);
-  TrimUnquoted(field);
+  *unbroken = std::string::npos;
+  if (c == kQuote) {
+    ReadQuoted(channel, field, unbroken);
+  } else {
+    ReadUnquoted(channel, c, field, unbroken);
+    TrimUnquoted(field, unbroken);
+  }
+  *unbroken = std::min(*unbroken, field.size());
 }
 
 void NameFile(Error& error, const Channel& record) {
@@ -402,10 +417,11 @@ std::string Files::ReadField(int channel) {
   return field;
 }
 
-void Files::ReadField(int channel, std::string* field) {
+void Files::ReadField(int channel, std::string* field, std::size_t* unbroken) {
   Channel& record = Readable(channel);
+  std::size_t ignored;
   try {
-    ReadFieldFrom(record, *field);
+    ReadFieldFrom(record, *field, unbroken != nullptr ? unbroken : &ignored);
   } catch (Error& error) {
     NameFile(error, record);
     throw;

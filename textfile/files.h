@@ -83,8 +83,11 @@ class Files {
   std::uint64_t Offset(int channel);
   // One comma-separated field.
   std::string ReadField(int channel);
-  // The same into *field, as ReadLine into *line.
-  void ReadField(int channel, std::string* field);
+  // The same into *field, as ReadLine into *line. *unbroken, when given,
+  // gets the bytes of *field before the first line end (CR or LF) that the
+  // read met inside the field, dropped or kept; *field's size when it met
+  // none.
+  void ReadField(int channel, std::string* field, std::size_t* unbroken = nullptr);
   // Raises the error of a line read that runs too long (kIllegalFunctionCall,
   // the file named as a failed read names it), for the line read last on
   // channel, which has grown past what a read can hold; reason says how.

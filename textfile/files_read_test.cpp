@@ -263,6 +263,24 @@ TEST_F(FilesTest, FieldBytesAnywhereInALongField) {
   }
 }
 
+// How much of each field comes before the first line end the read met
+// inside it: where a line that ends in LF runs on, or a quote runs past CR.
+TEST_F(FilesTest, FieldReadTellsWhereTheFirstLineEndInsideItWas) {
+  Put("DATA.TXT", "AB\nCD,\" X\nY\r\n\"\r\n  \nLEAD, V1\n\rPW,\"Q\r\nR\",PLAIN\r\n"s);
+  files.Open("DATA.TXT", 1, Mode::kInput);
+  std::vector<std::pair<std::string, std::size_t>> fields;
+  std::string field;
+  std::size_t unbroken = 99;
+  while (!files.AtEnd(1)) {
+    files.ReadField(1, &field, &unbroken);
+    fields.push_back({field, unbroken});
+  }
+  EXPECT_EQ(
+      fields,
+      (std::vector<std::pair<std::string, std::size_t>>{
+          {"ABCD", 2}, {" X\nY\r\n", 2}, {"LEAD", 0}, {"V1PW", 2}, {"Q\r\nR", 1}, {"PLAIN", 5}}));
+}
+
 // A read into room that held a longer value gives the new value alone.
 TEST_F(FilesTest, ReadsIntoKeptRoomGiveTheNewValueAlone) {
   Put("DATA.TXT", "A LONGER FIRST LINE, OF SOME LENGTH\r\nB\r\n  C  ,\"\"\r\n");
