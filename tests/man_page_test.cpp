@@ -91,9 +91,10 @@ TEST_F(ManPageTest, SectionsNameWhatTheProgramUses) {
       {"SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP", "SIGTSTP", "SIGQUIT"}},
       {"NOTES", {"C:", "/", "8.3", "NODELI~1.TIC", "letter case", "whole first line"}},
       {"EXAMPLES",
-       {"tavlorix -C /srv/bbs --area-keyword --report",
+       {"tavlorix -C /srv/bbs --area-keyword --files --report -k",
         "tavlorix -C /srv/bbs --area-keyword --check", "/usr/bin/tavlorix",
-        "/usr/share/doc/tavlorix/examples", "systemctl enable --now tavlorix.timer"}},
+        "/usr/share/doc/tavlorix/examples", "/srv/bbs/ticarchive/YYYY-MM-DD",
+        "systemctl enable --now tavlorix.timer"}},
   };
   for (const SectionCase& c : cases) {
     std::string section = Section(page, c.heading);

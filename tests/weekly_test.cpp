@@ -1,8 +1,10 @@
 // The weekly run as examples/ and the manual page set it up: the cron line and
-// the systemd service run the program on the TIC copies of a week and delete
-// them only after a run that succeeded, under cron's PATH.
+// the systemd service run the program on the TIC copies of a week, under
+// cron's PATH, and move them into the dated archive only after a run that
+// wrote the bulletin.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,16 +63,34 @@ class Host {
   std::vector<std::string> Copies() const { return root_.Names("srv/bbs/ticweek"); }
 
   // Runs a command line with /bin/sh in the host directory dir, in cron's
-  // environment (PATH=/usr/bin:/bin); returns its exit status, what it wrote
-  // into *output.
-  int RunAsCron(const std::string& command, const std::string& dir, std::string* output) const {
+  // environment (PATH=/usr/bin:/bin) and the variables of environment
+  // ("NAME=value ..."); returns its exit status, what it wrote into *output.
+  int RunAsCron(const std::string& command, const std::string& dir, std::string* output,
+                const std::string& environment = "") const {
     root_.Write("job", Rooted(command) + "\n");
     std::string line = "cd '" + Path(dir) + "' && env -i HOME='" + Path("/home/bbs") +
-                       "' LOGNAME=bbs SHELL=/bin/sh PATH=/usr/bin:/bin /bin/sh '" + Path("/job") +
-                       "' >'" + Path("/job.out") + "' 2>&1";
+                       "' LOGNAME=bbs SHELL=/bin/sh PATH=/usr/bin:/bin " + environment +
+                       " /bin/sh '" + Path("/job") + "' >'" + Path("/job.out") + "' 2>&1";
     int status = std::system(line.c_str());
     *output = root_.Read("job.out");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The day as the jobs name their archive folder, in their environment.
+  std::string Today() const {
+    std::string day;
+    EXPECT_EQ(RunAsCron("date -I", "/home/bbs", &day), 0);
+    if (!day.empty() && day.back() == '\n') day.pop_back();
+    return day;
+  }
+  // The archive folders, and the copies in the one of the day given.
+  std::vector<std::string> ArchiveDays() const {
+    if (!root_.Exists("srv/bbs/ticarchive")) return {};
+    return root_.Names("srv/bbs/ticarchive");
+  }
+  std::vector<std::string> Archived(const std::string& day) const {
+    if (!root_.Exists("srv/bbs/ticarchive/" + day)) return {};
+    return root_.Names("srv/bbs/ticarchive/" + day);
   }
 
  private:
@@ -103,80 +123,172 @@ std::vector<std::string> UnitValues(const std::string& unit, const std::string& 
   return values;
 }
 
-// Runs the service as systemd runs a oneshot service: ExecStartPre, ExecStart
-// and ExecStartPost in turn in its WorkingDirectory, up to the first that
-// fails. Returns the exit status of the last one run.
-int RunService(const Host& host, const std::string& unit, std::string* output) {
+// A command line of the unit as systemd hands it to the program: $$ is a $
+// and %% a %; a lone $ or % would be systemd's own expansion.
+std::string Unescaped(const std::string& value) {
+  std::string command;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '$' || value[i] == '%') {
+      EXPECT_TRUE(i + 1 < value.size() && value[i + 1] == value[i]) << value;
+      ++i;
+    }
+    command += value[i];
+  }
+  return command;
+}
+
+// What a run of the service left: whether systemd counts it a success, and
+// what its commands wrote (the journal).
+struct ServiceRun {
+  bool succeeded = false;
+  std::string journal;
+};
+
+// Runs the service as systemd runs a oneshot service in its WorkingDirectory:
+// ExecStartPre in turn up to the first that fails, then ExecStart, a success
+// when its status is 0 or one of SuccessExitStatus, ExecStartPost after a
+// success, and ExecStopPost after all that, whatever became of it, with the
+// status of ExecStart, where it ran, in EXIT_STATUS.
+ServiceRun RunService(const Host& host, const std::string& unit) {
   EXPECT_EQ(UnitValues(unit, "Type"), std::vector<std::string>{"oneshot"});
   std::vector<std::string> directory = UnitValues(unit, "WorkingDirectory");
   EXPECT_EQ(directory.size(), 1u);
-  int status = 0;
-  output->clear();
-  for (const char* key : {"ExecStartPre", "ExecStart", "ExecStartPost"}) {
-    for (const std::string& command : UnitValues(unit, key)) {
-      std::string said;
-      status = host.RunAsCron(command, directory.at(0), &said);
-      *output += said;
-      if (status != 0) return status;
+  std::vector<std::string> success = {"0"};
+  for (const std::string& value : UnitValues(unit, "SuccessExitStatus")) {
+    std::istringstream statuses(value);
+    for (std::string status; statuses >> status;) success.push_back(status);
+  }
+  ServiceRun run;
+  auto command = [&](const std::string& value, const std::string& environment) {
+    std::string said;
+    int status = host.RunAsCron(Unescaped(value), directory.at(0), &said, environment);
+    run.journal += said;
+    return status;
+  };
+  bool started = true;
+  for (const std::string& value : UnitValues(unit, "ExecStartPre")) {
+    started = started && command(value, "") == 0;
+  }
+  std::string exit_status;
+  if (started) {
+    run.succeeded = true;
+    for (const std::string& value : UnitValues(unit, "ExecStart")) {
+      exit_status = std::to_string(command(value, ""));
+      run.succeeded = std::find(success.begin(), success.end(), exit_status) != success.end();
+      if (!run.succeeded) break;
     }
   }
-  return status;
+  for (const std::string& value : UnitValues(unit, "ExecStartPost")) {
+    run.succeeded = run.succeeded && command(value, "") == 0;
+  }
+  std::string environment =
+      exit_status.empty() ? "" : "EXIT_CODE=exited EXIT_STATUS=" + exit_status;
+  for (const std::string& value : UnitValues(unit, "ExecStopPost")) {
+    if (command(value, environment) != 0) run.succeeded = false;
+  }
+  return run;
 }
 
 struct WeekCase {
   const char* name;
+  const char* removed;    // a file of the sample removed before the run
   const char* after_run;  // shell commands run right after the program
-  bool header_missing;    // QLEPHEAD.DAT removed: the run fails
+  int status;             // the program's exit status, as the job sees it
   std::vector<std::string> copies_left;
+  std::vector<std::string> archived;  // in the archive folder of the day
 };
 
 const WeekCase kWeeks[] = {
-    {"a run that succeeded deletes the copies", "", false, {}},
-    {"a failed run keeps every copy", "", true, kCopies},
+    {"a run that succeeded archives the copies", nullptr, "", 0, {}, kCopies},
+    {"a run that skipped a block file archives the copies",
+     "BLOCKS/SNOOPY.BLK",
+     "",
+     3,
+     {},
+     kCopies},
+    // The status of a run whose bulletin is written but whose announcement failed.
+    {"a run whose announcement failed archives the copies", nullptr, "status=4", 4, {}, kCopies},
+    {"a failed run keeps every copy", "QLEPHEAD.DAT", "", 1, kCopies, {}},
     {"a copy that arrives during the run waits for the next week",
+     nullptr,
      "printf 'Area LATE\\r\\n' >/srv/bbs/ticweek/LATE0001.TIC",
-     false,
-     {"LATE0001.TIC"}},
+     0,
+     {"LATE0001.TIC"},
+     kCopies},
 };
 
-// succeeded: what the job reported, which must match the setup.
-void ExpectWeek(const WeekCase& c, const Host& host, bool succeeded, const std::string& output) {
-  EXPECT_EQ(succeeded, !c.header_missing) << c.name << "\n" << output;
-  if (succeeded) {
+// The copies where the case leaves them, in one archive folder named for the
+// day of the run (one of the days before and after it), none when nothing
+// was archived; the bulletin of every run that wrote one.
+void ExpectWeek(const WeekCase& c, const Host& host, const std::string& day_before) {
+  if (c.status != 1) {
     EXPECT_NE(host.root().Read("srv/bbs/NEWFILES.TXT").find("NODELIST DIFFERENCE FILES"),
               std::string::npos)
         << c.name;
   }
   EXPECT_EQ(host.Copies(), c.copies_left) << c.name;
+  std::vector<std::string> days = host.ArchiveDays();
+  if (c.archived.empty()) {
+    EXPECT_EQ(days, std::vector<std::string>{}) << c.name;
+    return;
+  }
+  ASSERT_EQ(days.size(), 1u) << c.name;
+  EXPECT_TRUE(days[0] == day_before || days[0] == host.Today()) << c.name << ": " << days[0];
+  EXPECT_TRUE(std::regex_match(days[0], std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}"))) << days[0];
+  EXPECT_EQ(host.Archived(days[0]), c.archived) << c.name;
 }
 
-TEST(WeeklyTest, CronLineDeletesTheCopiesOnlyAfterARunThatSucceeded) {
+void RemoveFile(const WeekCase& c, const Host& host) {
+  if (c.removed != nullptr) fs::remove(host.Path("/srv/bbs/" + std::string(c.removed)));
+}
+
+TEST(WeeklyTest, CronLineArchivesTheCopiesOnlyAfterARunThatWroteTheBulletin) {
   std::vector<std::string> commands =
       CronCommands(ReadFile(kSource + "/examples/cron/tavlorix"), true);
   ASSERT_EQ(commands.size(), 1u);
   for (const WeekCase& c : kWeeks) {
     Host host(c.after_run);
-    if (c.header_missing) fs::remove(host.Path("/srv/bbs/QLEPHEAD.DAT"));
+    RemoveFile(c, host);
+    std::string day = host.Today();
     std::string output;
     // cron runs the command in the user's home directory.
     EXPECT_EQ(host.RunAsCron(commands[0], "/home/bbs", &output), 0) << c.name;
-    // Only a failure says something, so cron mails only then.
-    ExpectWeek(c, host, output.empty(), output);
-    if (c.header_missing) {
+    ExpectWeek(c, host, day);
+    // What it prints cron mails: nothing after status 0, one warning after
+    // 3 or 4, the failure line otherwise.
+    std::string status = std::to_string(c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(output, "") << c.name;
+    } else if (c.status == 3 || c.status == 4) {
+      EXPECT_TRUE(output.rfind("tavlorix: warning: ", 0) == 0 &&
+                  output.find("(status " + status + ")") != std::string::npos &&
+                  output.find('\n') == output.size() - 1)
+          << c.name << "\n"
+          << output;
+    } else {
+      EXPECT_EQ(output, host.Rooted("tavlorix failed: see /srv/bbs/tavlorix.log\n")) << c.name;
       EXPECT_NE(host.root().Read("srv/bbs/tavlorix.log").find("File not found"), std::string::npos)
           << c.name;
     }
   }
 }
 
-TEST(WeeklyTest, ServiceDeletesTheCopiesOnlyAfterARunThatSucceeded) {
+TEST(WeeklyTest, ServiceArchivesTheCopiesOnlyAfterARunThatWroteTheBulletin) {
   std::string unit = ReadFile(kSource + "/examples/systemd/tavlorix.service");
   for (const WeekCase& c : kWeeks) {
     Host host(c.after_run);
-    if (c.header_missing) fs::remove(host.Path("/srv/bbs/QLEPHEAD.DAT"));
-    std::string output;
-    int status = RunService(host, unit, &output);
-    ExpectWeek(c, host, status == 0, output);
+    RemoveFile(c, host);
+    std::string day = host.Today();
+    ServiceRun run = RunService(host, unit);
+    // Status 3 is a success; 4, whose announcement failed, is not.
+    EXPECT_EQ(run.succeeded, c.status == 0 || c.status == 3) << c.name << "\n" << run.journal;
+    ExpectWeek(c, host, day);
+    if (c.status == 3 || c.status == 4) {
+      EXPECT_NE(run.journal.find("warning: "), std::string::npos) << c.name << "\n" << run.journal;
+      EXPECT_NE(run.journal.find("(status " + std::to_string(c.status) + ")"), std::string::npos)
+          << c.name << "\n"
+          << run.journal;
+    }
   }
 }
 
@@ -213,7 +325,8 @@ void PutModernWeek(const Host& host) {
 }
 
 // What the job left: every area that arrived in the bulletin, the copies
-// there until the run was over and gone after it, no password in the log.
+// there until the run was over and in the archive after it, no password in
+// the log.
 void ExpectModernWeek(const Host& host, const std::string& log) {
   std::string bulletin = host.root().Read("srv/bbs/NEWFILES.TXT");
   for (const Arrival& a : kModernWeek) {
@@ -221,8 +334,12 @@ void ExpectModernWeek(const Host& host, const std::string& log) {
                                                                                  << bulletin;
   }
   std::string listed = host.root().Read("srv/bbs/copies-after-run");
+  std::vector<std::string> days = host.ArchiveDays();
+  ASSERT_EQ(days.size(), 1u);
+  std::vector<std::string> archived = host.Archived(days[0]);
   for (const Arrival& a : kModernWeek) {
     EXPECT_NE(listed.find(a.copy), std::string::npos) << a.copy << " was gone before the run ended";
+    EXPECT_EQ(std::count(archived.begin(), archived.end(), a.copy), 1) << a.copy;
   }
   EXPECT_EQ(host.Copies(), std::vector<std::string>{});
   EXPECT_NE(log.find("tavlorix: report: areas written: 5\n"), std::string::npos) << log;
@@ -249,9 +366,9 @@ TEST(WeeklyTest, ServiceReadsTheTicFilesOfTodaysTickProcessors) {
   std::string unit = ReadFile(kSource + "/examples/systemd/tavlorix.service");
   Host host(kListCopies);
   PutModernWeek(host);
-  std::string journal;
-  EXPECT_EQ(RunService(host, unit, &journal), 0) << journal;
-  ExpectModernWeek(host, journal);
+  ServiceRun run = RunService(host, unit);
+  EXPECT_TRUE(run.succeeded) << run.journal;
+  ExpectModernWeek(host, run.journal);
 }
 
 TEST(WeeklyTest, SystemdAcceptsTheServiceAndTheTimer) {
@@ -269,20 +386,63 @@ TEST(WeeklyTest, SystemdAcceptsTheServiceAndTheTimer) {
   EXPECT_EQ(dir.Read("OUT"), "");
 }
 
-TEST(WeeklyTest, ManPageCronExampleRunsUnderCronsPath) {
-  if (!Have("man")) GTEST_SKIP() << "man is not installed (Debian package man-db)";
-  Scratch dir;
+// The manual page as man shows it, one line for every line of the source.
+std::string ManPage(const Scratch& dir) {
   std::string command = "cd '" + dir.path() + "' && MANWIDTH=200 man -l '" + kSource +
                         "/doc/tavlorix.1' >PAGE 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::vector<std::string> commands = CronCommands(dir.Read("PAGE"), false);
-  ASSERT_FALSE(commands.empty());
-  for (const std::string& line : commands) {
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return dir.Read("PAGE");
+}
+
+// The lines of text that run the program for a week in /srv/bbs.
+std::vector<std::string> WeeklyRuns(const std::string& text) {
+  std::vector<std::string> runs;
+  std::istringstream lines(text);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, match, std::regex(R"(\s*(tavlorix -C /srv/bbs .*\S)\s*)"))) {
+      runs.push_back(match[1]);
+    }
+  }
+  return runs;
+}
+
+const std::string kWeeklyOptions = " --area-keyword --files --report -k";
+
+TEST(WeeklyTest, ManPageWeeklyRunRunsUnderCronsPath) {
+  if (!Have("man")) GTEST_SKIP() << "man is not installed (Debian package man-db)";
+  Scratch dir;
+  std::string page = ManPage(dir);
+  std::vector<std::string> runs;
+  for (const std::string& run : WeeklyRuns(page)) {
+    if (run.find("--files") != std::string::npos) runs.push_back(run);
+  }
+  ASSERT_FALSE(runs.empty()) << page;
+  for (const std::string& run : runs) {
+    EXPECT_EQ(run, "tavlorix -C /srv/bbs" + kWeeklyOptions);
     Host host;
     std::string output;
-    EXPECT_EQ(host.RunAsCron(line, "/home/bbs", &output), 0) << line << "\n" << output;
-    EXPECT_EQ(output, "") << line;
-    EXPECT_TRUE(host.root().Exists("srv/bbs/NEWFILES.TXT")) << line;
+    EXPECT_EQ(host.RunAsCron("/usr/bin/" + run + " 2>/dev/null", "/home/bbs", &output), 0) << run;
+    EXPECT_EQ(output, "") << run;
+    EXPECT_TRUE(host.root().Exists("srv/bbs/NEWFILES.TXT")) << run;
+  }
+}
+
+// Every weekly run that the README's cron lines and examples/ show lists the
+// files, reports, and keeps going past a bad block file (the manual page's:
+// above).
+TEST(WeeklyTest, EveryWeeklyRunShownListsTheFilesAndKeepsGoing) {
+  std::vector<std::string> runs = CronCommands(ReadFile(kSource + "/README.md"), false);
+  for (const std::string& run : CronCommands(ReadFile(kSource + "/examples/cron/tavlorix"), true)) {
+    runs.push_back(run);
+  }
+  for (const std::string& run :
+       UnitValues(ReadFile(kSource + "/examples/systemd/tavlorix.service"), "ExecStart")) {
+    runs.push_back(run);
+  }
+  ASSERT_GE(runs.size(), 4u);
+  for (const std::string& run : runs) {
+    EXPECT_NE(run.find("tavlorix" + kWeeklyOptions), std::string::npos) << run;
   }
 }
 
@@ -293,7 +453,7 @@ TEST(WeeklyTest, ReadmeShowsTheExamplesCommands) {
     EXPECT_NE(readme.find(command), std::string::npos) << command;
   }
   std::string unit = ReadFile(kSource + "/examples/systemd/tavlorix.service");
-  for (const char* key : {"ExecStartPre", "ExecStart", "ExecStartPost"}) {
+  for (const char* key : {"ExecStartPre", "ExecStart", "SuccessExitStatus", "ExecStopPost"}) {
     for (const std::string& value : UnitValues(unit, key)) {
       EXPECT_NE(readme.find(std::string(key) + "=" + value), std::string::npos) << value;
     }
