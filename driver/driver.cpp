@@ -183,6 +183,7 @@ std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage
 }
 
 int RunProgram(Run& run) {
+  run.report.started = run.host.Now();
   StageStates states;
   try {
     if (std::optional<Error> error = RunStages(run, states, Stage::kStartup, Stage::kEnd)) {

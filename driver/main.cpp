@@ -52,7 +52,8 @@ int RunOnce(const tavlorix::Options& options) {
   run.report.files = options.files;
   int status = tavlorix::RunProgram(run);
   if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped)) {
-    Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name)));
+    Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name),
+                                       tavlorix::OriginOf(run.report.started)));
   }
   // What is left (the host's threads joined, the process's exit) cannot
   // change the run.

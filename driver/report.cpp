@@ -1,6 +1,12 @@
 #include "driver/report.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "common/text.h"
 #include "platform/posix_file_system.h"
@@ -14,8 +20,10 @@ std::string Item(const std::string& what, const std::string& value) {
 
 }  // namespace
 
-std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin) {
-  std::string text = Item("TIC files read", std::to_string(report.tic_files));
+std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin,
+                       const RunOrigin& origin) {
+  std::string text = Item("run", LocalTimestamp(origin.started) + " in " + origin.directory);
+  text += Item("TIC files read", std::to_string(report.tic_files));
   text += Item("distinct area lines", std::to_string(report.distinct_areas));
   text += Item("areas written", std::to_string(report.areas_written));
   if (report.files) text += Item("file entries written", std::to_string(report.file_entries));
@@ -38,6 +46,32 @@ std::string ReportText(const RunReport& report, const std::optional<Bulletin>& b
     text += Item("bulletin", "not found after the run");
   }
   return text;
+}
+
+std::string LocalTimestamp(const std::tm& local) {
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  long offset = local.tm_gmtoff;
+  char sign = offset < 0 ? '-' : '+';
+  offset = offset < 0 ? -offset : offset;
+  char zone[48];
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, offset / 60 % 60);
+  return std::string(date) + zone;
+}
+
+RunOrigin OriginOf(std::time_t started) {
+  RunOrigin origin;
+  localtime_r(&started, &origin.started);
+  std::vector<char> path(4096);
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) {  // removed since the run began, or not to be read
+      origin.directory = std::string("(unknown: ") + std::strerror(errno) + ")";
+      return origin;
+    }
+    path.resize(path.size() * 2);
+  }
+  origin.directory = path.data();
+  return origin;
 }
 
 std::optional<Bulletin> FindBulletin(const std::string& output_name) {

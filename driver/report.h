@@ -4,6 +4,7 @@
 #define TAVLORIX_DRIVER_REPORT_H_
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -17,9 +18,26 @@ struct Bulletin {
   std::uint64_t size = 0;
 };
 
-// The report's lines, each ended by LF. bulletin is none when the run wrote
-// no output file, or when the host no longer shows it.
-std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin);
+// When and where the run was made: the local time it began, and the host
+// path of its working directory.
+struct RunOrigin {
+  std::tm started = {};
+  std::string directory;
+};
+
+// The report's lines, each ended by LF, the first naming the run's origin.
+// bulletin is none when the run wrote no output file, or when the host no
+// longer shows it.
+std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin,
+                       const RunOrigin& origin);
+
+// A local time as 2027-01-04T04:30:00+01:00, its offset from UTC that of
+// local (tm_gmtoff).
+std::string LocalTimestamp(const std::tm& local);
+
+// The origin of a run that began at started, in the process's working
+// directory, for this process's time zone.
+RunOrigin OriginOf(std::time_t started);
 
 // The output file named output_name, looked up afresh on the host after the
 // run; none when it does not exist.

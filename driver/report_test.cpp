@@ -26,8 +26,10 @@ TEST(RunReportTest, RecoveredRunCountsItsLastPass) {
   dir.Write("ONE.BLK", "one\r\n");
   RefusedRun refused;
   refused.RefuseOpenOnce({0x0006, 13}, "AREA TWO", kFileNotFound);
+  refused.host.now = 1830483000;  // the run's time is the host clock's
   tavlorix::Run& run = refused.run;
   ASSERT_EQ(RunProgram(run), kExitNormal);
+  EXPECT_EQ(run.report.started, 1830483000);
   ASSERT_TRUE(run.recovered);
   EXPECT_EQ(dir.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nONE\r\nTWO FILES\r\nTWO\r\n");
   EXPECT_EQ(run.report.tic_files, 4);
@@ -45,7 +47,16 @@ TEST(RunReportTest, OneLinePerItemInAFixedOrder) {
   report.area_items = 3;
   report.unmatched = {"AREA TWO", ""};
   report.without_area = {"IN\\X.TIC"};
-  EXPECT_EQ(ReportText(report, Bulletin{"/srv/bbs/NEWS.TXT", 42}),
+  RunOrigin origin;
+  origin.started.tm_year = 2027 - 1900;
+  origin.started.tm_mon = 0;
+  origin.started.tm_mday = 4;
+  origin.started.tm_hour = 4;
+  origin.started.tm_min = 30;
+  origin.started.tm_gmtoff = 3600;
+  origin.directory = "/srv/bbs\x1B[2J";  // a host name may hold control bytes
+  EXPECT_EQ(ReportText(report, Bulletin{"/srv/bbs/NEWS.TXT", 42}, origin),
+            "tavlorix: report: run: 2027-01-04T04:30:00+01:00 in /srv/bbs\\033[2J\n"
             "tavlorix: report: TIC files read: 3\n"
             "tavlorix: report: distinct area lines: 2\n"
             "tavlorix: report: areas written: 1\n"
@@ -54,6 +65,25 @@ TEST(RunReportTest, OneLinePerItemInAFixedOrder) {
             "tavlorix: report: unmatched area: \n"
             "tavlorix: report: TIC file without an area line: IN\\X.TIC\n"
             "tavlorix: report: bulletin: /srv/bbs/NEWS.TXT (42 bytes)\n");
+}
+
+// The offset from UTC as hours and minutes, east positive.
+TEST(RunReportTest, LocalTimestampWithItsOffset) {
+  const struct {
+    long offset;
+    const char* zone;
+  } cases[] = {{0, "+00:00"}, {3600, "+01:00"}, {-12600, "-03:30"}, {20700, "+05:45"}};
+  for (const auto& c : cases) {
+    std::tm local = {};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 31;
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_sec = 59;
+    local.tm_gmtoff = c.offset;
+    EXPECT_EQ(LocalTimestamp(local), std::string("2026-12-31T23:59:59") + c.zone);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #define TAVLORIX_RUN_RUN_H_
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ enum class Recovery { kNone, kAfterCount, kAfterRead };
 // What a run did, for --report. Each figure is kept by the stage that does
 // the work, and starts again when that stage runs again after a recovery.
 struct RunReport {
+  std::time_t started = 0;                // when the run began, by the host's clock
   int tic_files = 0;                      // TIC files whose lines were read
   int distinct_areas = 0;                 // lines of TICAREA.TXT
   int areas_written = 0;                  // matches written to the output file

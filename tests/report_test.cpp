@@ -1,5 +1,8 @@
 // --report: what a run did, on standard error, after a normal or empty run
 // only.
+#include <cstdlib>
+#include <ctime>
+
 #include "gtest/gtest.h"
 #include "testing/host_tools.h"
 #include "tests/harness.h"
@@ -15,6 +18,15 @@ std::string ReportLines(const Result& result) {
     if (line.rfind("tavlorix: report: ", 0) == 0) lines += line + "\n";
   }
   return lines;
+}
+
+// The report without its first line, which names when and where the run
+// was made (checked on its own below).
+std::string AfterTheRunLine(const std::string& err) {
+  std::size_t first = err.find("tavlorix: report: run: ");
+  EXPECT_NE(first, std::string::npos) << err;
+  if (first == std::string::npos) return err;
+  return err.substr(0, first) + err.substr(err.find('\n', first) + 1);
 }
 
 struct Bbs {
@@ -40,7 +52,7 @@ TEST(ReportTest, RunWithUnmatchedAreas) {
   EXPECT_EQ(result.out, "");
   std::string bulletin = Lines({"HEAD", "ALPHA", "A", "BETA", "B"});
   EXPECT_EQ(s.dir.Read("NEWS.TXT"), bulletin);
-  EXPECT_EQ(WithoutWarnings(result.err),
+  EXPECT_EQ(AfterTheRunLine(WithoutWarnings(result.err)),
             "tavlorix: report: TIC files read: 5\n"
             "tavlorix: report: distinct area lines: 4\n"
             "tavlorix: report: areas written: 2\n"
@@ -56,7 +68,7 @@ TEST(ReportTest, EmptyRun) {
   s.dir.MakeDirectory("IN");
   Result result = s.dir.RunWith({"--report"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(AfterTheRunLine(result.err),
             "tavlorix: report: TIC files read: 0\n"
             "tavlorix: report: distinct area lines: 0\n"
             "tavlorix: report: areas written: 0\n"
@@ -75,6 +87,27 @@ TEST(ReportTest, NothingAfterAFailureThatRecurs) {
   // The missing block file fails twice: the second time the report is fatal.
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(ReportLines(result), "");
+}
+
+// The first line: the local time the run began, with its offset from UTC,
+// and the working directory, so that a log of many weeks tells them apart.
+TEST(ReportTest, FirstLineNamesTheTimeAndTheWorkingDirectory) {
+  Bbs s;
+  s.dir.Write("IN/1.TIC", Lines({"Area alpha"}));
+  ASSERT_EQ(setenv("TZ", "<+0130>-1:30", 1), 0);  // the child's local time, 1:30 east of UTC
+  std::time_t before = std::time(nullptr);
+  Result result = s.dir.RunWith({"--report"});
+  std::time_t after = std::time(nullptr);
+  unsetenv("TZ");
+  ASSERT_EQ(result.status, 0);
+  std::string line = ReportLines(result).substr(0, ReportLines(result).find('\n'));
+  std::tm local = {};
+  const char* rest = strptime(line.c_str(), "tavlorix: report: run: %Y-%m-%dT%H:%M:%S", &local);
+  ASSERT_NE(rest, nullptr) << line;
+  EXPECT_EQ(std::string(rest), "+01:30 in " + s.dir.path()) << line;
+  std::time_t started = timegm(&local) - 90 * 60;
+  EXPECT_GE(started, before) << line;
+  EXPECT_LE(started, after) << line;
 }
 
 TEST(ReportTest, NothingAfterAFatalReport) {
