@@ -110,8 +110,16 @@ TEST_F(PackageTest, UnpackedProgramRunsItsOwnExampleSetup) {
   EXPECT_EQ(dir.Read("OUT"), "tavlorix 1.0.0\n");
 
   const std::string doc = dir.path() + "/root/usr/share/doc/tavlorix";
-  EXPECT_EQ(ReadFile(dir.path() + "/root/usr/share/man/man1/tavlorix.1"),
-            ReadFile(kSource + "/doc/tavlorix.1"));
+  // The manual page and the changelog compressed, the changelog's entry of
+  // the package's version.
+  EXPECT_EQ(Shell(dir, "gzip -dc root/usr/share/man/man1/tavlorix.1.gz"), 0);
+  EXPECT_EQ(dir.Read("OUT"), ReadFile(kSource + "/doc/tavlorix.1"));
+  std::string version = Field("Version");
+  EXPECT_EQ(Shell(dir, "gzip -dc root/usr/share/doc/tavlorix/changelog.gz"), 0);
+  EXPECT_EQ(dir.Read("OUT"), ReadFile(kSource + "/packaging/changelog"));
+  EXPECT_EQ(dir.Read("OUT").rfind("tavlorix (" + version.substr(0, version.size() - 1) + ") ", 0),
+            0u);
+  EXPECT_EQ(ReadFile(doc + "/copyright"), ReadFile(kSource + "/packaging/copyright"));
   EXPECT_EQ(ReadFile(doc + "/README.md"), ReadFile(kSource + "/README.md"));
   for (const char* file : {"cron/tavlorix", "systemd/tavlorix.service", "systemd/tavlorix.timer",
                            "sample/TAVLORIX.DAT", "sample/INBOUND/NDF00001.TIC"}) {
@@ -120,6 +128,23 @@ TEST_F(PackageTest, UnpackedProgramRunsItsOwnExampleSetup) {
   fs::copy(doc + "/examples/sample", dir.path() + "/bbs", fs::copy_options::recursive);
   EXPECT_EQ(Shell(dir, "cd bbs && ../root/usr/bin/tavlorix </dev/null"), 0) << dir.Read("OUT");
   EXPECT_NE(dir.Read("bbs/NEWFILES.TXT").find("NODELIST DIFFERENCE FILES"), std::string::npos);
+}
+
+// Debian's own checker finds nothing wrong with the package: no error, no
+// warning. A program linked statically is so on purpose, which the package's
+// override of that tag says.
+TEST_F(PackageTest, LintianFindsNoErrorAndNoWarning) {
+  if (!Have("lintian")) GTEST_SKIP() << "lintian is not installed";
+  ASSERT_EQ(Shell(dir, "lintian --no-cfg --fail-on error,warning '" + deb + "' 2>&1"), 0)
+      << dir.Read("OUT");
+  std::istringstream tags(dir.Read("OUT"));
+  for (std::string line; std::getline(tags, line);) {
+    EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+  }
+  ASSERT_EQ(Shell(dir, "dpkg-deb -c '" + deb + "'"), 0) << dir.Read("OUT");
+  bool override =
+      dir.Read("OUT").find(" ./usr/share/lintian/overrides/tavlorix\n") != std::string::npos;
+  EXPECT_EQ(override, !LoadsLibraries(TAVLORIX_BINARY));
 }
 
 // dpkg -i and dpkg -r into a root of its own whose package database is this
@@ -138,7 +163,7 @@ TEST_F(PackageTest, InstallsAndRemovesCleanlyWithDpkg) {
   ASSERT_EQ(Shell(dir, dpkg + "-i '" + deb + "'"), 0) << dir.Read("OUT");
   EXPECT_EQ(Shell(dir, "root/usr/bin/tavlorix --version </dev/null"), 0);
   ASSERT_EQ(Shell(dir, dpkg + "-L tavlorix"), 0) << dir.Read("OUT");
-  for (const char* file : {"/usr/bin/tavlorix\n", "/usr/share/man/man1/tavlorix.1\n",
+  for (const char* file : {"/usr/bin/tavlorix\n", "/usr/share/man/man1/tavlorix.1.gz\n",
                            "/usr/share/doc/tavlorix/examples/systemd/tavlorix.timer\n"}) {
     EXPECT_NE(dir.Read("OUT").find(file), std::string::npos) << file;
   }

@@ -12,10 +12,12 @@ have clang++ || missing="$missing clang"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 have tmux || missing="$missing tmux"
 have man || missing="$missing man-db"
-# make package (and its test): dependencies from the libraries the binary uses.
+# make package (and its test): dependencies from the libraries the binary
+# uses, and Debian's own checker of the package.
 if have dpkg; then
   have dpkg-shlibdeps || missing="$missing dpkg-dev"
   have file || missing="$missing file"
+  have lintian || missing="$missing lintian"
 fi
 [ -z "$missing" ] && exit 0
 
