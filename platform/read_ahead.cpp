@@ -43,6 +43,21 @@ bool LiesTicksBack(const struct timespec& changed, const struct timespec& now) {
   return back > (changed.tv_nsec == 0 ? kCoarseTicks : kFineTicks);
 }
 
+// A slot's worker is mostly done within a few microseconds of the run's
+// arrival: the run looks again that long before it sleeps, which would cost
+// it a wake-up by the host.
+constexpr int kSpins = 16;
+void Relax(int spin) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (spin < 12) {
+    __builtin_ia32_pause();
+    return;
+  }
+#endif
+  (void)spin;
+  ::sched_yield();
+}
+
 bool SameDirectory(const FullName& a, const FullName& b) {
   return a.drive == b.drive && !a.components.empty() &&
          a.components.size() == b.components.size() &&
@@ -333,7 +348,7 @@ std::unique_ptr<HostFile> ReadAhead::Take(std::size_t k) {
       return nullptr;
     }
   }
-  WaitDone(slot);
+  WaitDone(k);
   std::unique_ptr<HostFile> file;
   if (slot.fd >= 0) {
     const PosixDisk::InputDirectory& directory = *directories_[*slot.directory].host;
@@ -413,25 +428,26 @@ void ReadAhead::GiveUpBefore(std::size_t k) {
   }
   for (std::size_t i = cursor; i < k; ++i) {
     Slot& slot = slots_[i];
-    WaitDone(slot);
+    WaitDone(i);
     if (slot.fd >= 0) CloseLater(slot.fd);
     slot.fd = -1;
   }
   cursor_.store(k);
 }
 
-// A slot begun is done soon: its worker makes a few host calls.
-void ReadAhead::WaitDone(Slot& slot) {
-  for (;;) {
-    State state = slot.state.load(std::memory_order_acquire);
-    if (state == State::kDone) return;
-    if (state == State::kWaiting) {
-      MutexLock lock(&mutex_);
-      if (slot.state.load() == State::kWaiting) return;  // never begun
-    } else {
-      slot.state.wait(state, std::memory_order_acquire);
-    }
+// A slot begun is done soon: its worker makes a few host calls. The worker
+// stores kDone holding handover_, so the check under that lock and the wait
+// on fetched_ are one step to it: its wake-up cannot come in between.
+void ReadAhead::WaitDone(std::size_t k) {
+  Slot& slot = slots_[k];
+  for (int spin = 0; spin < kSpins; ++spin) {
+    if (slot.state.load(std::memory_order_acquire) != State::kFetching) return;
+    Relax(spin);
   }
+  MutexLock lock(&handover_);
+  slot_awaited_ = true;
+  while (slot.state.load(std::memory_order_acquire) == State::kFetching) fetched_.Wait(&handover_);
+  slot_awaited_ = false;
 }
 
 // Idle workers are woken once half the room ahead is free again, not for
@@ -490,7 +506,7 @@ void ReadAhead::GiveUpCopiesOf(const FullName& name) {
   }
   for (std::size_t k : begun) {
     Slot& slot = slots_[k];
-    WaitDone(slot);
+    WaitDone(k);
     if (slot.fd >= 0) ::close(slot.fd);
     slot.fd = -1;
   }
@@ -608,8 +624,13 @@ void ReadAhead::Fetch(std::size_t k) {
     }
     slot.host = (*host)->table != nullptr ? host_name : nullptr;
   }
-  slot.state.store(State::kDone, std::memory_order_release);
-  slot.state.notify_one();
+  bool awaited = false;
+  {
+    MutexLock lock(&handover_);
+    slot.state.store(State::kDone, std::memory_order_release);
+    awaited = slot_awaited_;
+  }
+  if (awaited) fetched_.Signal();
 }
 
 // Closing a locked file costs the host more than most calls of the run; the

@@ -123,6 +123,10 @@ class ReadAhead : public FileSystem {
     ShortName entry;                       // the name's last component
     std::optional<std::size_t> directory;  // of directories_; none for no file's name
     const char* host = nullptr;            // the host name opened, when it is the table's
+    // Set to kFetching under mutex_, to kDone under handover_, so that the
+    // run, which checks it under handover_ before it waits on fetched_,
+    // cannot miss the change; read without a lock where kDone lets the run
+    // go on at once.
     std::atomic<State> state{State::kWaiting};
     bool given_up = false;  // the run writes or deletes a file of its name
     // The file the worker opened, and whether it holds its own lock: a
@@ -151,7 +155,7 @@ class ReadAhead : public FileSystem {
   void Work();
   bool CanStart() const REQUIRES(mutex_);
   void FetchSome() REQUIRES(mutex_);
-  void Fetch(std::size_t k);
+  void Fetch(std::size_t k) EXCLUDES(handover_);
   // The slots of names, each with its last component and directory.
   std::unique_ptr<Slot[]> MakeSlots(const std::vector<FullName>& names);
   // The directory of name among directories_, added when it is new; mutex_
@@ -174,7 +178,9 @@ class ReadAhead : public FileSystem {
   void GiveUpBefore(std::size_t k);
   // The file of slot k when there is one, else the run's own open of name.
   std::unique_ptr<HostFile> Open(std::optional<std::size_t> k, const FullName& name);
-  void WaitDone(Slot& slot);
+  // Until slot k, begun, is done; at once when it was never begun (the caller
+  // has seen under mutex_ that it never will be).
+  void WaitDone(std::size_t k) EXCLUDES(handover_);
   // Before the run opens name for output, replaces or deletes it: no copy
   // that the layer holds of it (opened ahead, or closed by the run and
   // waiting for a worker) keeps a lock on it, so that a lock that stops the
@@ -216,7 +222,12 @@ class ReadAhead : public FileSystem {
   bool starting_ GUARDED_BY(mutex_) = false;
   bool stopping_ GUARDED_BY(mutex_) = false;
   bool run_waits_ GUARDED_BY(mutex_) = false;  // the run's thread waits on done_
-  std::atomic<std::size_t> idle_{0};           // workers waiting on work_
+  // The hand-over of a slot begun: the run's thread waits on fetched_ for
+  // its worker to store kDone.
+  Mutex handover_;
+  CondVar fetched_;
+  bool slot_awaited_ GUARDED_BY(handover_) = false;
+  std::atomic<std::size_t> idle_{0};  // workers waiting on work_
 
   // The hint. Only the run's thread changes it, with mutex_ held and while
   // no worker fetches (DropAll waits for them): the run reads it without the

@@ -11,10 +11,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -124,6 +128,69 @@ TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       auto file = ahead.OpenInput(Name(names[i]));
       EXPECT_EQ(ReadAll(*file), contents[i]) << names[i];
+    }
+  }
+}
+
+// Ends the process with a failure when no Progress has come for limit: a
+// wait that never ends would otherwise hold the test until ctest stops it.
+// The limit only detects the failure; a hand-over takes microseconds.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit) : thread_([this, limit] { Watch(limit); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void Progress() { progress_.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  void Watch(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t seen = 0;
+    while (!wake_.wait_for(lock, limit, [this] { return done_; })) {
+      std::uint64_t now = progress_.load(std::memory_order_relaxed);
+      if (now == seen) {
+        std::fprintf(stderr, "Watchdog: no hand-over in %lld s after %llu: a wait never ended\n",
+                     static_cast<long long>(limit.count()), static_cast<unsigned long long>(now));
+        std::abort();
+      }
+      seen = now;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::atomic<std::uint64_t> progress_{0};
+  std::thread thread_;
+};
+
+// The run's thread and the workers race at tens of thousands of hand-overs:
+// the run opens each name as soon as the hint is given, so it keeps reaching
+// slots whose workers are still at them, waits for them, skips some (which
+// waits for every slot passed) and closes what it took while the workers
+// close the rest. A wake-up lost at any of them leaves the run waiting for
+// ever, which the watchdog turns into a failure.
+TEST_F(ReadAheadTest, ManyHandOversRacingTheWorkersEachEnd) {
+  std::vector<FullName> names = Names(PutTicFiles(48));
+  Watchdog watchdog(std::chrono::seconds(30));
+  for (unsigned workers : {1u, 4u}) {
+    ReadAhead ahead(posix_, workers);
+    for (int round = 0; round < 1000; ++round) {
+      ahead.ExpectInput(names, 512, false);
+      std::size_t step = round % 3 == 2 ? 2 : 1;  // every third round skips every other name
+      for (std::size_t i = step - 1; i < names.size(); i += step) {
+        auto file = ahead.OpenInput(names[i]);
+        char byte = 0;
+        ASSERT_EQ(file->Read(&byte, 1), 1u);
+        ASSERT_EQ(byte, 'x');
+        watchdog.Progress();
+      }
     }
   }
 }
