@@ -56,7 +56,27 @@ struct Lines {
 struct Weights {
   Severity lf = Severity::kError;
   Severity unreadable = Severity::kError;
-  std::string suffix;  // added to each finding's text
+  std::string suffix;  // added to the text of a line a run cannot read
+};
+
+// The last part of a name as DOS compares it: blanks before the dot and at
+// the end, and a dot with nothing after it, do not count.
+std::string Comparable(std::string_view last) {
+  std::string text = Upper(last);
+  std::size_t dot = text.find('.');
+  std::string base = text.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
+  base.erase(base.find_last_not_of(' ') + 1);
+  ext.erase(ext.find_last_not_of(' ') + 1);
+  return ext.empty() ? base : base + "." + ext;
+}
+
+// An area item that arrived: as a run reads it from its area list, as it is
+// shown, and the first TIC file whose area line gave it.
+struct ArrivedItem {
+  std::string item;
+  std::string shown;
+  std::string tic;
 };
 
 class Checker {
@@ -139,14 +159,12 @@ class Checker {
         if (number == 1 && BeginsWithByteOrderMark(lines.texts[0])) {
           Note(name, 1, Severity::kWarning,
                "the file begins with a UTF-8 byte order mark, which a run takes for text: save "
-               "it without one" +
-                   weights.suffix);
+               "it without one");
         }
         if (!lf_noted && lines.texts.back().find('\n') != std::string::npos) {
           Note(name, number, weights.lf,
                "LF without CR ends a line here, and a run reads on past it: save the file "
-               "with CR LF line ends" +
-                   weights.suffix);
+               "with CR LF line ends");
           lf_noted = true;
         }
       }
@@ -250,11 +268,28 @@ class Checker {
         return;
       }
       bulletin_ = {name, full};
+      NoteCutName("TAVLORIX.CFG", 2, "the bulletin file " + name + " is written as ", name, full,
+                  "write that name on line 2 (a web page that must have the long name can "
+                  "be a link to it)");
     } catch (const Error& error) {
       Note("TAVLORIX.CFG", 2, Severity::kError,
            "the bulletin file " + name + " is not a usable name (" + error.what() +
                "): " + DidYouMean(name, "correct line 2"));
     }
+  }
+
+  // A name whose last part DOS cuts to 8.3 (an extension keeps 3 bytes, a
+  // base past 8 runs on into the extension) means another file than it says.
+  void NoteCutName(const std::string& file, long line, const std::string& what,
+                   const std::string& name, const FullName& full, const std::string& to_do) {
+    if (full.components.empty()) return;
+    std::size_t cut = name.find_last_of("\\/");
+    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    std::string dos = full.components.back().ToString();
+    if (Comparable(last) == dos) return;
+    std::string written = (cut == std::string::npos ? "" : name.substr(0, cut + 1)) + dos;
+    Note(file, line, Severity::kWarning,
+         what + written + ": a DOS name keeps 8 bytes before its dot and 3 after it; " + to_do);
   }
 
   void CheckBulletinWritable(const std::string& name, const FullName& full) {
@@ -337,6 +372,50 @@ class Checker {
            std::to_string(tic_warnings_ - kMaxTicWarnings) +
                " more TIC files of the inbound directory as the ones above");
     }
+    FindArrivedItems();
+  }
+
+  // The area items a run reads: the area lines sorted, without repeats and
+  // empty lines, one a line, read back field by field.
+  void FindArrivedItems() {
+    std::map<std::string, std::string> lines;  // and the first TIC file that gave it
+    for (const auto& [line, tic] : area_lines_) {
+      if (!line.empty()) lines.emplace(line, tic);
+    }
+    std::string text;
+    std::vector<std::size_t> starts;
+    std::vector<const std::string*> tics;
+    for (const auto& [line, tic] : lines) {
+      starts.push_back(text.size());
+      tics.push_back(&tic);
+      text += line + "\r\n";
+    }
+    for (TextField& field : FieldsOf(text)) {
+      std::size_t at = std::upper_bound(starts.begin(), starts.end(), field.start) - starts.begin();
+      std::string item = Upper(field.text);
+      arriving_.insert(item);
+      arrived_.push_back({item, ShownAreaLine(item, field.unbroken), *tics[at - 1]});
+    }
+  }
+
+  // Every arrived area that no record of the table lists, once: a run
+  // leaves it out of the bulletin without a word.
+  void CheckArrivedAreas(long line) {
+    std::set<std::string> named;
+    int count = 0;
+    for (const ArrivedItem& area : arrived_) {
+      if (area.item.empty() || keys_.count(area.item) > 0) continue;
+      if (!named.insert(area.item).second || ++count > kMaxTicWarnings) continue;
+      Note("TAVLORIX.DAT", line, Severity::kWarning,
+           area.shown + " arrived (" + area.tic +
+               ") but TAVLORIX.DAT has no record for it: its files are left out; add the "
+               "record key,heading,block file to list them");
+    }
+    if (count > kMaxTicWarnings) {
+      Note("TAVLORIX.DAT", line, Severity::kWarning,
+           std::to_string(count - kMaxTicWarnings) +
+               " more arrived areas that TAVLORIX.DAT has no record for");
+    }
   }
 
   void NoteTic(const std::string& name, long line, const std::string& text) {
@@ -402,7 +481,7 @@ class Checker {
                   ", and a run files the TIC file under what it reads as its area: "
                   "--area-keyword finds the Area line anywhere in the file");
     }
-    arriving_.insert(Upper(line));
+    area_lines_.push_back({Upper(line), name});
   }
 
   // Whether the TIC file has an Area line.
@@ -413,7 +492,7 @@ class Checker {
       if (line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
           (line[4] == ' ' || line[4] == '\t')) {
         line[4] = ' ';
-        arriving_.insert(Upper(line));
+        area_lines_.push_back({Upper(line), name});
         return true;
       }
       if (files_.AtEnd(3)) break;
@@ -437,8 +516,11 @@ class Checker {
       }
     } catch (const Error&) {
       // Only the reads of CheckRecordLine raise, and it notes what they mean.
+      table_laid_out_ = false;
     }
     files_.Close(2);
+    // The keys of a table laid out wrong are not the keys a run reads.
+    if (table_laid_out_) CheckArrivedAreas(static_cast<long>(lines.texts.size()) + 1);
   }
 
   // The fields that a field read takes from one table line, up to the one
@@ -476,11 +558,13 @@ class Checker {
     const std::string three = " fields where a record has three (key,heading,block file): ";
     const std::string table = "TAVLORIX.DAT";
     if (!read.complete) {
+      table_laid_out_ = false;
       Note(table, line, Severity::kError,
            fields.empty() ? "only blanks after the last record; a run fails on them: remove them"
                           : "the table ends inside a record: complete it with three fields");
       return false;
     }
+    if (read.runs_to || fields.size() != 3) table_laid_out_ = false;
     if (read.runs_to) {
       Note(table, line, Severity::kError,
            "a double quote opens a field that runs on to line " + std::to_string(*read.runs_to) +
@@ -528,6 +612,13 @@ class Checker {
                (arrived ? "" : weights.suffix));
       return;
     }
+    try {
+      NoteCutName("TAVLORIX.DAT", line, "the block file " + block + " is read as ", block,
+                  ResolveName(block, fs_.CurrentDirectory()),
+                  "name that file in the third field, or rename it");
+    } catch (const Error&) {
+      // The open below says what is wrong with the name.
+    }
     std::optional<Error> open_error;
     ReadLines(block, weights, &open_error);
     if (!open_error) return;
@@ -546,7 +637,11 @@ class Checker {
   std::optional<std::string> inbound_;  // line 1, when it names a directory
   // Line 2 and its full name, when it names a file in an existing directory.
   std::optional<std::pair<std::string, FullName>> bulletin_;
-  std::set<std::string> arriving_;  // the area lines of the inbound, upper-cased
+  // The area line of each TIC file, upper-cased, and the file.
+  std::vector<std::pair<std::string, std::string>> area_lines_;
+  std::set<std::string> arriving_;  // the area items a run reads of them
+  std::vector<ArrivedItem> arrived_;
+  bool table_laid_out_ = true;  // one record a line, as far as the check read
   int tic_warnings_ = 0;
   int tic_files_ = 0;  // the entries a run's listing scan opens
   std::map<std::string, long> keys_;

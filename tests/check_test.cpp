@@ -26,11 +26,13 @@ std::map<std::string, std::string> Snapshot(const Scratch& dir) {
   return files;
 }
 
-// A copy of examples/sample.
+// A copy of examples/sample; but for the whole copy, without the TIC file
+// of the area that the table does not list, which --check names.
 struct Sample {
-  Sample() {
+  explicit Sample(bool whole = false) {
     fs::copy(std::string(TAVLORIX_SOURCE_DIR) + "/examples/sample", dir.path(),
              fs::copy_options::recursive);
+    if (!whole) Remove("INBOUND/XX000005.TIC");
   }
   void Append(const std::string& file, const std::string& bytes) const {
     dir.Write(file, dir.Read(file) + bytes);
@@ -207,12 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "TAVLORIX.DAT:14: error"}}),
     CaseName());
 
+// Sound but for the area that arrives for no record, which the bundled
+// example shows the report of.
 TEST(CheckTest, BundledExampleIsSound) {
-  Sample s;
+  Sample s(true);
   auto before = Snapshot(s.dir);
   Result result = s.dir.RunWith({"--check"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "ok\n");
+  EXPECT_EQ(result.out,
+            "TAVLORIX.DAT:13: warning: AREA LOCALONLY arrived (INBOUND\\XX000005.TIC) but "
+            "TAVLORIX.DAT has no record for it: its files are left out; add the record "
+            "key,heading,block file to list them\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Snapshot(s.dir), before);
 }
@@ -226,7 +233,9 @@ TEST(CheckTest, EndOfTableAsARunReadsIt) {
   EXPECT_EQ(result.out, "ok\n");
   s.dir.Write("TAVLORIX.DAT", "AREA A,Heading,BLOCKS\\ANSI.BLK");
   result = s.dir.RunWith({"--check"});
-  EXPECT_EQ(result.out, "ok\n");
+  // Only the three areas that arrived for no record of it.
+  EXPECT_EQ(Places(result.out), std::vector<std::string>(3, "TAVLORIX.DAT:2: warning"))
+      << result.out;
 }
 
 // The file that a failed run's standard error line names first: what it was
@@ -249,6 +258,7 @@ struct SetupCase {
   std::string says = "";
   std::string run_says = "";              // what the run's line says, where it fails
   std::vector<std::string> options = {};  // of both the check and the run
+  std::string never_says = "";            // what the check's line must not claim
 };
 
 class AgreementTest : public ::testing::TestWithParam<SetupCase> {};
@@ -272,6 +282,9 @@ TEST_P(AgreementTest, CheckAgreesWithTheRun) {
   EXPECT_EQ(ok ? "ok" : Places(check.out).front(), first.value_or("ok")) << check.out;
   if (first) {
     EXPECT_NE(lines.front().find(c.says), std::string::npos) << check.out;
+  }
+  if (!c.never_says.empty()) {
+    EXPECT_EQ(check.out.find(c.never_says), std::string::npos) << check.out;
   }
   bool error = !ok && AnyError(Places(check.out));
   EXPECT_EQ(check.status, error ? 1 : 0) << check.out;
@@ -398,6 +411,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "did you mean BLOCKS\\SNOOPY~1.BLK?",
                   "",
                   {"--keep-going"}},
+        // A short LF-ended block file is copied as one line, the week its
+        // area arrives as this one.
+        SetupCase{"ShortLfBlockFileOfAnAreaNotArrived",
+                  [](auto& s) { s.dir.Write("BLOCKS/GAMES.BLK", Numbered(3, "\n")); },
+                  "BLOCKS\\GAMES.BLK:1: warning",
+                  "BLOCKS\\GAMES.BLK:1: warning",
+                  "save the file with CR LF line ends",
+                  "",
+                  {},
+                  "fails"},
+        SetupCase{"BulletinNameLongerThanDos",
+                  [](auto& s) {
+                    s.dir.MakeDirectory("WWW");
+                    s.dir.Write("TAVLORIX.CFG", "INBOUND\r\nWWW\\NEWFILES.HTML\r\n");
+                  },
+                  "TAVLORIX.CFG:2: warning", "TAVLORIX.CFG:2: warning",
+                  "is written as WWW\\NEWFILES.HTM:"},
+        SetupCase{"ArrivedAreaWithoutARecord",
+                  [](auto& s) { s.dir.Write("INBOUND/X.TIC", "Area FSX_GAMES\r\n"); },
+                  "TAVLORIX.DAT:13: warning", "TAVLORIX.DAT:13: warning",
+                  "AREA FSX_GAMES arrived (INBOUND\\X.TIC) but TAVLORIX.DAT has no record for it: "
+                  "its files are left out"},
         SetupCase{"TicFileOfATickProcessor",
                   [](auto& s) { s.dir.Write("INBOUND/HT000006.TIC", kModernTic); },
                   "INBOUND\\HT000006.TIC:1: warning", "INBOUND\\HT000006.TIC:1: warning",
@@ -462,9 +497,13 @@ TEST(CheckTest, TicWarningsAreCountedPastTwenty) {
   }
   Result result = s.dir.RunWith({"--check"});
   std::vector<std::string> lines = LinesOf(result.out);
-  ASSERT_EQ(lines.size(), 21u) << result.out;
-  EXPECT_EQ(lines.back(),
+  ASSERT_EQ(lines.size(), 22u) << result.out;
+  EXPECT_EQ(lines[20],
             "TAVLORIX.CFG:1: warning: 5 more TIC files of the inbound directory as the ones above");
+  // Their first lines, read as one area line, give one item that arrives
+  // for no record, shown up to the first line end.
+  EXPECT_EQ(lines.back().substr(0, lines.back().find(" but ")),
+            "TAVLORIX.DAT:13: warning: CREATED BY HTICK... arrived (INBOUND\\HT000010.TIC)");
   EXPECT_EQ(result.out.find("secret"), std::string::npos);
   EXPECT_EQ(result.status, 0);
 }

@@ -235,7 +235,41 @@ void ExplainRefusal(FileSystem& fs, const FullName& name, Error& error, bool del
   }
 }
 
+// The bytes of a text, as a file to read.
+class TextFile : public HostFile {
+ public:
+  explicit TextFile(std::string_view text) : text_(text) {}
+  std::size_t Read(char* buffer, std::size_t n) override {
+    n = text_.copy(buffer, n);
+    text_.remove_prefix(n);
+    return n;
+  }
+  std::size_t Write(const char*, std::size_t) override { return 0; }
+  void Truncate() override {}
+
+ private:
+  std::string_view text_;
+};
+
 }  // namespace
+
+std::vector<TextField> FieldsOf(std::string_view text) {
+  Channel channel(Mode::kInput, "", std::make_unique<TextFile>(text));
+  std::vector<TextField> fields;
+  char c;
+  while (channel.Get(&c)) {
+    channel.PutBack();
+    TextField field;
+    field.start = static_cast<std::size_t>(channel.before + channel.pos);
+    try {
+      ReadFieldFrom(channel, field.text, &field.unbroken);
+    } catch (const Error&) {
+      break;
+    }
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
 
 Files::Files(FileSystem& fs) : fs_(fs) {}
 

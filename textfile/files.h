@@ -22,6 +22,20 @@ namespace tavlorix {
 
 enum class Mode { kInput, kOutput };
 
+// One field of FieldsOf: its value, the offset in the text at which its
+// read began, and the bytes of it before the first line end inside it (see
+// Files::ReadField).
+struct TextField {
+  std::string text;
+  std::size_t start = 0;
+  std::size_t unbroken = 0;
+};
+
+// The comma-separated fields of text as field reads give them from a file
+// that holds those bytes, up to its end (or up to the blanks that would end
+// it in a failed read).
+std::vector<TextField> FieldsOf(std::string_view text);
+
 struct Channel;
 
 class Files {

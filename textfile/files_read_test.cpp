@@ -281,6 +281,20 @@ TEST_F(FilesTest, FieldReadTellsWhereTheFirstLineEndInsideItWas) {
           {"ABCD", 2}, {" X\nY\r\n", 2}, {"LEAD", 0}, {"V1PW", 2}, {"Q\r\nR", 1}, {"PLAIN", 5}}));
 }
 
+// A text in memory reads as a file of those bytes: each field with where its
+// read began.
+TEST(FieldsOfTest, ReadsATextAsAFileOfItsBytes) {
+  std::vector<TextField> fields = FieldsOf("A, \"B\r\nC\"\r\nDE\nF\r\n  ");
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[0].text, "A");
+  EXPECT_EQ(fields[1].text, "B\r\nC");
+  EXPECT_EQ(fields[1].start, 2u);
+  EXPECT_EQ(fields[1].unbroken, 1u);
+  EXPECT_EQ(fields[2].text, "DEF");
+  EXPECT_EQ(fields[2].start, 11u);
+  EXPECT_EQ(fields[2].unbroken, 2u);
+}
+
 // A read into room that held a longer value gives the new value alone.
 TEST_F(FilesTest, ReadsIntoKeptRoomGiveTheNewValueAlone) {
   Put("DATA.TXT", "A LONGER FIRST LINE, OF SOME LENGTH\r\nB\r\n  C  ,\"\"\r\n");
