@@ -18,6 +18,7 @@ release: deps
 
 test: deps
 	@sh fuzz/ensure-runtime.sh || echo "The fuzz smoke run will be skipped."
+	@sh tools/ensure-deps.sh peers
 	@cmake --preset test -B $(BUILD_TEST) >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)

@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <cerrno>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -143,6 +145,31 @@ std::optional<Error> Commit(Run& run) {
   return std::nullopt;
 }
 
+// --html: the page of the bulletin just put in place, written beside its
+// file and put in its place as the bulletin was. Its failure is its own:
+// the bulletin stays.
+std::optional<Error> WritePage(Run& run) {
+  std::string document = run.page.Document();
+  try {
+    std::unique_ptr<HostFile> file = run.host.files().OpenHostReplacement(run.page_path);
+    for (std::size_t at = 0; at < document.size();) {
+      std::size_t put = file->Write(document.data() + at, document.size() - at);
+      if (put == 0) RaiseHost(kDiskFull, file->HostPath(), ENOSPC);
+      at += put;
+    }
+    file->Finished();
+    file->Commit();
+  } catch (const Error& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+std::string PageFailureLine(const Run& run, const Error& error) {
+  return "tavlorix: writing the page " + ShownText(run.page_path) + ": " + ReasonOf(error) +
+         "; the bulletin is in place\n";
+}
+
 }  // namespace
 
 std::string WarningText(const Run& run) {
@@ -196,7 +223,12 @@ int RunProgram(Run& run) {
   run.files.ExpectInput({}, 0, false);
   if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
+  std::optional<Error> page_failure = run.html() ? WritePage(run) : std::nullopt;
   if (std::string text = WarningText(run); !text.empty()) run.host.WriteStderr(text);
+  if (page_failure) {
+    run.host.WriteStderr(PageFailureLine(run, *page_failure));
+    return kExitPublishFailed;
+  }
   return run.warnings.skipped.empty() ? kExitNormal : kExitSkipped;
 }
 

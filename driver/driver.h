@@ -16,6 +16,9 @@ namespace tavlorix {
 constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitSkipped = 3;  // done, with block files skipped by --keep-going
+// Done, the bulletin in place, but what is made of it for others (the web
+// page of --html) failed.
+constexpr int kExitPublishFailed = 4;
 constexpr int kExitSignalBase = 128;
 
 // The stages of a run, in their fixed order, with the two re-entry points of

@@ -47,11 +47,13 @@ int RunOnce(const tavlorix::Options& options) {
   run.area_keyword = options.area_keyword;
   run.keep_going = options.keep_going;
   run.expand = options.expand;
+  run.page_path = options.html;
   run.report.keep_unmatched = options.report;
   run.list_files = options.files;
   run.report.files = options.files;
   int status = tavlorix::RunProgram(run);
-  if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped)) {
+  if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped ||
+                         status == tavlorix::kExitPublishFailed)) {
     Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name),
                                        tavlorix::OriginOf(run.report.started)));
   }

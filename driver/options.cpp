@@ -5,7 +5,7 @@
 namespace tavlorix {
 namespace {
 
-enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport, kFiles, kExpand };
+enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport, kFiles, kExpand, kHtml };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -17,6 +17,7 @@ constexpr option kLongOptions[] = {
     {"files", no_argument, nullptr, kFiles},
     {"keep-going", no_argument, nullptr, 'k'},
     {"expand", no_argument, nullptr, kExpand},
+    {"html", required_argument, nullptr, kHtml},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -35,6 +36,7 @@ std::string Written(const char* arg) {
 // option it does not know; last is the argument that getopt_long finished with.
 std::string Refusal(int result, const char* last) {
   bool long_form = std::string(last).rfind("--", 0) == 0;
+  if (result == kHtml) return "option '--html' needs a file name";
   if (result == ':') {
     return "option '" + (long_form ? Written(last) : std::string("-C")) + "' requires an argument";
   }
@@ -76,6 +78,9 @@ bool Apply(int result, Options& options) {
     case kExpand:
       options.expand = true;
       return true;
+    case kHtml:
+      options.html = optarg;
+      return !options.html.empty();
     default:
       return false;
   }
@@ -122,6 +127,7 @@ std::string Usage() {
          "                         (name 1-12, size 14-23, description 26-79)\n"
          "  -k, --keep-going     skip a block file that is missing, unreadable or has a\n"
          "                       line too long (its heading stays), and exit with 3\n"
+         "      --html=FILE      also write the bulletin as a web page (HTML) to FILE\n"
          "      --expand         replace @DATE@ (today, YYYY-MM-DD) and @SINCE@ (the date\n"
          "                       of the bulletin replaced) in the header and block files\n"
          "  -h, --help           show this help and exit\n"
@@ -129,7 +135,8 @@ std::string Usage() {
          "\n"
          "Exit status: 0 done (or --check found no error), 1 failed (or --check found\n"
          "an error), 2 bad command line or directory, 3 done, with areas skipped\n"
-         "(--keep-going), 128+N stopped by signal N.\n";
+         "(--keep-going), 4 done, but the page of --html failed, 128+N stopped by\n"
+         "signal N.\n";
 }
 
 std::string VersionLine() {

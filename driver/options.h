@@ -24,6 +24,7 @@ struct Options {
   bool keep_going = false;    // a block file that cannot be read is skipped
   bool files = false;         // every arrived file listed under its area
   bool expand = false;        // @DATE@ and @SINCE@ replaced in the header and blocks
+  std::string html;           // --html=FILE: the web page's host path; empty without it
 };
 
 // The options of args (the arguments after the program name), or the one

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
 #include "dos/dir_listing.h"
 #include "dos/dos_name.h"
 
@@ -104,6 +105,16 @@ class FileSystem {
   // beside it, opens name as OpenOutput does. A file system that passes
   // requests on to another must pass this one on as it is.
   virtual std::unique_ptr<HostFile> OpenReplacement(const FullName& name) = 0;
+
+  // Opens the file at a host path (relative to the working directory, no DOS
+  // name: a file the run writes for others, such as its web page) to
+  // replace it whole as OpenReplacement does, but never in place: where no
+  // file can be made beside it, it raises. Raises kPathNotFound,
+  // kPermissionDenied, kPathFileAccessError, kTooManyFiles as OpenOutput.
+  virtual std::unique_ptr<HostFile> OpenHostReplacement(const std::string& path) {
+    (void)path;
+    Raise(kPathFileAccessError);
+  }
 
   // The full names of the normal files (no directories, nothing hidden) that
   // match the pattern in its directory, in byte order of their DOS names.

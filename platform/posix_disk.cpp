@@ -335,6 +335,23 @@ void PosixDisk::RemoveLinkIn(const std::string& dir, const ShortName& name) {
   cache_.Forget(dir);
 }
 
+// The existing file is locked as for output, and the new one made where a
+// link leads, as for the bulletin.
+std::unique_ptr<HostFile> PosixDisk::OpenHostReplacement(const std::string& path) {
+  std::string target = FollowLink(path);
+  int fd = OpenRetrying(target, O_WRONLY | kOpenFlags, 0);
+  if (fd < 0 && errno != ENOENT) RaiseFor(HostCall::kOpenOutput, errno, target);
+  std::unique_ptr<PosixHostFile> existing;
+  if (fd >= 0) {
+    existing = std::make_unique<PosixHostFile>(fd, target);
+    existing->Prepare(true);
+  }
+  std::unique_ptr<ReplacementFile> replacement =
+      ReplacementFile::Make(target, &existing, freer_, schedule_);
+  if (replacement == nullptr) RaiseFor(HostCall::kOpenOutput, errno, target);
+  return replacement;
+}
+
 std::optional<std::string> PosixDisk::DanglingLink(const std::string& dir, const ShortName& name) {
   std::optional<std::string> host = Lookup(dir, name, false, HostCall::kFindOutput);
   if (!host) return std::nullopt;

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "common/error.h"
-
 #include "platform/posix_disk.h"
 #include "platform/read_ahead.h"
 
@@ -40,6 +39,11 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name)
 
 void PosixFileSystem::RemoveLink(const FullName& name) {
   top_->RemoveLink(name);
+}
+
+// No file of a host path is read ahead.
+std::unique_ptr<HostFile> PosixFileSystem::OpenHostReplacement(const std::string& path) {
+  return disk_->OpenHostReplacement(path);
 }
 
 std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {

@@ -49,6 +49,7 @@ void FileList::Clear() {
   entries_.clear();
   order_.clear();
   lines_.clear();
+  rows_.clear();
   areas_.clear();
 }
 
@@ -74,7 +75,7 @@ constexpr std::size_t kMaxShares = 1024;
 
 }  // namespace
 
-void FileList::Sort(const LayOut& lay_out, FileSystem& fs) {
+void FileList::Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows) {
   std::size_t shares = std::clamp<std::size_t>(entries_.size() / kEntriesPerShare, 1, kMaxShares);
   std::vector<std::size_t> starts;
   std::vector<Order> order = InShares(shares, &starts);
@@ -82,20 +83,25 @@ void FileList::Sort(const LayOut& lay_out, FileSystem& fs) {
   fs.RunInParallel(shares, [&](std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
       SortShare(order.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                order.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]), lay_out, &done[k]);
+                order.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]), lay_out, rows,
+                &done[k]);
     }
   });
   lines_.clear();
+  rows_.clear();
   areas_.clear();
   std::size_t areas = 0;
   for (const Share& share : done) areas += share.areas.size();
   areas_.reserve(areas);
   for (Share& share : done) {
     lines_.push_back(std::move(share.lines));
+    rows_.push_back(std::move(share.rows));
     std::string_view lines = lines_.back();
+    std::string_view row_text = rows_.back();
     for (const Share::Area& area : share.areas) {
-      areas_.emplace(std::string(area.area),
-                     Place{lines.substr(area.first, area.size), area.files, area.bytes});
+      areas_.emplace(std::string(area.area), Place{lines.substr(area.first, area.size),
+                                                   row_text.substr(area.first_row, area.rows_size),
+                                                   area.files, area.bytes});
     }
   }
 }
@@ -113,7 +119,8 @@ std::vector<FileList::Order> FileList::InShares(std::size_t shares,
   return order;
 }
 
-void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, Share* share) const {
+void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, const LayOut& rows,
+                         Share* share) const {
   std::sort(first, last, [](const Order& a, const Order& b) {
     return std::tie(a.area_hash, a.index) < std::tie(b.area_hash, b.index);
   });
@@ -132,11 +139,15 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, Share
     KeptOf(first, end, &kept);
     for (std::size_t i = 0; i < kept.size(); ++i) {
       if (i == 0 || kept[i].area != kept[i - 1].area) {
-        share->areas.push_back({kept[i].area, share->lines.size()});
+        share->areas.push_back({kept[i].area, share->lines.size(), 0, share->rows.size(), 0});
       }
       Share::Area& area = share->areas.back();
       lay_out(kept[i], &share->lines);
       area.size = share->lines.size() - area.first;
+      if (rows) {
+        rows(kept[i], &share->rows);
+        area.rows_size = share->rows.size() - area.first_row;
+      }
       ++area.files;
       area.bytes += kept[i].size.value_or(0);
     }
@@ -174,7 +185,7 @@ FileList::Area FileList::Of(std::string_view area) const {
   auto found = areas_.find(area);
   if (found == areas_.end()) return {};
   const Place& place = found->second;
-  return {place.lines, place.files, place.bytes};
+  return {place.lines, place.rows, place.files, place.bytes};
 }
 
 }  // namespace tavlorix

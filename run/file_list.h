@@ -44,13 +44,15 @@ class FileList {
   using LayOut = std::function<void(const FileEntry& entry, std::string* lines)>;
   // Keeps of the entries of one area and key the one added last, as a
   // second arrival replaces the file, and lays out the lines of each area's
-  // entries together, by name, on the threads of fs (RunInParallel).
-  // Nothing is added after.
-  void Sort(const LayOut& lay_out, FileSystem& fs);
+  // entries together, by name, on the threads of fs (RunInParallel); with
+  // rows, their rows of the web page as well, in the same order. Nothing is
+  // added after.
+  void Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows = nullptr);
 
   // The entries of one area item.
   struct Area {
     std::string_view lines;  // of every entry, by name; each ended by '\n'
+    std::string_view rows;   // of every entry, in the same order; empty without rows
     std::size_t files = 0;
     std::uint64_t bytes = 0;  // of the sizes known
   };
@@ -75,15 +77,19 @@ class FileList {
       std::string_view area;
       std::size_t first = 0;  // of its lines in lines
       std::size_t size = 0;
+      std::size_t first_row = 0;  // of its rows in rows
+      std::size_t rows_size = 0;
       std::size_t files = 0;
       std::uint64_t bytes = 0;
     };
     std::string lines;
+    std::string rows;
     std::vector<Area> areas;
   };
   // An area's lines, in one share's.
   struct Place {
     std::string_view lines;
+    std::string_view rows;
     std::size_t files = 0;
     std::uint64_t bytes = 0;
   };
@@ -117,7 +123,8 @@ class FileList {
   // (*starts)[k] to (*starts)[k + 1].
   std::vector<Order> InShares(std::size_t shares, std::vector<std::size_t>* starts) const;
   // Sorts the entries of one share and lays them out.
-  void SortShare(Orders first, Orders last, const LayOut& lay_out, Share* share) const;
+  void SortShare(Orders first, Orders last, const LayOut& lay_out, const LayOut& rows,
+                 Share* share) const;
   // The entries to write of those of one hash, in their order.
   void KeptOf(Orders first, Orders last, std::vector<FileEntry>* kept) const;
 
@@ -131,6 +138,7 @@ class FileList {
   // those of each area together and in the order they are written, so that
   // writing an area reads one run of bytes.
   std::vector<std::string> lines_;
+  std::vector<std::string> rows_;
   std::unordered_map<std::string, Place, AreaHash, std::equal_to<>> areas_;
 };
 

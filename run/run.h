@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "run/console.h"
 #include "run/file_list.h"
+#include "run/page.h"
 #include "textfile/files.h"
 
 namespace tavlorix {
@@ -83,6 +84,12 @@ struct Run {
   // --keep-going: a block file that cannot be read is skipped, its heading
   // kept.
   bool keep_going = false;
+  // --html: the host path of the web page, relative to the working
+  // directory, written after the bulletin; empty without it. The header and
+  // matching stages gather the page as they write the bulletin.
+  std::string page_path;
+  Page page;
+  bool html() const { return !page_path.empty(); }
   // --expand: @DATE@ and @SINCE@ replaced in the header template and the
   // block files; the dates are taken once the bulletin is opened.
   bool expand = false;

@@ -28,7 +28,9 @@ void CopyTemplate(Run& run) {
     std::string line = run.files.ReadLine(2);
     ExpandRead(run, 2, &line);
     Step(run, {kUnit, kWriteHeaderLine});
-    run.files.WriteLine(1, Upper(line));
+    UpperInPlace(&line);
+    run.files.WriteLine(1, line);
+    if (run.html()) run.page.AddHeaderLine(line);
   }
 }
 
@@ -52,6 +54,7 @@ void HeaderStage(Run& run) {
   Step(run, {kUnit, kOpenOutputFile});
   run.files.OpenReplacement(run.output_name, 1);
   TakeDates(run);
+  run.page.Clear();  // the bulletin begins anew
   Step(run, {kUnit, kOpenTemplate});
   run.files.Open("QLEPHEAD.DAT", 2, Mode::kInput);
   CopyTemplate(run);

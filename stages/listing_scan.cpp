@@ -324,7 +324,8 @@ bool ListingScan(Run& run) {
   Step(run, {kUnit, kOpenAreaList});
   run.files.Open("TICAREA.DAT", 2, Mode::kOutput);
   FirstPass(run);
-  run.file_list.Sort(AppendEntryLines, run.host.files());
+  run.file_list.Sort(AppendEntryLines, run.host.files(),
+                     run.html() ? FileList::LayOut(AppendEntryRow) : nullptr);
   Step(run, {kUnit, kCloseListing});
   run.files.Close(1);
   Step(run, {kUnit, kCloseAreaList});

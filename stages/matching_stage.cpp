@@ -99,6 +99,7 @@ void WriteBlockLine(Run& run, std::string* line) {
   Step(run, {kUnit, kWriteBlockLine});
   UpperInPlace(line);
   run.files.WriteLine(1, *line);
+  if (run.html()) run.page.AddBlockLine(*line);
 }
 
 // The block file open on channel 4 read to its end into *line, line by line:
@@ -154,6 +155,7 @@ void CopyBlockOrSkip(Run& run, std::string_view block, std::string* line) {
 void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
   Step(run, {kUnit, kWriteHeading});
   run.files.WriteLine(1, match.heading);
+  if (run.html()) run.page.AddArea(run.item, match.heading);
   if (run.keep_going) {
     CopyBlockOrSkip(run, match.block, line);
   } else {
@@ -173,8 +175,10 @@ void WriteEntries(Run& run) {
     lines.remove_prefix(end + 1);
   }
   run.report.file_entries += static_cast<int>(entries.files);
+  std::string total = TotalLine(entries.files, entries.bytes);
   Step(run, {kUnit, kWriteEntryLine});
-  run.files.WriteLine(1, TotalLine(entries.files, entries.bytes));
+  run.files.WriteLine(1, total);
+  if (run.html()) run.page.AddEntries(entries.rows, total);
 }
 
 // The block files of the items to come, from the first one on, for the file

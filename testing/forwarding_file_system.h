@@ -32,6 +32,9 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.OpenReplacement(name);
   }
   void RemoveLink(const FullName& name) override { inner_.RemoveLink(name); }
+  std::unique_ptr<HostFile> OpenHostReplacement(const std::string& path) override {
+    return inner_.OpenHostReplacement(path);
+  }
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
   void Delete(const FullName& name) override { inner_.Delete(name); }
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }
