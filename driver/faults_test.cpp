@@ -137,6 +137,31 @@ TEST(FaultsTest, SmallRunWritesItsOutputOneFullBufferAtATime) {
   EXPECT_EQ(output_bytes, SmallBulletin().size());
 }
 
+// The disk fills up while the page of --html is written, once the bulletin
+// is in place: the bulletin stays, last week's page too, and nothing is left
+// beside it.
+TEST(PageFaultTest, AFullDiskWhileThePageIsWrittenLeavesTheBulletinAndNoPartOfThePage) {
+  std::size_t room = 0;
+  for (const WriteRecord& write : CleanTrace()) room += write.size;
+  ScratchDirectory dir;
+  WriteSmallRun(dir);
+  dir.Write("news.html", "last week's page\n");
+  Runner runner;
+  runner.run.page_path = "news.html";
+  runner.disk.Limit(room + 100);
+  EXPECT_EQ(runner.Go(), kExitPublishFailed);
+  EXPECT_EQ(runner.out(), "");
+  EXPECT_EQ(
+      runner.host.stderr_bytes,
+      "tavlorix: writing the page news.html: Disk full (No space left on device); the bulletin "
+      "is in place\n");
+  EXPECT_EQ(dir.Read("NEWS.TXT"), SmallBulletin());
+  EXPECT_EQ(dir.Read("news.html"), "last week's page\n");
+  EXPECT_FALSE(dir.Exists(".news.html.tavlorix"));
+  EXPECT_EQ(runner.disk.writes.back().file, "news.html");
+  EXPECT_EQ(runner.disk.writes.back().stored, 0u);
+}
+
 struct DiskFault {
   const char* name;
   int refusal;  // 0: the disk stores fewer bytes than given

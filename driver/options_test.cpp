@@ -146,10 +146,11 @@ TEST(OptionsTest, UsageHasOneLinePerOption) {
     if (line.rfind("  ", 0) == 0 && line[line.find_first_not_of(' ')] == '-')
       option_lines.push_back(line.substr(0, line.find("  ", 6)));
   }
-  EXPECT_EQ(option_lines, (std::vector<std::string>{
-                              "  -C, --directory=DIR", "      --area-keyword", "      --check",
-                              "      --report", "      --files", "  -k, --keep-going",
-                              "      --expand", "  -h, --help", "      --version"}));
+  EXPECT_EQ(option_lines,
+            (std::vector<std::string>{"  -C, --directory=DIR", "      --area-keyword",
+                                      "      --check", "      --report", "      --files",
+                                      "  -k, --keep-going", "      --html=FILE", "      --expand",
+                                      "  -h, --help", "      --version"}));
 }
 
 TEST(OptionsTest, VersionComesFromTheBuild) {

@@ -45,4 +45,8 @@ std::unique_ptr<HostFile> FillingDisk::OpenReplacement(const FullName& name) {
   return std::make_unique<FillingFile>(*this, name.ToString(), inner_.OpenReplacement(name));
 }
 
+std::unique_ptr<HostFile> FillingDisk::OpenHostReplacement(const std::string& path) {
+  return std::make_unique<FillingFile>(*this, path, inner_.OpenHostReplacement(path));
+}
+
 }  // namespace tavlorix
