@@ -223,7 +223,9 @@ int RunProgram(Run& run) {
   run.files.ExpectInput({}, 0, false);
   if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
-  std::optional<Error> page_failure = run.html() ? WritePage(run) : std::nullopt;
+  // A week with nothing to process leaves last week's page with its bulletin.
+  std::optional<Error> page_failure =
+      run.html() && !run.report.nothing_to_process ? WritePage(run) : std::nullopt;
   if (std::string text = WarningText(run); !text.empty()) run.host.WriteStderr(text);
   if (page_failure) {
     run.host.WriteStderr(PageFailureLine(run, *page_failure));

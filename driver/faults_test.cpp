@@ -108,6 +108,19 @@ const std::vector<WriteRecord>& CleanTrace() {
   return trace;
 }
 
+// The page of --html of a run without faults.
+const std::string& CleanPage() {
+  static const std::string page = [] {
+    ScratchDirectory dir;
+    WriteSmallRun(dir);
+    Runner runner;
+    runner.run.page_path = "news.html";
+    EXPECT_EQ(runner.Go(), kExitNormal) << runner.out();
+    return dir.Read("news.html");
+  }();
+  return page;
+}
+
 constexpr Place kOpenBlockFile = {6, 0x0D};
 constexpr Place kWriteBlockLine = {6, 0x10};
 
@@ -230,7 +243,8 @@ TEST_P(OneFaultyWriteTest, OneFaultyFlushIsReportedOrRecovered) {
     ScratchDirectory dir;
     WriteSmallRun(dir);
     Runner runner;
-    int nth = static_cast<int>(n) + 1;  // the listing is the first write
+    runner.run.page_path = "news.html";  // gathered anew by the pass after a recovery
+    int nth = static_cast<int>(n) + 1;   // the listing is the first write
     if (fault.refusal == 0) {
       runner.failing.ShortWrite(nth, trace[n].size / 2);
     } else {
@@ -255,6 +269,10 @@ TEST_P(OneFaultyWriteTest, OneFaultyFlushIsReportedOrRecovered) {
       EXPECT_EQ(runner.out(), "");
       EXPECT_EQ(dir.Read("NEWS.TXT"), SmallBulletin());
       EXPECT_FALSE(AnyTemporaryFile(dir));
+      EXPECT_EQ(dir.Read("news.html"), CleanPage());
+    }
+    if (status == kExitFailure) {
+      EXPECT_FALSE(dir.Exists("news.html"));
     }
   }
 }

@@ -159,6 +159,18 @@ TEST(HtmlTest, ASkippedBlockAndAFailedPageAreBothNamed) {
   EXPECT_NE(r.err.find("tavlorix: writing the page www: "), std::string::npos) << r.err;
 }
 
+TEST(HtmlTest, AnEmptyWeekLeavesLastWeeksPage) {
+  Bbs s;
+  for (const char* tic : {"A1", "A2", "B1", "G1", "D1"}) {
+    std::remove(s.Path(std::string("IN/") + tic + ".TIC").c_str());
+  }
+  s.dir.Write("www/news.html", "last week\n");
+  Result r = s.dir.RunWith({"--html=www/news.html"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(s.dir.Read("www/news.html"), "last week\n");
+  EXPECT_EQ(s.dir.Names("www"), std::vector<std::string>{"news.html"});
+}
+
 TEST(HtmlTest, WithoutItNothingElseIsWritten) {
   Bbs s;
   s.dir.Write("NEWS.TXT", "last week\r\n");
