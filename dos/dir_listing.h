@@ -34,6 +34,9 @@ struct DirEntry {
   bool directory = false;
   std::uint64_t size = 0;
   std::time_t modified = 0;
+  // A symbolic link that leads out of its directory, shown as the link
+  // itself: its size tells nothing of a file (FileSystem::ConfineLinks).
+  bool outside = false;
 };
 
 // The text without the blanks and tabs around it, as a command's path is

@@ -358,8 +358,11 @@ class Checker {
     std::vector<DirEntry> entries;
     try {
       std::string cwd = fs_.CurrentDirectory();
-      entries = fs_.List(ResolveName(*inbound_, cwd));
+      FullName inbound = ResolveName(*inbound_, cwd);
+      fs_.ConfineLinks(inbound);  // as a run reads them
+      entries = fs_.List(inbound);
     } catch (const Error&) {
+      fs_.ConfineLinks(std::nullopt);
       return;  // a run's listing finds nothing either
     }
     for (const DirEntry& entry : entries) {
@@ -367,6 +370,7 @@ class Checker {
       ++tic_files_;
       CheckTicFile(*inbound_ + "\\" + entry.name.ToString());
     }
+    fs_.ConfineLinks(std::nullopt);
     if (tic_warnings_ > kMaxTicWarnings) {
       Note("TAVLORIX.CFG", 1, Severity::kWarning,
            std::to_string(tic_warnings_ - kMaxTicWarnings) +

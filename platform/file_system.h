@@ -116,6 +116,16 @@ class FileSystem {
     Raise(kPathFileAccessError);
   }
 
+  // From now on, until the next call: an entry of directory that is a
+  // symbolic link whose target, fully resolved, does not lie inside the
+  // fully resolved directory (a link that leads nowhere included) is refused
+  // by OpenInput as a file without read permission is (kPathFileAccessError),
+  // and List shows it as the link itself (its own size and time, not a
+  // directory, outside set), nothing of what it leads to. None: links are
+  // followed everywhere, as without a call. Raises nothing. A file system
+  // that passes requests on to another must pass this one on as it is.
+  virtual void ConfineLinks(const std::optional<FullName>& directory) { (void)directory; }
+
   // The full names of the normal files (no directories, nothing hidden) that
   // match the pattern in its directory, in byte order of their DOS names.
   // Raises kPathNotFound when the directory does not exist.

@@ -52,15 +52,37 @@ struct EntryStat {
   bool directory = false;
   std::uint64_t size = 0;
   std::time_t modified = 0;
+  bool outside = false;
 };
 
-// What a listing shows of an entry: all zero when the host cannot tell.
-EntryStat StatOf(int dir_fd, std::string_view host_name) {
+// Whether path, fully resolved, lies below the directory inside (resolved).
+// A link that leads nowhere lies nowhere.
+bool LiesInside(const std::string& path, const std::string& inside) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return false;
+  std::string_view resolved = real;
+  std::size_t prefix = inside == "/" ? 0 : inside.size();
+  bool below = resolved.size() > prefix + 1 && resolved.substr(0, prefix) == inside &&
+               resolved[prefix] == '/';
+  std::free(real);
+  return below;
+}
+
+// What a listing shows of an entry: all zero when the host cannot tell. In
+// a directory whose links must stay inside it (confined: it, resolved), a
+// link that leads out is shown as the link itself.
+EntryStat StatOf(int dir_fd, std::string_view host_name, unsigned char type = DT_REG,
+                 const std::string* confined = nullptr, const std::string* dir = nullptr) {
   char name[NAME_MAX + 1];
   std::size_t size = std::min(host_name.size(), sizeof name - 1);
   host_name.copy(name, size);
   name[size] = '\0';
   struct stat st = {};
+  if (confined != nullptr && (type == DT_LNK || type == DT_UNKNOWN) &&
+      ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+      !LiesInside(JoinPath(*dir, name), *confined)) {
+    return EntryStat{false, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, true};
+  }
   StatEntryAt(dir_fd, name, &st);
   bool directory = S_ISDIR(st.st_mode);
   return EntryStat{directory, directory ? 0 : static_cast<std::uint64_t>(st.st_size),
@@ -258,11 +280,41 @@ std::unique_ptr<HostFile> PosixDisk::OpenInput(const FullName& name) {
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
   std::string path;
-  int fd = OpenEntry(dir, name.components.back(), O_RDONLY, HostCall::kFindInput, &path);
+  const std::string* confined = ConfinedIn(dir);
+  int flags = O_RDONLY | (confined != nullptr ? O_NOFOLLOW : 0);
+  int fd = OpenEntry(dir, name.components.back(), flags, HostCall::kFindInput, &path);
+  // A link: followed only where it stays inside.
+  if (fd < 0 && errno == ELOOP && confined != nullptr) {
+    if (!LiesInside(path, *confined)) RaiseHost(kPathFileAccessError, path, EACCES);
+    fd = OpenEntry(dir, name.components.back(), O_RDONLY, HostCall::kFindInput, &path);
+  }
   if (fd < 0) RaiseFor(HostCall::kOpenInput, errno, path);
   auto file = std::make_unique<PosixHostFile>(fd, path);
   file->Prepare(false);
   return file;
+}
+
+// The inbound directory is written by whoever may send a file: a link there
+// must not lead a run, a root run above all, to read and show a file it
+// could not otherwise reach. Resolved now, while the directory is known.
+void PosixDisk::ConfineLinks(const std::optional<FullName>& directory) {
+  confined_host_.clear();
+  confined_real_.clear();
+  if (!directory || directory->pattern) return;
+  try {
+    std::string host = Walk(*directory, directory->components.size(), HostCall::kFindListed);
+    char* real = ::realpath(host.c_str(), nullptr);
+    if (real == nullptr) return;
+    confined_real_ = real;
+    std::free(real);
+    confined_host_ = std::move(host);
+  } catch (const Error&) {
+    // No such directory: no entry of it is opened either.
+  }
+}
+
+const std::string* PosixDisk::ConfinedIn(const std::string& dir) const {
+  return !confined_host_.empty() && dir == confined_host_ ? &confined_real_ : nullptr;
 }
 
 // Anyone who may make a name in the directory could otherwise lead a run's
@@ -428,14 +480,15 @@ std::vector<DirEntry> PosixDisk::List(const FullName& directory) {
 // once the batch is done.
 std::vector<DirEntry> PosixDisk::List(const FullName& directory, const ForEach& for_each) {
   std::string dir = Walk(directory, directory.components.size(), HostCall::kFindListed);
-  if (const DirectoryTable* known = cache_.Known(dir)) return ListTable(*known, for_each);
+  if (const DirectoryTable* known = cache_.Known(dir)) return ListTable(dir, *known, for_each);
   std::unique_ptr<HostDirectory> host = cache_.ReadNames(dir);
   if (host == nullptr) RaiseFor(HostCall::kFindListed, errno, dir);
   std::vector<EntryStat> stats(host->size());
   std::unique_ptr<DirectoryTable> named;
   std::exception_ptr failure;
   int fd = host->fd();  // the table takes the directory over
-  for_each(stats.size() + 1, [&host, &stats, &named, &failure, fd](std::size_t i) {
+  const std::string* confined = ConfinedIn(dir);
+  for_each(stats.size() + 1, [&](std::size_t i) {
     if (i == 0) {
       try {
         named = host->Name();
@@ -443,7 +496,7 @@ std::vector<DirEntry> PosixDisk::List(const FullName& directory, const ForEach& 
         failure = std::current_exception();
       }
     } else if (host->name(i - 1)[0] != '.') {  // a hidden entry is never listed
-      stats[i - 1] = StatOf(fd, host->name(i - 1));
+      stats[i - 1] = StatOf(fd, host->name(i - 1), host->type(i - 1), confined, &dir);
     }
   });
   if (failure) std::rethrow_exception(failure);
@@ -453,19 +506,21 @@ std::vector<DirEntry> PosixDisk::List(const FullName& directory, const ForEach& 
   for (std::size_t i = 0; i < table.visible_count(); ++i) {
     const DirectoryTable::Entry& entry = table.entries()[i];
     const EntryStat& st = stats[entry.host_order];
-    entries.push_back(DirEntry{entry.named.name, st.directory, st.size, st.modified});
+    entries.push_back(DirEntry{entry.named.name, st.directory, st.size, st.modified, st.outside});
   }
   return entries;
 }
 
 // Each job fills its own entry, so nothing is copied after the host has
 // answered.
-std::vector<DirEntry> PosixDisk::ListTable(const DirectoryTable& table, const ForEach& for_each) {
+std::vector<DirEntry> PosixDisk::ListTable(const std::string& dir, const DirectoryTable& table,
+                                           const ForEach& for_each) {
   std::vector<DirEntry> entries(table.visible_count());
-  for_each(entries.size(), [&table, &entries](std::size_t i) {
+  const std::string* confined = ConfinedIn(dir);
+  for_each(entries.size(), [&](std::size_t i) {
     const DirectoryTable::Entry& entry = table.entries()[i];
-    EntryStat st = StatOf(table.fd(), entry.named.host);
-    entries[i] = DirEntry{entry.named.name, st.directory, st.size, st.modified};
+    EntryStat st = StatOf(table.fd(), entry.named.host, entry.type, confined, &dir);
+    entries[i] = DirEntry{entry.named.name, st.directory, st.size, st.modified, st.outside};
   });
   return entries;
 }
@@ -476,11 +531,15 @@ std::optional<PosixDisk::InputDirectory> PosixDisk::FindInputDirectory(const Ful
     std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
     if (cache_.Known(dir) == nullptr && EntryOfCapitals(dir, name.components.back())) {
       std::shared_ptr<const OpenDirectory> opened = OpenDirectory::Open(dir);
-      if (opened != nullptr) return InputDirectory{std::move(dir), nullptr, std::move(opened)};
+      if (opened != nullptr) {
+        bool confined = ConfinedIn(dir) != nullptr;
+        return InputDirectory{std::move(dir), nullptr, std::move(opened), confined};
+      }
     }
     std::shared_ptr<const DirectoryTable> table = cache_.Share(dir);
     if (table == nullptr) return std::nullopt;
-    return InputDirectory{std::move(dir), std::move(table), nullptr};
+    bool confined = ConfinedIn(dir) != nullptr;
+    return InputDirectory{std::move(dir), std::move(table), nullptr, confined};
   } catch (const Error&) {
     return std::nullopt;
   }

@@ -34,6 +34,7 @@ class PosixDisk : public FileSystem {
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   void RemoveLink(const FullName& name) override;
   std::unique_ptr<HostFile> OpenHostReplacement(const std::string& path) override;
+  void ConfineLinks(const std::optional<FullName>& directory) override;
   std::vector<FullName> Match(const FullName& pattern) override;
   void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;
@@ -66,6 +67,9 @@ class PosixDisk : public FileSystem {
     std::string host;
     std::shared_ptr<const DirectoryTable> table;
     std::shared_ptr<const OpenDirectory> opened;  // the directory, without a table
+    // Its links are the run's own open to judge (ConfineLinks): a file
+    // opened ahead is opened without following one.
+    bool confined = false;
     // The directory's descriptor, for openat.
     int fd() const { return table != nullptr ? table->fd() : opened->fd(); }
   };
@@ -161,8 +165,17 @@ class PosixDisk : public FileSystem {
   };
   bool IsWalked(const FullName& name, std::size_t depth) const;
   // The visible entries of a table read before.
-  std::vector<DirEntry> ListTable(const DirectoryTable& table, const ForEach& for_each);
+  std::vector<DirEntry> ListTable(const std::string& dir, const DirectoryTable& table,
+                                  const ForEach& for_each);
 
+  // The directory of ConfineLinks, fully resolved, when dir is it; else
+  // nullptr.
+  const std::string* ConfinedIn(const std::string& dir) const;
+
+  // ConfineLinks: the directory as a walk reaches it, and fully resolved;
+  // empty when links are followed everywhere.
+  std::string confined_host_;
+  std::string confined_real_;
   Freer freer_;
   BackgroundSync::Scheduler schedule_;
   DirectoryCache cache_;

@@ -46,6 +46,10 @@ std::unique_ptr<HostFile> PosixFileSystem::OpenHostReplacement(const std::string
   return disk_->OpenHostReplacement(path);
 }
 
+void PosixFileSystem::ConfineLinks(const std::optional<FullName>& directory) {
+  top_->ConfineLinks(directory);
+}
+
 std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
   return top_->Match(pattern);
 }

@@ -50,6 +50,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   void RemoveLink(const FullName& name) override;
   std::unique_ptr<HostFile> OpenHostReplacement(const std::string& path) override;
+  void ConfineLinks(const std::optional<FullName>& directory) override;
   std::vector<FullName> Match(const FullName& pattern) override;
   void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;

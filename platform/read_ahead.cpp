@@ -610,7 +610,8 @@ void ReadAhead::Fetch(std::size_t k) {
     std::string capitals;  // no heap: an 8.3 name is short
     const char* host_name = PosixDisk::FindInput(**host, slot.entry, &capitals);
     if (host_name != nullptr) {
-      OpenedFile opened = OpenChecked((*host)->fd(), host_name, O_RDONLY);
+      int flags = O_RDONLY | ((*host)->confined ? O_NOFOLLOW : 0);
+      OpenedFile opened = OpenChecked((*host)->fd(), host_name, flags);
       if (opened.fd >= 0 &&
           !ReadFirst(opened.fd, RoomOf(k), bytes_, whole_,
                      static_cast<std::size_t>(opened.st.st_size), &slot.have, &slot.at_end)) {

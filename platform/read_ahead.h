@@ -94,6 +94,9 @@ class ReadAhead : public FileSystem {
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   void RemoveLink(const FullName& name) override { inner_.RemoveLink(name); }
+  void ConfineLinks(const std::optional<FullName>& directory) override {
+    inner_.ConfineLinks(directory);
+  }
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
   void Delete(const FullName& name) override;
   std::vector<DirEntry> List(const FullName& directory) override;

@@ -21,13 +21,18 @@ enum ConfigurationStep : std::uint16_t {
   kFindInbound,  // made before kRunInterpreter; numbered last, the others keep theirs
 };
 
+// From here to the end of the listing scan, a link in the inbound
+// directory that leads out of it is neither read nor listed as its target:
+// anyone who may send a file writes that directory (see ConfineLinks).
 void FindInbound(Run& run) {
+  FileSystem& fs = run.host.files();
   try {
-    CheckInboundDirectory(run.host.files(), run.inbound);
+    CheckInboundDirectory(fs, run.inbound);
   } catch (Error& error) {
     error.set_dos_name(run.inbound);
     throw;
   }
+  fs.ConfineLinks(ResolveName(run.inbound, fs.CurrentDirectory()));
 }
 
 // Without COMSPEC the interpreter is the program's own; with it, the host

@@ -147,7 +147,7 @@ class InboundSizes {
     listed_ = true;
     inbound_ = inbound.ToString();
     for (const DirEntry& entry : fs.List(inbound)) {
-      if (!entry.directory) sizes_.emplace(entry.name.ToString(), entry.size);
+      if (!entry.directory && !entry.outside) sizes_.emplace(entry.name.ToString(), entry.size);
     }
   }
 
@@ -324,6 +324,7 @@ bool ListingScan(Run& run) {
   Step(run, {kUnit, kOpenAreaList});
   run.files.Open("TICAREA.DAT", 2, Mode::kOutput);
   FirstPass(run);
+  run.host.files().ConfineLinks(std::nullopt);  // the TIC files are read
   run.file_list.Sort(AppendEntryLines, run.host.files(),
                      run.html() ? FileList::LayOut(AppendEntryRow) : nullptr);
   Step(run, {kUnit, kCloseListing});

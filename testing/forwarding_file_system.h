@@ -35,6 +35,9 @@ class ForwardingFileSystem : public FileSystem {
   std::unique_ptr<HostFile> OpenHostReplacement(const std::string& path) override {
     return inner_.OpenHostReplacement(path);
   }
+  void ConfineLinks(const std::optional<FullName>& directory) override {
+    inner_.ConfineLinks(directory);
+  }
   std::vector<FullName> Match(const FullName& pattern) override { return inner_.Match(pattern); }
   void Delete(const FullName& name) override { inner_.Delete(name); }
   std::vector<DirEntry> List(const FullName& directory) override { return inner_.List(directory); }

@@ -143,6 +143,41 @@ void FilesInbound(const Scratch& dir) {
   }
 }
 
+// Some TIC files are links: most to copies in a folder of the inbound,
+// which the run follows; one, far down the listing, to a file outside it,
+// which the run refuses where it opens it.
+void LinkedTicFiles(const Scratch& dir) {
+  RealisticInbound(dir);
+  dir.MakeDirectory("IN/COPIES");
+  dir.Write("OUTSIDE/SECRET.TIC", "Area hidden\r\n");
+  for (int i = 1; i <= 300; i += 7) {
+    std::string name = LongTicName(i);
+    fs::rename(dir.path() + "/IN/" + name, dir.path() + "/IN/COPIES/" + name);
+    fs::create_symlink("COPIES/" + name, dir.path() + "/IN/" + name);
+  }
+  fs::create_symlink(dir.path() + "/OUTSIDE/SECRET.TIC", dir.path() + "/IN/zz-outside.tic");
+}
+
+// The files of some File lines are links, in the inbound and out of it:
+// only those inside give a size.
+void LinkedFileEntries(const Scratch& dir) {
+  FilesInbound(dir);
+  dir.Write("OUTSIDE/BIG.ZIP", std::string(4321, 'o'));
+  dir.MakeDirectory("IN/FILES");
+  for (int i = 7; i <= 400; i += 7) {
+    std::string name = "F" + std::to_string(i % 120) + ".ZIP";
+    std::string path = dir.path() + "/IN/" + name;
+    if (fs::is_symlink(path) || !fs::exists(path)) continue;
+    if (i % 2 == 0) {
+      fs::rename(path, dir.path() + "/IN/FILES/" + name);
+      fs::create_symlink("FILES/" + name, path);
+    } else {
+      fs::remove(path);
+      fs::create_symlink(dir.path() + "/OUTSIDE/BIG.ZIP", path);
+    }
+  }
+}
+
 // A few areas, one whose block file is the sorted area list and one whose
 // block file is a directory: the run fails at the directory and goes back
 // into the sort, which makes the area list again.
@@ -548,6 +583,11 @@ const Condition kConditions[] = {
      .setup = FilesInbound,
      .limits = {.descriptors = 32},
      .labels = {"rationed"},
+     .option = "--files"},
+    {.name = "TicFilesLinkedInAndOutOfTheInbound", .setup = LinkedTicFiles, .repeat = 5},
+    {.name = "FileEntriesLinkedInAndOutOfTheInbound",
+     .setup = LinkedFileEntries,
+     .repeat = 5,
      .option = "--files"},
     {.name = "InPlaceBulletinAsBlockFile",
      .setup = InPlaceBulletinAsBlockFile,

@@ -1,6 +1,7 @@
 // Symbolic links that someone who may make a name in the working directory
 // or the inbound plants for a run, a root run above all: the run writes
 // through none of them.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +120,136 @@ TEST(PlantedLinkTest, ALinkThatStaysIsRefusedAtTheCreate) {
                             "/TICAREA.DAT): Too many levels of symbolic links\n");
   EXPECT_EQ(s.outside.Read("victim"), "precious\n");
 }
+
+// ---- Links in the inbound directory ----
+
+// A file only root may read, outside the inbound: its text, its size and
+// its time must show nowhere, though the run is root's.
+constexpr char kSecretText[] = "Area secretarea\r\nFile hunter2.zip\r\nPw hunter2\r\n";
+constexpr std::size_t kSecretSize = 54321;
+const std::vector<std::string> kSecretMarks = {"SECRET", "secret", "HUNTER",  "hunter",
+                                               "54321",  "54,321", "12-31-99"};
+
+std::string PlantSecret(const Bbs& s) {
+  s.outside.MakeDirectory("root");
+  std::string text = kSecretText;
+  text.resize(kSecretSize, 'z');
+  s.outside.Write("root/secret", text);
+  std::string path = s.outside.path() + "/root/secret";
+  chmod(path.c_str(), 0600);
+  chmod((s.outside.path() + "/root").c_str(), 0700);
+  struct timespec times[2] = {{946641600, 0}, {946641600, 0}};  // 1999-12-31 12:00 UTC
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  return path;
+}
+
+void Link(const std::string& target, const std::string& path) {
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
+}
+
+struct InboundLinkCase {
+  const char* name;
+  std::function<void(const Bbs&)> make;
+  std::vector<std::string> args;
+  int status;
+  std::string shown;     // a line of the bulletin (or of --check) that must be there
+  bool refused = false;  // the run fails opening the TIC file IN\X.TIC
+};
+
+class InboundLinkTest : public ::testing::TestWithParam<InboundLinkCase> {};
+
+// A link that leads out of the inbound is refused as a file the run may not
+// read; one that stays inside is followed; and nothing of a file outside
+// reaches the output, the bulletin or a file the run leaves.
+TEST_P(InboundLinkTest, LeadsNowhereOutsideTheInbound) {
+  const InboundLinkCase& c = GetParam();
+  Bbs s;
+  s.dir.Write("IN/A.TIC", "Area one\r\nFile s.zip\r\nDesc a file\r\n");
+  std::string secret = PlantSecret(s);
+  c.make(s);
+  Result result = s.dir.RunWith(c.args);
+  EXPECT_EQ(result.status, c.status) << result.out << result.err;
+  if (c.refused) {
+    EXPECT_EQ(result.out, "\r\nPath/File access error in module TAVLORIX at address 0003:0006\r\n");
+    EXPECT_EQ(result.err, "tavlorix: opening a TIC file: IN\\X.TIC (" + s.dir.path() +
+                              "/IN/X.TIC): Permission denied\n");
+  }
+  std::string printed = result.out + result.err;
+  std::string left;
+  for (const std::string& name : s.dir.Names()) {
+    if (fs::is_regular_file(s.dir.path() + "/" + name)) left += s.dir.Read(name);
+  }
+  if (!c.shown.empty()) {
+    EXPECT_NE((printed + left).find(c.shown), std::string::npos) << printed << left;
+  }
+  for (const std::string& mark : kSecretMarks) {
+    EXPECT_EQ(printed.find(mark), std::string::npos) << mark << " in\n" << printed;
+    EXPECT_EQ(left.find(mark), std::string::npos) << mark << " in\n" << left;
+  }
+}
+
+void TicLinkedOut(const Bbs& s) {
+  Link(s.outside.path() + "/root/secret", s.dir.path() + "/IN/X.TIC");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, InboundLinkTest,
+    ::testing::Values(
+        InboundLinkCase{"TicFileLinkedOut", TicLinkedOut, {}, 1, "", true},
+        InboundLinkCase{"TicFileLinkedOutWithFiles", TicLinkedOut, {"--files"}, 1, "", true},
+        InboundLinkCase{"TicFileLinkedOutChecked",
+                        TicLinkedOut,
+                        {"--check"},
+                        1,
+                        "IN\\X.TIC:1: error: a run cannot open this TIC file (Permission denied)"},
+        InboundLinkCase{"TicFileLinkedOutByARelativeLink",
+                        [](const Bbs& s) {
+                          fs::path relative =
+                              fs::relative(s.outside.path() + "/root/secret", s.dir.path() + "/IN");
+                          Link(relative.string(), s.dir.path() + "/IN/X.TIC");
+                        },
+                        {},
+                        1,
+                        "",
+                        true},
+        InboundLinkCase{"TicFileLinkedToTheInboundsParent",
+                        [](const Bbs& s) { Link("../TAVLORIX.DAT", s.dir.path() + "/IN/X.TIC"); },
+                        {},
+                        1,
+                        "",
+                        true},
+        InboundLinkCase{"TicFileLinkedInside",
+                        [](const Bbs& s) {
+                          s.dir.Write("IN/SUB/b.tic", "Area two\r\n");
+                          s.dir.Write("TAVLORIX.DAT",
+                                      "AREA ONE,One,ONE.BLK\r\nAREA TWO,Two,ONE.BLK\r\n");
+                          Link("SUB/b.tic", s.dir.path() + "/IN/X.TIC");
+                        },
+                        {},
+                        0,
+                        "HEAD\r\nONE\r\nX\r\nTWO\r\nX\r\n"},
+        InboundLinkCase{"FileLinkedOut",
+                        [](const Bbs& s) {
+                          Link(s.outside.path() + "/root/secret", s.dir.path() + "/IN/s.zip");
+                        },
+                        {"--files"},
+                        0,
+                        "\r\nS.ZIP                    A FILE\r\n"},
+        InboundLinkCase{
+            "FileLinkedNowhere",
+            [](const Bbs& s) { Link(s.outside.path() + "/root/gone", s.dir.path() + "/IN/s.zip"); },
+            {"--files"},
+            0,
+            "\r\nS.ZIP                    A FILE\r\n"},
+        InboundLinkCase{"FileLinkedInside",
+                        [](const Bbs& s) {
+                          s.dir.Write("IN/SUB/s.zip", std::string(777, 'x'));
+                          Link("SUB/s.zip", s.dir.path() + "/IN/s.zip");
+                        },
+                        {"--files"},
+                        0,
+                        "\r\nS.ZIP               777  A FILE\r\n"}),
+    CaseName());
 
 }  // namespace
 }  // namespace tavlorix
