@@ -110,6 +110,7 @@ class OddTicEntryTest : public ::testing::TestWithParam<OddEntryCase> {};
 TEST_P(OddTicEntryTest, IsRefusedAtItsOpenWithoutWaiting) {
   Bbs s;
   s.dir.MakeDirectory("ELSEWHERE");
+  s.dir.MakeDirectory("IN/ELSEWHERE");
   if (!GetParam().make(s.In("X.TIC"), s.dir)) GTEST_SKIP() << "the host refuses to make it";
   Finished run = RunChild(s.dir, std::chrono::seconds(10));
   ASSERT_FALSE(run.timed_out) << "the run waited on the entry";
@@ -126,19 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, OddTicEntryTest,
     ::testing::Values(
         OddEntryCase{"Fifo", MakeFifo, "Path/File access error", "Path/File access error"},
+        // A link out of the inbound is refused before what it leads to is
+        // looked at.
         OddEntryCase{"SymlinkToDevZero", SymlinkTo("/dev/zero"), "Path/File access error",
-                     "Path/File access error"},
+                     "Permission denied"},
         OddEntryCase{"CharDevice", MakeCharDevice, "Path/File access error",
                      "Path/File access error"},
         OddEntryCase{"Socket", MakeSocket, "Path/File access error", "No such device or address"},
         OddEntryCase{"SymlinkToDirectory", SymlinkTo("ELSEWHERE"), "Path/File access error",
-                     "Is a directory"},
+                     "Permission denied"},
+        OddEntryCase{"SymlinkToDirectoryInside", SymlinkTo("IN/ELSEWHERE"),
+                     "Path/File access error", "Is a directory"},
         OddEntryCase{
             "Directory",
             [](const std::string& path, const Scratch&) { return mkdir(path.c_str(), 0755) == 0; },
             "Path/File access error", "Is a directory"},
-        OddEntryCase{"DanglingSymlink", SymlinkTo("GONE.TIC"), "File not found",
-                     "No such file or directory"}),
+        OddEntryCase{"DanglingSymlink", SymlinkTo("IN/GONE.TIC"), "Path/File access error",
+                     "Permission denied"}),
     CaseName());
 
 struct HugeCase {
