@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -29,11 +28,14 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "driver/driver.h"
 #include "gtest/gtest.h"
+#include "platform/posix_host.h"
+#include "run/run.h"
 #include "testing/case_name.h"
+#include "testing/forwarding_file_system.h"
 #include "testing/host_tools.h"
 #include "testing/test_labels.h"
 #include "tests/harness.h"
@@ -287,21 +289,19 @@ class DirectoryWatch {
 // What happens to the working directory or the run while it goes on.
 enum class Disturbance {
   kNone,
-  // TIC file 250 of the long-named inbound is renamed, or deleted, as soon
-  // as the first block of the area list is written: the run is then some 40
-  // files into the scan, and the workers have read well past file 250.
+  // TIC file 250 of the long-named inbound is renamed, or deleted, when the
+  // run's own open of the 40th TIC file of the scan returns: the workers
+  // have mostly read well past file 250 by then. The run is made in the
+  // test's own process (forked), whose file system makes the change at that
+  // open, so that it comes at the same step of the run on both paths.
   kRenameDuringScan,
   kDeleteDuringScan,
-  // SIGTERM a given number of microseconds after the bulletin's rename.
+  // SIGTERM once the bulletin's rename is seen: it lands at some step after
+  // the commit, and a stop after the commit leaves the run as it was to end.
   kStopAfterCommit,
 };
 
 constexpr int kChangedTic = 250;
-
-bool AreaListHasALine(const std::string& dir) {
-  struct stat st = {};
-  return stat((dir + "/TICAREA.DAT").c_str(), &st) == 0 && st.st_size > 0;
-}
 
 // ---- One run ----
 
@@ -316,8 +316,7 @@ struct Condition {
   std::function<void(const Scratch&)> setup;
   Limits limits = {};
   Disturbance disturbance = Disturbance::kNone;
-  std::vector<int> delays_us = {0};  // one run of each path for every delay
-  int repeat = 1;                    // and that many times
+  int repeat = 1;  // runs of each path
   // Its ctest labels: `rationed` for a run under the limits, which a
   // sanitizer cannot run under (its shadow memory does not fit under a limit
   // of address space, and its checks need descriptors of their own: without
@@ -416,6 +415,57 @@ int FirstCpu() {
   return 0;
 }
 
+// The POSIX file system of a run that changes the inbound once, when the
+// run's own open of its kChangeAtOpen-th file in the inbound returns.
+constexpr int kChangeAtOpen = 40;
+
+class ChangingFileSystem : public ForwardingFileSystem {
+ public:
+  ChangingFileSystem(FileSystem& inner, std::function<void()> change)
+      : ForwardingFileSystem(inner), change_(std::move(change)) {}
+
+  std::unique_ptr<HostFile> OpenInput(const FullName& name) override {
+    std::unique_ptr<HostFile> file = inner_.OpenInput(name);
+    if (file->HostPath().find("/IN/") != std::string::npos && ++opened_ == kChangeAtOpen) {
+      change_();
+    }
+    return file;
+  }
+
+ private:
+  std::function<void()> change_;
+  int opened_ = 0;
+};
+
+// The host of a real run, its file system a ChangingFileSystem over its own.
+class ChangingHost : public PosixHost {
+ public:
+  explicit ChangingHost(std::function<void()> change)
+      : changing_(PosixHost::files(), std::move(change)) {}
+  FileSystem& files() override { return changing_; }
+
+ private:
+  ChangingFileSystem changing_;
+};
+
+// The run the binary makes with the condition's option, on a ChangingHost
+// that renames or deletes TIC file kChangedTic; its exit status.
+int RunChangingTheInbound(const std::string& dir, const Condition& condition) {
+  std::string changed = dir + "/IN/" + LongTicName(kChangedTic);
+  ChangingHost host([&] {
+    if (condition.disturbance == Disturbance::kRenameDuringScan) {
+      fs::rename(changed, dir + "/IN/zz-moved.tic");
+    } else {
+      fs::remove(changed);
+    }
+  });
+  Run run(host);
+  bool files = condition.option != nullptr && std::string(condition.option) == "--files";
+  run.list_files = files;
+  run.report.files = files;
+  return RunProgram(run);
+}
+
 [[noreturn]] void ExecRun(const std::string& dir, const Condition& condition, bool one_cpu,
                           const std::string& capture) {
   const Limits& limits = condition.limits;
@@ -444,6 +494,10 @@ int FirstCpu() {
   limit(RLIMIT_NOFILE, limits.descriptors);
   limit(RLIMIT_FSIZE, limits.file_size);
   if (limits.file_size != 0) signal(SIGXFSZ, SIG_IGN);
+  if (condition.disturbance == Disturbance::kRenameDuringScan ||
+      condition.disturbance == Disturbance::kDeleteDuringScan) {
+    _exit(RunChangingTheInbound(dir, condition));
+  }
   execl(TAVLORIX_BINARY, "tavlorix", condition.option, static_cast<char*>(nullptr));
   _exit(121);
 }
@@ -473,7 +527,7 @@ class ChildRun {
   ChildRun(const ChildRun&) = delete;
   ChildRun& operator=(const ChildRun&) = delete;
 
-  void Disturb(int delay_us);
+  void Disturb();
   Outcome Finish();
 
  private:
@@ -484,28 +538,10 @@ class ChildRun {
   pid_t pid_ = -1;
 };
 
-void ChildRun::Disturb(int delay_us) {
-  const std::string& dir = dir_.path();
-  switch (condition_.disturbance) {
-    case Disturbance::kNone:
-      return;
-    case Disturbance::kRenameDuringScan:
-    case Disturbance::kDeleteDuringScan: {
-      if (!watch_->WaitFor(pid_, "TICAREA.DAT", [&dir] { return AreaListHasALine(dir); })) return;
-      std::string changed = dir + "/IN/" + LongTicName(kChangedTic);
-      if (condition_.disturbance == Disturbance::kRenameDuringScan) {
-        fs::rename(changed, dir + "/IN/zz-moved.tic");
-      } else {
-        fs::remove(changed);
-      }
-      return;
-    }
-    case Disturbance::kStopAfterCommit:
-      if (!watch_->WaitFor(pid_, "NEWS.TXT", [] { return true; })) return;
-      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-      kill(pid_, SIGTERM);
-      return;
-  }
+// A rename or deletion during the scan is made by the run's own file system.
+void ChildRun::Disturb() {
+  if (condition_.disturbance != Disturbance::kStopAfterCommit) return;
+  if (watch_->WaitFor(pid_, "NEWS.TXT", [] { return true; })) kill(pid_, SIGTERM);
 }
 
 Outcome ChildRun::Finish() {
@@ -567,7 +603,7 @@ const Condition kConditions[] = {
     {.name = "StopJustAfterTheCommit",
      .setup = RealisticInbound,
      .disturbance = Disturbance::kStopAfterCommit,
-     .delays_us = {100, 200, 300, 400, 500, 600}},
+     .repeat = 6},
     {.name = "AreaListAndADirectoryAsBlockFiles", .setup = AreaListAsBlockFile, .repeat = 200},
     {.name = "BulletinAsBlockFile", .setup = BulletinAsBlockFile},
     {.name = "FileEntries",
@@ -615,24 +651,21 @@ TEST_P(EquivalenceTest, SameResultWithOrWithoutTheReadAhead) {
     SetImmutable(probe.path() + "/PUB", false);
   }
   bool still_different = kStillDifferent.count(condition.name) > 0;
-  // Undisturbed runs go ten pairs at a time; a disturbed one has the
-  // machine to itself, so that its timing is its own.
-  std::vector<int> delays;
-  for (int round = 0; round < condition.repeat; ++round) {
-    delays.insert(delays.end(), condition.delays_us.begin(), condition.delays_us.end());
-  }
+  // Undisturbed runs go ten pairs at a time; a disturbed one goes alone, so
+  // that its stop meets no other run.
   bool disturbed = condition.disturbance != Disturbance::kNone;
   std::size_t batch = disturbed ? 1 : 10;
   int differed = 0;
-  for (std::size_t first = 0; first < delays.size(); first += batch) {
-    std::size_t last = std::min(delays.size(), first + batch);
+  std::size_t rounds = static_cast<std::size_t>(condition.repeat);
+  for (std::size_t first = 0; first < rounds; first += batch) {
+    std::size_t last = std::min(rounds, first + batch);
     std::vector<Outcome> ahead;
     std::vector<Outcome> alone;
     std::vector<std::unique_ptr<ChildRun>> runs;
     for (std::size_t i = first; i < last; ++i) {
       for (bool one_cpu : {false, true}) {
         runs.push_back(std::make_unique<ChildRun>(condition, one_cpu));
-        runs.back()->Disturb(delays[i]);
+        runs.back()->Disturb();
         if (disturbed) (one_cpu ? alone : ahead).push_back(runs.back()->Finish());
       }
     }
@@ -643,14 +676,13 @@ TEST_P(EquivalenceTest, SameResultWithOrWithoutTheReadAhead) {
       if (ahead[i] == alone[i]) continue;
       ++differed;
       if (!still_different) {
-        ADD_FAILURE() << "run " << first + i << " (delay " << delays[first + i] << " us):\n"
-                      << Difference(ahead[i], alone[i]);
+        ADD_FAILURE() << "run " << first + i << ":\n" << Difference(ahead[i], alone[i]);
         return;
       }
     }
   }
   if (still_different) {
-    std::printf("%s: %d of %zu runs differ\n", condition.name, differed, delays.size());
+    std::printf("%s: %d of %zu runs differ\n", condition.name, differed, rounds);
   }
 }
 

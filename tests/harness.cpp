@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,11 +43,54 @@ struct User {
   std::vector<gid_t> groups;
 };
 
+// A copy of the binary that every user can run: in a directory of its own
+// under /tmp (mode 0755), whatever the folders above the build let another
+// user reach (a checkout in a mktemp -d directory is 0700). Made at the first
+// run as another user, removed when the test process ends.
+class BinaryForEveryone {
+ public:
+  BinaryForEveryone() {
+    std::string pattern = "/tmp/tavlorix-bin.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+    dir_ = pattern;
+    fs::permissions(dir_, fs::perms(0755));
+    path_ = dir_ + "/tavlorix";
+    // A test may have lowered the file size limit for its run.
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    struct rlimit lifted = {limit.rlim_max, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &lifted);
+    fs::copy_file(TAVLORIX_BINARY, path_);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    fs::permissions(path_, fs::perms(0755));
+  }
+  ~BinaryForEveryone() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  BinaryForEveryone(const BinaryForEveryone&) = delete;
+  BinaryForEveryone& operator=(const BinaryForEveryone&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+const std::string& BinaryFor(const std::optional<User>& user) {
+  static const std::string kBinary = TAVLORIX_BINARY;
+  if (!user) return kBinary;
+  static const BinaryForEveryone copy;
+  return copy.path();
+}
+
 // Runs the binary from dir with argv, standard input from /dev/null and both
 // outputs captured, COMSPEC set to comspec or removed, as user when given.
 Result RunBinary(std::vector<std::string> args, const std::string& dir,
                  const std::optional<std::string>& comspec, const std::string& capture,
                  const std::optional<User>& user = std::nullopt) {
+  const std::string& binary = BinaryFor(user);
   std::string out_file = capture + ".out";
   std::string err_file = capture + ".err";
   args.insert(args.begin(), "tavlorix");
@@ -71,7 +115,7 @@ Result RunBinary(std::vector<std::string> args, const std::string& dir,
                  setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
       _exit(122);
     }
-    execv(TAVLORIX_BINARY, argv.data());
+    execv(binary.c_str(), argv.data());
     _exit(121);
   }
   int wstatus = 0;
