@@ -148,6 +148,7 @@ void ReadAhead::StartOne() {
     MutexLock lock(&mutex_);
     wanted_threads_ = --started_;
     starting_ = false;
+    if (run_waits_) done_.SignalAll();
     return;
   }
   MutexLock lock(&mutex_);
@@ -165,6 +166,7 @@ void ReadAhead::StartNext() {
     MutexLock lock(&mutex_);
     if (stopping_ || started_ >= wanted_threads_) {
       starting_ = false;
+      if (run_waits_) done_.SignalAll();
       return;
     }
     ++started_;
@@ -311,6 +313,22 @@ ReadAhead::Load ReadAhead::load() {
     if (slots_[i].state.load(std::memory_order_acquire) == State::kDone) ++load.done;
   }
   return load;
+}
+
+ReadAhead::Load ReadAhead::Settled() {
+  {
+    MutexLock lock(&mutex_);
+    work_.SignalAll();  // idle workers wait to be woken for a free room
+    run_waits_ = true;
+    while (!AtRest()) done_.Wait(&mutex_);
+    run_waits_ = false;
+  }
+  return load();
+}
+
+bool ReadAhead::AtRest() const {
+  return !starting_ && fetching_ == 0 && closers_ == 0 && freers_ == 0 && closing_.empty() &&
+         freeing_.empty() && jobs_.empty() && (started_ == 0 || !CanStart());
 }
 
 std::unique_ptr<HostFile> ReadAhead::OpenInput(const FullName& name) {
@@ -544,9 +562,12 @@ bool ReadAhead::RunJob() {
   if (jobs_.empty()) return false;
   std::function<void()> job = std::move(jobs_.front());
   jobs_.erase(jobs_.begin());
+  ++freers_;
   mutex_.Unlock();
   job();
   mutex_.Lock();
+  --freers_;
+  if (run_waits_) done_.SignalAll();
   return true;
 }
 
@@ -681,9 +702,12 @@ bool ReadAhead::FreeSome() {
   // One at a time: each waits for the disk, and other workers take the next.
   auto [fd, length] = freeing_.back();
   freeing_.pop_back();
+  ++freers_;
   mutex_.Unlock();
   PosixDisk::GiveBack(fd, length);
   mutex_.Lock();
+  --freers_;
+  if (run_waits_) done_.SignalAll();
   return true;
 }
 

@@ -117,6 +117,11 @@ class ReadAhead : public FileSystem {
     std::size_t done = 0;
   };
   Load load();
+  // What is held once the workers are at rest: every worker wanted has
+  // started, every slot the room lets them begin is begun and done, and no
+  // close, freeing or sync waits for them or runs. For tests, which see the
+  // layer's bounds and what its workers leave without waiting for time.
+  Load Settled() EXCLUDES(mutex_);
 
  private:
   enum class State { kWaiting, kFetching, kDone };
@@ -157,6 +162,7 @@ class ReadAhead : public FileSystem {
   static void GrowDescriptorTable();
   void Work();
   bool CanStart() const REQUIRES(mutex_);
+  bool AtRest() const REQUIRES(mutex_);
   void FetchSome() REQUIRES(mutex_);
   void Fetch(std::size_t k) EXCLUDES(handover_);
   // The slots of names, each with its last component and directory.
@@ -277,6 +283,7 @@ class ReadAhead : public FileSystem {
   // For the workers to give back (PosixDisk::GiveBack).
   std::vector<std::pair<int, off_t>> freeing_ GUARDED_BY(mutex_);
   std::vector<std::function<void()>> jobs_ GUARDED_BY(mutex_);  // in the order scheduled
+  std::size_t freers_ GUARDED_BY(mutex_) = 0;                   // workers freeing or syncing
 
   // The batch of List or RunInParallel: job over ranges below batch_count_.
   const RangeJob* batch_ GUARDED_BY(mutex_) = nullptr;

@@ -81,23 +81,6 @@ class ReadAheadTest : public testing::Test {
     while (std::size_t n = file.Read(buffer, sizeof buffer)) all.append(buffer, n);
     return all;
   }
-  // Waits until the layer holds files ahead, or 20 seconds have passed.
-  static void AwaitLoad(ReadAhead& ahead, std::size_t files) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ahead.load().files < files && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
-  // Waits until the workers are done with that many files ahead, or 20
-  // seconds have passed.
-  static void AwaitDone(ReadAhead& ahead, std::size_t files) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ahead.load().done < files && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
   // The descriptors open once the POSIX layer has read the directories of
   // the working directory's path, the working directory and the inbound
   // directory.
@@ -210,7 +193,7 @@ TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
   }
   ReadAhead ahead(posix_, 4);
   ahead.ExpectInput(Names(names), 512, false);
-  AwaitDone(ahead, ReadAhead::kMaxFiles);
+  ahead.Settled();
   for (std::size_t i = 0; i < ReadAhead::kMaxFiles; ++i) {
     std::unique_ptr<HostFile> file;
     ASSERT_EQ(ErrorOf([&] { file = ahead.OpenInput(Name(names[i])); }), 0) << names[i];
@@ -253,7 +236,7 @@ TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
   names.push_back("IN\\GOOD.TIC");
   ReadAhead ahead(posix_, 4);
   ahead.ExpectInput(Names(names), 512, false);
-  AwaitLoad(ahead, names.size());
+  ahead.Settled();
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name(c.name)); }), c.error) << c.name;
   }
@@ -266,7 +249,7 @@ TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
   ASSERT_EQ(::mkfifo((root_ / "IN/LATER.TIC").c_str(), 0644), 0);
   ReadAhead ahead(posix_, 2);
   ahead.ExpectInput(Names({"IN\\NEW.TIC", "IN\\LATER.TIC"}), 512, false);
-  AwaitDone(ahead, 2);
+  ahead.Settled();
   Put("IN/NEW.TIC", "new");
   fs::remove(root_ / "IN/LATER.TIC");
   Put("IN/LATER.TIC", "later");
@@ -310,7 +293,7 @@ TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNo
     Put("IN/A.TIC", "old");
     ReadAhead ahead(posix_, 2);
     ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, true);
-    AwaitDone(ahead, 1);
+    ahead.Settled();
     c.change(root_ / "IN/A.TIC");
     std::string content;
     EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), c.error);
@@ -371,7 +354,7 @@ TEST_F(ReadAheadTest, AnAliasMovedWhileAHintRunsMeansWhatItMeansToThePosixLayer)
       for (const std::string& name : names)
         full.push_back(ResolveName(name, posix.CurrentDirectory()));
       ahead.ExpectInput(full, 512, false);
-      AwaitDone(ahead, workers == 0 ? 0 : names.size());
+      ahead.Settled();
       c.change(root_ / "IN");
       results.push_back(open_all(ahead, names));
     }
@@ -389,18 +372,14 @@ TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
   {
     ReadAhead ahead(posix_, 8);
     ahead.ExpectInput(Names(names), 512, false);
-    AwaitLoad(ahead, ReadAhead::kMaxFiles);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ahead.load().files, ReadAhead::kMaxFiles);
+    EXPECT_EQ(ahead.Settled().files, ReadAhead::kMaxFiles);
     // A descriptor of the inbound directory comes on top.
     EXPECT_LE(OpenDescriptors(), before + ReadAhead::kMaxFiles + 1);
   }
   {
     ReadAhead ahead(posix_, 8);
     ahead.ExpectInput(Names(names), std::size_t{1} << 20, true);  // 1 MiB each
-    AwaitLoad(ahead, 8);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_LE(ahead.load().bytes, ReadAhead::kMaxBytes);
+    EXPECT_LE(ahead.Settled().bytes, ReadAhead::kMaxBytes);
     EXPECT_EQ(ahead.load().files, ReadAhead::kMaxBytes >> 20);
   }
 }
@@ -415,7 +394,7 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
     {
       ReadAhead ahead(posix_, 8);
       ahead.ExpectInput(Names(names), 512, false);
-      AwaitDone(ahead, ReadAhead::kMaxFiles);  // the room is full, F0's slot among it
+      ahead.Settled();  // the room is full, F0's slot among it
       EXPECT_FALSE(OthersCanLock(root_ / "IN/F0.TIC"));
       ahead.OpenInput(Name("IN\\F0.TIC")).reset();
       if (by_hint) {
@@ -439,10 +418,7 @@ TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
   ReadAhead ahead(posix_, 8);
   ahead.ExpectInput(Names(names), 512, false);
   for (const std::string& name : names) ahead.OpenInput(Name(name)).reset();
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (OpenDescriptors() != before && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ahead.Settled();
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_TRUE(OthersCanLock(root_ / "IN/F299.TIC"));
 }
@@ -461,7 +437,7 @@ TEST_F(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
                                           "BLOCKS\\C~1.BLK", "BLOCKS\\LONGER~1.BLK"};
   ReadAhead ahead(posix_, 8);
   ahead.ExpectInput(Names(names), 512, true);
-  AwaitDone(ahead, names.size());
+  ahead.Settled();
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     auto file = ahead.OpenInput(Name(name));
@@ -517,7 +493,7 @@ TEST_F(ReadAheadTest, ACopyReadAheadNeverTakesOrDropsTheRunsLock) {
       std::unique_ptr<HostFile> output;
       if (order == Order::kWrittenThenRead) output = ahead.OpenOutput(Name("NEWS.TXT"));
       ahead.ExpectInput(Names(names), 512, false);
-      AwaitDone(ahead, workers == 0 ? 0 : names.size());
+      ahead.Settled();
       if (order == Order::kReadAheadThenWritten) {
         ASSERT_EQ(ErrorOf([&] { output = ahead.OpenOutput(Name("NEWS.TXT")); }), 0);
       }
@@ -615,10 +591,7 @@ TEST_F(ReadAheadTest, EveryWorkerWantedStartsAndNoneOutlivesTheLayer) {
   {
     ReadAhead ahead(posix_, 8);
     ahead.RunInParallel(100, [](std::size_t, std::size_t) {});
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Threads() < before + 8 && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ahead.Settled();
     EXPECT_EQ(Threads(), before + 8);
   }
   EXPECT_EQ(Threads(), before);
@@ -661,14 +634,14 @@ TEST_F(ReadAheadTest, AJobThatRaisesEndsItsBatchWithTheFailure) {
                                      [&](std::size_t first, std::size_t last) {
                                        if (returned) ran_after = true;
                                        ++running;
-                                       std::this_thread::sleep_for(std::chrono::microseconds(50));
+                                       std::this_thread::yield();  // others begin meanwhile
                                        --running;
                                        if (first <= 2500 && 2500 < last) throw std::bad_alloc();
                                      }),
                  std::bad_alloc);
     returned = true;
     EXPECT_EQ(running, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ahead.Settled();
     EXPECT_FALSE(ran_after);
     std::atomic<std::size_t> covered{0};
     ahead.RunInParallel(100, [&](std::size_t first, std::size_t last) { covered += last - first; });
