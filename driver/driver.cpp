@@ -159,6 +159,7 @@ std::optional<Error> WritePage(Run& run) {
     }
     file->Finished();
     file->Commit();
+    run.report.page = file->HostPath() + " (" + std::to_string(document.size()) + " bytes)";
   } catch (const Error& error) {
     return error;
   }

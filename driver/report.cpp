@@ -45,6 +45,7 @@ std::string ReportText(const RunReport& report, const std::optional<Bulletin>& b
   } else {
     text += Item("bulletin", "not found after the run");
   }
+  if (!report.page.empty()) text += Item("page", report.page);
   return text;
 }
 

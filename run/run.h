@@ -41,6 +41,7 @@ struct RunReport {
   int file_entries = 0;                   // file entries written
   std::vector<std::string> without_file;  // TIC files without a File line
   bool nothing_to_process = false;        // the listing named no TIC file
+  std::string page;                       // --html: the page's host path and size, once written
 };
 
 // The lines for standard error about what a run survived, written once the

@@ -81,6 +81,15 @@ TEST(HtmlTest, ThePageComesBesideTheSameBulletin) {
             std::string::npos);
 }
 
+TEST(HtmlTest, ReportNamesThePage) {
+  Bbs s;
+  Result r = s.dir.RunWith({"--report", "--html=www/news.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string line = "tavlorix: report: page: www/news.html (" +
+                     std::to_string(s.dir.Read("www/news.html").size()) + " bytes)\n";
+  EXPECT_TRUE(r.err.ends_with(line)) << r.err;
+}
+
 TEST(HtmlTest, WithoutFilesThePageHasNoTables) {
   Bbs s;
   Result r = s.dir.RunWith({"--html=www/news.html"});
