@@ -4,6 +4,8 @@
 #   bench/run.sh [SIZE...]        SIZE: realistic heavy limit (default: all
 #                                 three) or bigtable (see generate.sh), or
 #                                 files: the heavy size with --files
+#                                 publish: the heavy size with --files and
+#                                 --html and --expand, against --files alone
 #
 # Environment:
 #   TAVLORIX  the binary (default: build/release/tavlorix of this checkout)
@@ -22,7 +24,9 @@
 # files times TAVLORIX --files against the same run without it, by turns,
 # each first in every other pair, reports the median of the pairs' ratios,
 # and checks that every line of the bulletin without --files comes, in its
-# order, in the one with it.
+# order, in the one with it. publish does the same for --files with the
+# page of --html and --expand against --files alone, and checks that the two
+# bulletins are the same bytes.
 # It exits 1 when an output differs or TAVLORIX fails.
 set -eu
 export LC_ALL=C
@@ -158,24 +162,31 @@ bench_size() {
 $row"
 }
 
-# One timed run, with --files for "with" (sets t_with) or without it for
-# "without" (t_without), which keeps its bulletin.
+# One timed run, with $with_args for "with" (sets t_with) or with
+# $without_args for "without" (t_without), which keeps its bulletin.
 time_files() {
-	case $1 in with) args=--files ;; *) args= ;; esac
-	run_tavlorix || die "files: tavlorix $args timed out after $limit s"
-	echo "run.sh: files: tavlorix ${args:+$args }run $((done + 1)): $t s" >&2
-	cp "$output" "$base/files.$1.out"
+	case $1 in with) args=$with_args ;; *) args=$without_args ;; esac
+	run_tavlorix || die "$mode: tavlorix $args timed out after $limit s"
+	echo "run.sh: $mode: tavlorix ${args:+$args }run $((done + 1)): $t s" >&2
+	cp "$output" "$base/$mode.$1.out"
 	case $1 in
 	with) t_with=$t with="$with $t" ;;
 	*) t_without=$t without="$without $t" ;;
 	esac
 }
 
-# The heavy size with --files, against the same runs without it.
+# The heavy size with --files, against the same runs without it (files), or
+# with --files and what the run publishes besides, against --files alone
+# (publish).
 bench_files() {
-	work=$base/files
+	mode=$1
+	case $mode in
+	files) with_args=--files without_args= ;;
+	*) with_args="--files --expand --html=NEWFILES.HTM" without_args=--files ;;
+	esac
+	work=$base/$mode
 	rm -rf "$work"
-	echo "run.sh: files: generating the heavy size in $work" >&2
+	echo "run.sh: $mode: generating the heavy size in $work" >&2
 	sh "$bench/generate.sh" heavy "$work" >/dev/null
 	sync
 	output=$work/NEWFILES.TXT
@@ -193,33 +204,40 @@ bench_files() {
 		ratios="$ratios $(awk -v a="$t_with" -v b="$t_without" 'BEGIN { printf "%.4f", a / b }')"
 		done=$((done + 1))
 	done
-	# Every line of the bulletin without --files comes in the one with it,
-	# in the same order; the entries come between them.
-	LC_ALL=C awk 'NR == FNR { want[++n] = $0; next } i < n && $0 == want[i + 1] { i++ }
-		END { exit i != n }' "$base/files.without.out" "$base/files.with.out" ||
-		die "files: the bulletin with --files lacks lines of the one without it (kept in $base)"
+	if [ "$mode" = files ]; then
+		# Every line of the bulletin without --files comes in the one with it,
+		# in the same order; the entries come between them.
+		LC_ALL=C awk 'NR == FNR { want[++n] = $0; next } i < n && $0 == want[i + 1] { i++ }
+			END { exit i != n }' "$base/files.without.out" "$base/files.with.out" ||
+			die "files: the bulletin with --files lacks lines of the one without it (kept in $base)"
+	else
+		cmp -s "$base/$mode.without.out" "$base/$mode.with.out" ||
+			die "$mode: the bulletins with and without $with_args differ (kept in $base)"
+	fi
 	entries=$(LC_ALL=C awk '/^[0-9]+ FILES?, [0-9]+ BYTES?\r$/ { n += $1 } END { print n + 0 }' \
-		"$base/files.with.out")
+		"$base/$mode.with.out")
 	m_with=$(echo "$with" | median)
 	m_without=$(echo "$without" | median)
-	args=--files
+	args=$with_args
 	measure_rss
 	args=
 	# The median of the pairs' ratios: a pair's two runs meet the machine
 	# alike, where the medians of each may come from different moments.
 	ratio=$(echo "$ratios" | median | awk '{ printf "%.2f", $1 }')
 	mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
-	files_row="| heavy | $entries | $m_with | $m_without | $ratio | $mib | $done |"
+	row="| heavy | $entries | $m_with | $m_without | $ratio | $mib | $done |"
+	case $mode in files) files_row=$row ;; *) publish_row=$row ;; esac
 }
 
 args=
 rows=""
 files_row=""
+publish_row=""
 for size in "$@"; do
 	case $size in
 	realistic | heavy | limit | bigtable) bench_size ;;
-	files) bench_files ;;
-	*) die "unknown size $size (realistic, heavy, limit, bigtable or files)" ;;
+	files | publish) bench_files "$size" ;;
+	*) die "unknown size $size (realistic, heavy, limit, bigtable, files or publish)" ;;
 	esac
 done
 
@@ -236,4 +254,10 @@ if [ -n "$files_row" ]; then
 	echo "| size | file entries | --files median (s) | without median (s) | ratio | --files max RSS (MiB) | runs each |"
 	echo "|---|---:|---:|---:|---:|---:|---:|"
 	echo "$files_row"
+fi
+if [ -n "$publish_row" ]; then
+	echo
+	echo "| size | file entries | --files --html --expand median (s) | --files median (s) | ratio | with them max RSS (MiB) | runs each |"
+	echo "|---|---:|---:|---:|---:|---:|---:|"
+	echo "$publish_row"
 fi
