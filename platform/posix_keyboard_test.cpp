@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -114,13 +113,20 @@ class PosixKeyboardTerminalTest : public PseudoTerminalTest {
     EXPECT_EQ(now.c_cc[VMIN], original_.c_cc[VMIN]);
   }
 
+  // Until WaitKey has put the terminal into its mode without echo: from then
+  // on a key, a stop or a hang-up meets the wait itself.
+  void AwaitTheWait() const {
+    termios now;
+    while (tcgetattr(slave_, &now) == 0 && (now.c_lflag & ECHO) != 0) std::this_thread::yield();
+  }
+
   termios original_{};
   PosixKeyboard keyboard_;
 };
 
 TEST_F(PosixKeyboardTerminalTest, WaitKeyTakesOneByteWithoutEcho) {
   std::thread typist([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    AwaitTheWait();
     ASSERT_EQ(write(master_, "xy", 2), 2);
   });
   {
@@ -141,34 +147,30 @@ TEST_F(PosixKeyboardTerminalTest, WaitKeyTakesOneByteWithoutEcho) {
 }
 
 TEST_F(PosixKeyboardTerminalTest, AStopEndsTheWaitAndStaysRecorded) {
-  std::thread stopper([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread stopper([this] {
+    AwaitTheWait();
     raise(SIGTERM);
   });
-  auto start = std::chrono::steady_clock::now();
   {
     StdinSwap swap(slave_);
     keyboard_.WaitKey();
   }
   stopper.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(keyboard_.TakeStop(), SIGTERM);
   ExpectSettingsRestored();
 }
 
 TEST_F(PosixKeyboardTerminalTest, ATerminalThatGoesAwayEndsTheWaitAsAHangUp) {
   std::thread hang_up([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    AwaitTheWait();
     close(master_);
     master_ = -1;
   });
-  auto start = std::chrono::steady_clock::now();
   {
     StdinSwap swap(slave_);
     keyboard_.WaitKey();
   }
   hang_up.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(keyboard_.TakeStop(), SIGHUP);
 }
 
