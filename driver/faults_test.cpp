@@ -3,16 +3,19 @@
 // between the listing and their open, locks of other processes, and system
 // calls interrupted by a signal.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "common/text.h"
 #include "driver/driver.h"
@@ -428,29 +431,56 @@ class AlarmStorm {
   struct sigaction previous_;
 };
 
-// The listing comes from a host program that takes its time, so the run waits
-// for it (and reads its files) under a storm of signals: EINTR never surfaces
-// as an error.
+// The listing comes from a host program that ends only once the storm has
+// interrupted the run's wait for it a hundred times, so the run waits for it
+// (and reads its files) under a storm of signals: EINTR never surfaces as an
+// error.
 TEST(InterruptedCallsTest, SignalStormChangesNothing) {
   ScratchDirectory dir;
   WriteSmallRun(dir);
   dir.Write("listing.sh",
             "#!/bin/sh\n"
-            "sleep 0.3\n"
+            ": > started\n"
+            "read go < release\n"
             "for f in IN/*.TIC; do b=${f#IN/}; printf '%-8s TIC        9\\r\\n' \"${b%.TIC}\"; "
             "done > TICINFO.DAT\n");
   fs::permissions(dir.path() / "listing.sh", fs::perms::owner_all);
+  const fs::path release = dir.path() / "release";
+  ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
   Runner runner;
   runner.host.comspec = (dir.path() / "listing.sh").string();
   runner.host.run_program = [](const std::string& path, const std::string& command) {
     RunHostProgram(path, command);
   };
   alarms = 0;
+  std::atomic<bool> ended{false};
+  // SIGALRM stays off the releaser, so that every alarm meets the run's thread.
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+  std::thread releaser([&] {
+    while (!ended && !fs::exists(dir.path() / "started")) std::this_thread::yield();
+    const int from = alarms;
+    while (!ended && alarms < from + 100) std::this_thread::yield();
+    while (!ended) {
+      int fd = open(release.c_str(), O_WRONLY | O_NONBLOCK);  // once the listing reads it
+      if (fd >= 0) {
+        EXPECT_EQ(write(fd, "go\n", 3), 3);
+        close(fd);
+        return;
+      }
+      std::this_thread::yield();
+    }
+  });
+  pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
   int status;
   {
     AlarmStorm storm;
     status = runner.Go();
   }
+  ended = true;
+  releaser.join();
   EXPECT_EQ(status, kExitNormal) << runner.out();
   EXPECT_EQ(runner.out(), "");
   EXPECT_EQ(dir.Read("NEWS.TXT"), SmallBulletin());
