@@ -131,11 +131,19 @@ TEST(HtmlTest, ChromiumFindsASectionPerAreaAndARowPerEntry) {
   Bbs s;
   ASSERT_EQ(s.dir.RunWith({"--files", "--html=www/news.html"}).status, 0);
   // Its profile and everything else it writes stay in the scratch directory.
-  std::string command = "HOME='" + s.Path("") + "' timeout 120 chromium --headless --disable-gpu " +
-                        (geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir='" +
-                        s.Path("profile") + "' --dump-dom 'file://" + s.Path("www/news.html") +
-                        "' >'" + s.Path("DOM") + "' 2>'" + s.Path("LOG") + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << s.dir.Read("LOG");
+  auto dump = [&](bool sandbox) {
+    std::string command = "HOME='" + s.Path("") +
+                          "' timeout 120 chromium --headless --disable-gpu " +
+                          (sandbox ? "" : "--no-sandbox ") + "--user-data-dir='" +
+                          s.Path("profile") + "' --dump-dom 'file://" + s.Path("www/news.html") +
+                          "' >'" + s.Path("DOM") + "' 2>'" + s.Path("LOG") + "'";
+    return std::system(command.c_str()) == 0;
+  };
+  // Root has no sandbox; nor has a user where the host gives it no user
+  // namespaces (a container), which Chromium says.
+  bool dumped = dump(geteuid() != 0);
+  if (!dumped && s.dir.Read("LOG").find("sandbox") != std::string::npos) dumped = dump(false);
+  ASSERT_TRUE(dumped) << s.dir.Read("LOG");
   std::string dom = s.dir.Read("DOM");
   EXPECT_EQ(Count(dom, "<section>"), static_cast<std::size_t>(kAreasWritten)) << dom;
   EXPECT_EQ(Count(dom, "<h2 id=\"area-"), static_cast<std::size_t>(kAreasWritten)) << dom;
