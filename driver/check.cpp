@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/text.h"
+#include "driver/aliases.h"
 #include "driver/failure_line.h"
 #include "stages/configuration.h"
 #include "stages/listing_scan.h"
@@ -132,9 +133,26 @@ class Checker {
       return otherwise;
     }
     if (!alias || alias->ToString() == Upper(last)) return otherwise;
-    std::string dos = (directory.empty() ? "" : directory + "\\") + alias->ToString();
-    return "did you mean " + dos + "? A run sees the long host name " + last + " only as " +
-           alias->ToString();
+    std::string cwd = fs_.CurrentDirectory();
+    FullName entry = ResolveName(directory.empty() ? cwd : directory, cwd);
+    FullName in = entry;
+    entry.components.push_back(*alias);
+    // The name as the host spells it, which a link must name.
+    std::optional<std::string> path = fs_.HostPathOf(entry);
+    std::string host = path ? path->substr(path->find_last_of('/') + 1) : last;
+    return "a run sees the long host name " + host + " only as " + alias->ToString() +
+           ", an alias that a new long name in its directory can move to another entry; " +
+           LinkAdvice(fs_, in, host, name, std::string_view(name).substr(name.size() - last.size()),
+                      "here");
+  }
+
+  // A name that reaches its entry only through a generated alias: the
+  // run warns of it too.
+  void NoteAlias(const std::string& file, long line, const std::string& what,
+                 const std::string& name) {
+    if (std::optional<std::string> warning = AliasWarning(fs_, name, "here")) {
+      Note(file, line, Severity::kWarning, what + " " + name + " " + *warning);
+    }
   }
 
   // Reads every line of name on channel 1 as a run reads it, noting at its
@@ -234,6 +252,7 @@ class Checker {
     try {
       CheckInboundDirectory(fs_, inbound);
       inbound_ = inbound;
+      NoteAlias("TAVLORIX.CFG", 1, "the inbound directory", inbound);
     } catch (const Error& error) {
       if (error.number() == kPathNotFound) {
         Note("TAVLORIX.CFG", 1, Severity::kError,
@@ -268,6 +287,7 @@ class Checker {
         return;
       }
       bulletin_ = {name, full};
+      NoteAlias("TAVLORIX.CFG", 2, "the bulletin file", name);
       NoteCutName("TAVLORIX.CFG", 2, "the bulletin file " + name + " is written as ", name, full,
                   "write that name on line 2 (a web page that must have the long name can "
                   "be a link to it)");
@@ -625,7 +645,10 @@ class Checker {
     }
     std::optional<Error> open_error;
     ReadLines(block, weights, &open_error);
-    if (!open_error) return;
+    if (!open_error) {
+      NoteAlias("TAVLORIX.DAT", line, "the block file", block);
+      return;
+    }
     // A name a run refuses is never skipped.
     bool survived = !arrived || (skips && IsSkippable(*open_error));
     Note("TAVLORIX.DAT", line, survived ? Severity::kWarning : Severity::kError,

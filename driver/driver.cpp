@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "driver/aliases.h"
 #include "driver/failure_line.h"
 #include "stages/configuration.h"
 #include "stages/header_stage.h"
@@ -114,6 +115,7 @@ int EndEarly(Run& run, int status) {
 int FatalReport(Run& run, const Error& error) {
   run.console.WriteStdout("\r\n" + ReportLine(error) + "\r\n");
   int status = EndEarly(run, kExitFailure);
+  NoteAliases(run);
   std::string line;
   if (run.recovered_from) {
     line = FailureLine({*run.recovered_from, run.recovered_item},
@@ -173,9 +175,36 @@ std::string PageFailureLine(const Run& run, const Error& error) {
 
 }  // namespace
 
+void NoteAliases(Run& run) {
+  struct Named {
+    std::string what;
+    const std::string& name;
+    const char* where;
+  };
+  std::vector<Named> names;
+  if (!run.inbound.empty()) {
+    names.push_back({"the inbound directory", run.inbound, "on line 1 of TAVLORIX.CFG"});
+  }
+  if (!run.output_name.empty()) {
+    names.push_back({"the bulletin file", run.output_name, "on line 2 of TAVLORIX.CFG"});
+  }
+  for (const std::string& block : run.warnings.blocks) {
+    names.push_back({"the block file", block, "in its record of TAVLORIX.DAT"});
+  }
+  run.warnings.aliases.clear();
+  for (const Named& named : names) {
+    if (std::optional<std::string> warning =
+            AliasWarning(run.host.files(), named.name, named.where)) {
+      run.warnings.aliases.push_back(
+          ShownText("tavlorix: warning: " + named.what + " " + named.name + " " + *warning) + "\n");
+    }
+  }
+}
+
 std::string WarningText(const Run& run) {
   const RunWarnings& warnings = run.warnings;
   std::string text;
+  for (const std::string& line : warnings.aliases) text += line;
   for (const std::string& line : warnings.unkeyed) text += line;
   int rest = warnings.unkeyed_count - static_cast<int>(warnings.unkeyed.size());
   if (rest > 0) {
@@ -227,6 +256,7 @@ int RunProgram(Run& run) {
   // A week with nothing to process leaves last week's page with its bulletin.
   std::optional<Error> page_failure =
       run.html() && !run.report.nothing_to_process ? WritePage(run) : std::nullopt;
+  NoteAliases(run);
   if (std::string text = WarningText(run); !text.empty()) run.host.WriteStderr(text);
   if (page_failure) {
     run.host.WriteStderr(PageFailureLine(run, *page_failure));

@@ -58,7 +58,12 @@ std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage
 // before the failure line; a stop writes none.
 int RunProgram(Run& run);
 
-// The warnings of a run, each line ended by LF: at most kShownUnkeyed TIC
+// Notes in run.warnings the names of the configuration and the block files
+// written that reach their host entries only through generated aliases.
+void NoteAliases(Run& run);
+
+// The warnings of a run, each line ended by LF: the names that reach their
+// entries only through aliases; at most kShownUnkeyed TIC
 // file lines, then one that counts the rest; then the block files skipped,
 // each named as the failure line would name it.
 std::string WarningText(const Run& run);

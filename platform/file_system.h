@@ -168,6 +168,14 @@ class FileSystem {
     return std::nullopt;
   }
 
+  // The host path of the existing entry that name reaches, for advice that
+  // names it; none when it reaches none, or where the layer does not say.
+  // Raises nothing.
+  virtual std::optional<std::string> HostPathOf(const FullName& name) {
+    (void)name;
+    return std::nullopt;
+  }
+
   // The free bytes of the disk, for listings.
   virtual std::uint64_t FreeBytes() = 0;
 

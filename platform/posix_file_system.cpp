@@ -88,6 +88,14 @@ std::optional<std::time_t> PosixFileSystem::ModifiedAt(const FullName& name) {
   return st.st_mtime;
 }
 
+std::optional<std::string> PosixFileSystem::HostPathOf(const FullName& name) {
+  try {
+    return disk_->HostPath(name);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 std::uint64_t PosixFileSystem::FreeBytes() {
   return top_->FreeBytes();
 }

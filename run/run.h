@@ -59,6 +59,10 @@ struct RunWarnings {
     std::string item;
   };
   std::vector<Skipped> skipped;
+  // The block files of the matches written, each once, in their order.
+  std::vector<std::string> blocks;
+  // The names that reach their files only through generated aliases.
+  std::vector<std::string> aliases;
 };
 
 struct Run {

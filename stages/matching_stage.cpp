@@ -1,5 +1,6 @@
 #include "stages/matching_stage.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/text.h"
@@ -153,6 +154,10 @@ void CopyBlockOrSkip(Run& run, std::string_view block, std::string* line) {
 
 // The heading line, then the block file.
 void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
+  std::vector<std::string>& blocks = run.warnings.blocks;
+  if (std::find(blocks.begin(), blocks.end(), match.block) == blocks.end()) {
+    blocks.emplace_back(match.block);
+  }
   Step(run, {kUnit, kWriteHeading});
   run.files.WriteLine(1, match.heading);
   if (run.html()) run.page.AddArea(run.item, match.heading);
@@ -211,6 +216,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   run.report.area_items = 0;
   run.report.unmatched.clear();
   run.warnings.skipped.clear();
+  run.warnings.blocks.clear();
   bool expected = false;
   BlockLookAhead ahead;
   std::string field;  // the item read, which replaces run.item once read whole

@@ -375,13 +375,15 @@ INSTANTIATE_TEST_SUITE_P(
                     s.Edit("TAVLORIX.DAT", "SNOOPY.BLK", "SnoopyUtilities.blk");
                   },
                   "TAVLORIX.DAT:4: error", "TAVLORIX.DAT:4: error",
-                  "did you mean BLOCKS\\SNOOPY~1.BLK?"},
+                  "ln -s 'SnoopyUtilities.blk' BLOCKS/SNOOPYUT.BLK, then write "
+                  "BLOCKS\\SNOOPYUT.BLK here"},
         SetupCase{"LongHostNameOfTheInbound",
                   [](auto& s) {
                     fs::rename(s.dir.path() + "/INBOUND", s.dir.path() + "/FidoInbound");
                     s.dir.Write("TAVLORIX.CFG", "FidoInbound\r\nNEWFILES.TXT\r\n");
                   },
-                  "TAVLORIX.CFG:1: error", "TAVLORIX.CFG:1: error", "did you mean FIDOIN~1?"},
+                  "TAVLORIX.CFG:1: error", "TAVLORIX.CFG:1: error",
+                  "ln -s 'FidoInbound' FIDOINBO, then write FIDOINBO here"},
         SetupCase{"ByteOrderMark",
                   [](auto& s) {
                     s.dir.Write("TAVLORIX.DAT", "\xEF\xBB\xBF" + s.dir.Read("TAVLORIX.DAT"));
@@ -408,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "TAVLORIX.DAT:4: error",
                   "TAVLORIX.DAT:4: error",
-                  "did you mean BLOCKS\\SNOOPY~1.BLK?",
+                  "ln -s 'SnoopyUtilities.blk' BLOCKS/SNOOPYUT.BLK",
                   "",
                   {"--keep-going"}},
         // A short LF-ended block file is copied as one line, the week its
@@ -433,11 +435,59 @@ INSTANTIATE_TEST_SUITE_P(
                   "TAVLORIX.DAT:13: warning", "TAVLORIX.DAT:13: warning",
                   "AREA FSX_GAMES arrived (INBOUND\\X.TIC) but TAVLORIX.DAT has no record for it: "
                   "its files are left out"},
+        // A name that reaches its entry only through a generated alias: the
+        // run works, and warns as the check does.
+        SetupCase{"InboundThroughAnAlias",
+                  [](auto& s) {
+                    fs::rename(s.dir.path() + "/INBOUND", s.dir.path() + "/fidonet-ticweek");
+                    s.dir.Write("TAVLORIX.CFG", "FIDONE~1\r\nNEWFILES.TXT\r\n");
+                  },
+                  "TAVLORIX.CFG:1: warning", "TAVLORIX.CFG:1: warning",
+                  "reaches fidonet-ticweek only through FIDONE~1"},
+        SetupCase{"BlockFileThroughAnAlias",
+                  [](auto& s) {
+                    fs::rename(s.dir.path() + "/BLOCKS/SNOOPY.BLK",
+                               s.dir.path() + "/BLOCKS/snoopy-utils.blk");
+                    s.Edit("TAVLORIX.DAT", "SNOOPY.BLK", "SNOOPY~1.BLK");
+                  },
+                  "TAVLORIX.DAT:4: warning", "TAVLORIX.DAT:4: warning",
+                  "ln -s 'snoopy-utils.blk' BLOCKS/SNOOPYUT.BLK, then write "
+                  "BLOCKS\\SNOOPYUT.BLK here"},
         SetupCase{"TicFileOfATickProcessor",
                   [](auto& s) { s.dir.Write("INBOUND/HT000006.TIC", kModernTic); },
                   "INBOUND\\HT000006.TIC:1: warning", "INBOUND\\HT000006.TIC:1: warning",
                   "--area-keyword"}),
     CaseName());
+
+// A name that reaches its entry only through a generated alias is named by
+// every run and by --check, with the entry it reaches now: after a second
+// long name comes before it, another one.
+TEST(CheckTest, NamesThatReachTheirEntryOnlyThroughAnAlias) {
+  Sample s;
+  fs::rename(s.dir.path() + "/INBOUND", s.dir.path() + "/fidonet-ticweek");
+  s.dir.Write("TAVLORIX.CFG", "FIDONE~1\r\nNEWFILES.TXT\r\n");
+  const std::string warning =
+      "the inbound directory FIDONE~1 reaches fidonet-ticweek only through FIDONE~1, the alias "
+      "that DOS makes of that long host name, and a new long name in its directory can move the "
+      "alias to another entry: give it a name of its own (ln -s 'fidonet-ticweek' FIDONETT, then "
+      "write FIDONETT ";
+  EXPECT_NE(s.dir.RunWith({"--check"}).out.find("TAVLORIX.CFG:1: warning: " + warning + "here)"),
+            std::string::npos);
+  Result run = s.dir.Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "tavlorix: warning: " + warning +
+                         "on line 1 of TAVLORIX.CFG), or rename it to a name of at most 8 bytes "
+                         "and 3 after the dot\n");
+  s.dir.MakeDirectory("fidonet-aaa");  // the alias moves to the new, empty directory
+  EXPECT_NE(s.dir.RunWith({"--check"}).out.find("FIDONE~1 reaches fidonet-aaa only through"),
+            std::string::npos);
+  EXPECT_NE(s.dir.Run().err.find("FIDONE~1 reaches fidonet-aaa only through"), std::string::npos);
+  // A link of an 8.3 name stays put.
+  fs::create_symlink("fidonet-ticweek", s.dir.path() + "/FIDONETT");
+  s.dir.Write("TAVLORIX.CFG", "FIDONETT\r\nNEWFILES.TXT\r\n");
+  EXPECT_EQ(s.dir.RunWith({"--check"}).out, "ok\n");
+  EXPECT_EQ(s.dir.Run().err, "");
+}
 
 // With --area-keyword a TIC file is read as that run reads it: the Area line
 // of a tick processor's file is found, and a file without one is named.
