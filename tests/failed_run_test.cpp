@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\r\nBad file name or number in module TAVLORIX at address 0002:0009\r\n"}),
     CaseName());
 
-// The alias of the long name is the way to name it, and an inbound directory
-// without TIC files is still a quiet week.
+// The alias of the long name reaches it, with a warning that it need not
+// stay put, and an inbound directory without TIC files is still a quiet week.
 TEST(WrongInboundTest, TheAliasAndAnEmptyDirectoryAreFine) {
   Bbs s;
   s.dir.MakeDirectory("fidonet-inbound");
@@ -155,7 +155,10 @@ TEST(WrongInboundTest, TheAliasAndAnEmptyDirectoryAreFine) {
   Result result = s.dir.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(
+      result.err.starts_with("tavlorix: warning: the inbound directory FIDONE~1 reaches "
+                             "fidonet-inbound only through FIDONE~1"))
+      << result.err;
   EXPECT_EQ(s.dir.Read("NEWFILES.TXT"), kLastWeek);
 }
 
