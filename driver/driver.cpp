@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "driver/aliases.h"
+#include "driver/announce.h"
 #include "driver/failure_line.h"
 #include "stages/configuration.h"
 #include "stages/header_stage.h"
@@ -239,7 +240,7 @@ std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage
   }
 }
 
-int RunProgram(Run& run) {
+int RunProgram(Run& run, const Announcement* announcement) {
   run.report.started = run.host.Now();
   StageStates states;
   try {
@@ -253,15 +254,19 @@ int RunProgram(Run& run) {
   run.files.ExpectInput({}, 0, false);
   if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
-  // A week with nothing to process leaves last week's page with its bulletin.
+  // A week with nothing to process leaves last week's page with its bulletin,
+  // and posts nothing.
   std::optional<Error> page_failure =
       run.html() && !run.report.nothing_to_process ? WritePage(run) : std::nullopt;
+  std::string packet_failure;
+  if (announcement != nullptr && !run.report.nothing_to_process) {
+    packet_failure = PostAnnouncement(run, *announcement);
+  }
   NoteAliases(run);
   if (std::string text = WarningText(run); !text.empty()) run.host.WriteStderr(text);
-  if (page_failure) {
-    run.host.WriteStderr(PageFailureLine(run, *page_failure));
-    return kExitPublishFailed;
-  }
+  if (page_failure) run.host.WriteStderr(PageFailureLine(run, *page_failure));
+  if (!packet_failure.empty()) run.host.WriteStderr(packet_failure);
+  if (page_failure || !packet_failure.empty()) return kExitPublishFailed;
   return run.warnings.skipped.empty() ? kExitNormal : kExitSkipped;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/run.h"
+#include "stages/announce_file.h"
 #include "stages/matching_stage.h"
 #include "stages/sort_stage.h"
 
@@ -17,7 +18,7 @@ constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitSkipped = 3;  // done, with block files skipped by --keep-going
 // Done, the bulletin in place, but what is made of it for others (the web
-// page of --html) failed.
+// page of --html, the packet of --announce) failed.
 constexpr int kExitPublishFailed = 4;
 constexpr int kExitSignalBase = 128;
 
@@ -55,8 +56,10 @@ std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage
 // status: 0 after a normal or empty run, 3 after one that skipped a block
 // file, 1 after the fatal error report, 128 plus the signal number after a
 // stop. The warnings go to standard error once the screen is done with,
-// before the failure line; a stop writes none.
-int RunProgram(Run& run);
+// before the failure line; a stop writes none. With an announcement, a run
+// that committed its bulletin posts it, and ends with 4, after the warnings
+// and the line that says why, when the packet could not be written.
+int RunProgram(Run& run, const Announcement* announcement = nullptr);
 
 // Notes in run.warnings the names of the configuration and the block files
 // written that reach their host entries only through generated aliases.

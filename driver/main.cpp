@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "driver/announce.h"
 #include "driver/check.h"
 #include "driver/driver.h"
 #include "driver/options.h"
@@ -24,13 +25,18 @@ void Print(std::FILE* stream, const std::string& text) {
 
 // --check: the problems on standard output, or "ok" when there are none; 1
 // when any is an error.
-int Check(const tavlorix::Options& options) {
+int Check(const tavlorix::Options& options, const tavlorix::Announcement* announcement) {
   tavlorix::PosixFileSystem fs;
   tavlorix::CheckOptions check;
   check.area_keyword = options.area_keyword;
   check.keep_going = options.keep_going;
   check.files = options.files;
   std::vector<tavlorix::Finding> findings = tavlorix::CheckSetup(fs, check);
+  if (announcement != nullptr) {
+    if (auto finding = tavlorix::CheckAnnouncement(fs, *options.announce, *announcement)) {
+      findings.push_back(*finding);
+    }
+  }
   std::string text = findings.empty() ? "ok\n" : "";
   bool failing = false;
   for (const tavlorix::Finding& finding : findings) {
@@ -41,7 +47,7 @@ int Check(const tavlorix::Options& options) {
   return failing ? tavlorix::kExitFailure : tavlorix::kExitNormal;
 }
 
-int RunOnce(const tavlorix::Options& options) {
+int RunOnce(const tavlorix::Options& options, const tavlorix::Announcement* announcement) {
   tavlorix::PosixHost host;
   tavlorix::Run run(host);
   run.area_keyword = options.area_keyword;
@@ -51,7 +57,7 @@ int RunOnce(const tavlorix::Options& options) {
   run.report.keep_unmatched = options.report;
   run.list_files = options.files;
   run.report.files = options.files;
-  int status = tavlorix::RunProgram(run);
+  int status = tavlorix::RunProgram(run, announcement);
   if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped ||
                          status == tavlorix::kExitPublishFailed)) {
     Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name),
@@ -89,6 +95,18 @@ int main(int argc, char** argv) {
                       "\n");
     return tavlorix::kExitUsage;
   }
-  if (options.check) return Check(options);
-  return RunOnce(options);
+  // FILE is read, and refused, before anything of the run.
+  std::optional<tavlorix::Announcement> announcement;
+  if (options.announce) {
+    tavlorix::PosixFileSystem fs;
+    tavlorix::LoadedAnnouncement loaded = tavlorix::LoadAnnouncement(fs, *options.announce);
+    if (loaded.error) {
+      Print(stderr, tavlorix::ShownText(*loaded.error) + "\n" + tavlorix::kUsageHint + "\n");
+      return tavlorix::kExitUsage;
+    }
+    announcement = std::move(loaded.announcement);
+  }
+  const tavlorix::Announcement* posted = announcement ? &*announcement : nullptr;
+  if (options.check) return Check(options, posted);
+  return RunOnce(options, posted);
 }

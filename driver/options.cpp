@@ -5,7 +5,7 @@
 namespace tavlorix {
 namespace {
 
-enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport, kFiles, kExpand, kHtml };
+enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport, kFiles, kExpand, kHtml, kAnnounce };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -15,6 +15,7 @@ constexpr option kLongOptions[] = {
     {"check", no_argument, nullptr, kCheck},
     {"report", no_argument, nullptr, kReport},
     {"files", no_argument, nullptr, kFiles},
+    {"announce", required_argument, nullptr, kAnnounce},
     {"keep-going", no_argument, nullptr, 'k'},
     {"expand", no_argument, nullptr, kExpand},
     {"html", required_argument, nullptr, kHtml},
@@ -81,6 +82,9 @@ bool Apply(int result, Options& options) {
     case kHtml:
       options.html = optarg;
       return !options.html.empty();
+    case kAnnounce:
+      options.announce = optarg;
+      return true;
     default:
       return false;
   }
@@ -130,13 +134,15 @@ std::string Usage() {
          "      --html=FILE      also write the bulletin as a web page (HTML) to FILE\n"
          "      --expand         replace @DATE@ (today, YYYY-MM-DD) and @SINCE@ (the date\n"
          "                       of the bulletin replaced) in the header and block files\n"
+         "      --announce=FILE  post the bulletin as echomail: a FidoNet packet for the\n"
+         "                       tosser, as the keyword lines of FILE say\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"
          "Exit status: 0 done (or --check found no error), 1 failed (or --check found\n"
          "an error), 2 bad command line or directory, 3 done, with areas skipped\n"
-         "(--keep-going), 4 done, but the page of --html failed, 128+N stopped by\n"
-         "signal N.\n";
+         "(--keep-going), 4 done, but the page of --html or the --announce packet\n"
+         "failed, 128+N stopped by signal N.\n";
 }
 
 std::string VersionLine() {

@@ -25,6 +25,9 @@ struct Options {
   bool files = false;         // every arrived file listed under its area
   bool expand = false;        // @DATE@ and @SINCE@ replaced in the header and blocks
   std::string html;           // --html=FILE: the web page's host path; empty without it
+  // --announce=FILE: the bulletin posted as echomail, as the host file FILE
+  // says, once it is committed.
+  std::optional<std::string> announce;
 };
 
 // The options of args (the arguments after the program name), or the one

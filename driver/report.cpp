@@ -46,6 +46,13 @@ std::string ReportText(const RunReport& report, const std::optional<Bulletin>& b
     text += Item("bulletin", "not found after the run");
   }
   if (!report.page.empty()) text += Item("page", report.page);
+  if (report.announce && report.packet.empty()) {
+    text += Item("announcement packet", "not written");
+  } else if (report.announce) {
+    std::size_t n = report.packet_messages;
+    text += Item("announcement packet",
+                 report.packet + " (" + std::to_string(n) + (n == 1 ? " message)" : " messages)"));
+  }
   return text;
 }
 

@@ -190,6 +190,47 @@ class FileSystem {
     if (count > 0) job(0, count);
   }
 
+  // Files named by host paths, not DOS names (those of --announce), as the
+  // host names them: no aliases, no capitals, no locks. A file system that
+  // reaches no host paths refuses them all with kDeviceUnavailable.
+  //
+  // The host path of the existing entry that a full name means, for reading
+  // it by that path. Raises kPathNotFound when an entry on the way, or the
+  // entry itself, is missing.
+  virtual std::string HostPathOf(const FullName& name) {
+    RaiseHost(kDeviceUnavailable, name.ToString(), 0);
+  }
+  // The bytes of the regular file at path. Raises kFileNotFound (missing),
+  // kPathNotFound (a directory on the way missing), kPathFileAccessError
+  // (refused, not a regular file), kDeviceIoError (a read failed), each with
+  // the host's reason.
+  virtual std::string ReadHostFile(const std::string& path) {
+    RaiseHost(kDeviceUnavailable, path, 0);
+  }
+  // Opens a new file for HostFile::Commit to put at path, a name no file
+  // may have then (a packet for a tosser): until then its bytes go to a file
+  // beside path whose name begins with a dot, and that file goes when it is
+  // destroyed without a commit; the commit raises kPathFileAccessError when
+  // path exists by then. Raises kPathNotFound (no such directory),
+  // kPathFileAccessError (refused), kTooManyFiles (cannot be made), each with
+  // the host's reason; a write reports fewer bytes stored on a full disk.
+  virtual std::unique_ptr<HostFile> OpenNewHostFile(const std::string& path) {
+    RaiseHost(kDeviceUnavailable, path, 0);
+  }
+  // Whether path names an entry, a link that leads nowhere included. Raises
+  // nothing.
+  virtual bool HostEntryExists(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // What keeps OpenNewHostFile from making a file in the host directory:
+  // kNoDirectory (none there), kNotAFile (not a directory), kDirectory (no
+  // write permission). Writes nothing; raises nothing.
+  virtual WriteRefusal ProbeHostDirectory(const std::string& directory) {
+    (void)directory;
+    return WriteRefusal::kNoDirectory;
+  }
+
   // A hint: these names are opened for input next, in this order, and of
   // each the first `bytes` bytes are read (with whole, the file to its end
   // when it is no longer). A layer may make the host calls of these opens

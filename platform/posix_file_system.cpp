@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/error.h"
+#include "platform/host_path_files.h"
 #include "platform/posix_disk.h"
 #include "platform/read_ahead.h"
 
@@ -107,6 +108,22 @@ void PosixFileSystem::ExpectInput(const std::vector<FullName>& names, std::size_
 
 void PosixFileSystem::RunInParallel(std::size_t count, const RangeJob& job) {
   top_->RunInParallel(count, job);
+}
+
+std::string PosixFileSystem::ReadHostFile(const std::string& path) {
+  return ReadWholeHostFile(path);
+}
+
+std::unique_ptr<HostFile> PosixFileSystem::OpenNewHostFile(const std::string& path) {
+  return MakeNewHostFile(path);
+}
+
+bool PosixFileSystem::HostEntryExists(const std::string& path) {
+  return HostEntryIsThere(path);
+}
+
+WriteRefusal PosixFileSystem::ProbeHostDirectory(const std::string& directory) {
+  return ProbeNewFileIn(directory);
 }
 
 std::string PosixFileSystem::HostPath(const FullName& name) {

@@ -62,6 +62,11 @@ class PosixFileSystem : public FileSystem {
   std::uint64_t FreeBytes() override;
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override;
   void RunInParallel(std::size_t count, const RangeJob& job) override;
+  std::string HostPathOf(const FullName& name) override { return HostPath(name); }
+  std::string ReadHostFile(const std::string& path) override;
+  std::unique_ptr<HostFile> OpenNewHostFile(const std::string& path) override;
+  bool HostEntryExists(const std::string& path) override;
+  WriteRefusal ProbeHostDirectory(const std::string& directory) override;
 
   // The host path of the existing entry that a full name means. Raises
   // kPathNotFound when an entry on the way, or the entry itself, is missing.

@@ -42,6 +42,10 @@ struct RunReport {
   std::vector<std::string> without_file;  // TIC files without a File line
   bool nothing_to_process = false;        // the listing named no TIC file
   std::string page;                       // --html: the page's host path and size, once written
+  // --announce: the packet written (empty when none was) and its messages.
+  bool announce = false;
+  std::string packet;
+  std::size_t packet_messages = 0;
 };
 
 // The lines for standard error about what a run survived, written once the

@@ -49,4 +49,8 @@ std::unique_ptr<HostFile> FillingDisk::OpenHostReplacement(const std::string& pa
   return std::make_unique<FillingFile>(*this, path, inner_.OpenHostReplacement(path));
 }
 
+std::unique_ptr<HostFile> FillingDisk::OpenNewHostFile(const std::string& path) {
+  return std::make_unique<FillingFile>(*this, path, inner_.OpenNewHostFile(path));
+}
+
 }  // namespace tavlorix

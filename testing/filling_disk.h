@@ -46,6 +46,7 @@ class FillingDisk : public ForwardingFileSystem {
   std::unique_ptr<HostFile> OpenOutput(const FullName& name) override;
   std::unique_ptr<HostFile> OpenReplacement(const FullName& name) override;
   std::unique_ptr<HostFile> OpenHostReplacement(const std::string& path) override;
+  std::unique_ptr<HostFile> OpenNewHostFile(const std::string& path) override;
 
   // The step of the run that makes a write, for its record.
   std::function<Place()> where;

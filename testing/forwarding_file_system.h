@@ -56,6 +56,15 @@ class ForwardingFileSystem : public FileSystem {
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
     inner_.ExpectInput(names, bytes, whole);
   }
+  std::string HostPathOf(const FullName& name) override { return inner_.HostPathOf(name); }
+  std::string ReadHostFile(const std::string& path) override { return inner_.ReadHostFile(path); }
+  std::unique_ptr<HostFile> OpenNewHostFile(const std::string& path) override {
+    return inner_.OpenNewHostFile(path);
+  }
+  bool HostEntryExists(const std::string& path) override { return inner_.HostEntryExists(path); }
+  WriteRefusal ProbeHostDirectory(const std::string& directory) override {
+    return inner_.ProbeHostDirectory(directory);
+  }
 
  protected:
   FileSystem& inner_;

@@ -36,6 +36,8 @@ have clang++ || missing="$missing clang"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 have tmux || missing="$missing tmux"
 have man || missing="$missing man-db"
+# The tosser that the --announce test hands its packets to.
+have crashmail || missing="$missing crashmail"
 # make package (and its test): dependencies from the libraries the binary
 # uses, and Debian's own checker of the package.
 if have dpkg; then
