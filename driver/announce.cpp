@@ -28,8 +28,8 @@ LoadedAnnouncement LoadAnnouncement(FileSystem& fs, const std::string& file) {
 std::string PostAnnouncement(Run& run, const Announcement& announcement) {
   run.report.announce = true;
   try {
-    PostedPacket posted =
-        PostBulletin(run.host.files(), announcement, run.output_name, run.host.Now());
+    PostedPacket posted = PostBulletin(run.host.files(), announcement, run.output_name,
+                                       run.host.Now(), run.dates ? &*run.dates : nullptr);
     run.report.packet = posted.path;
     run.report.packet_messages = posted.messages;
     return {};

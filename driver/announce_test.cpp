@@ -113,6 +113,14 @@ TEST(AnnounceTest, SerialsNeverRepeatAcrossRuns) {
             ".pkt");
 }
 
+TEST(MessageSubjectTest, DatesOfExpandGoIn) {
+  Announcement announcement;
+  announcement.header.subject = "New files @since@ to @DATE@";
+  WeekDates dates{"2027-01-04", "2026-12-28"};
+  EXPECT_EQ(MessageSubject(announcement, &dates), "New files 2026-12-28 to 2027-01-04");
+  EXPECT_EQ(MessageSubject(announcement, nullptr), "New files @since@ to @DATE@");
+}
+
 TEST(FirstSerialTest, TimeOrOneMoreThanTheLast) {
   EXPECT_EQ(FirstSerial(1000, std::nullopt), 1000u);
   EXPECT_EQ(FirstSerial(1000, 5000u), 5001u);

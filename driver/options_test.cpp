@@ -61,6 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"Combined", {"-C", "bbs", "--area-keyword", "--report"}, "ar", {"bbs"}, kNone},
         OptionsCase{"CheckWithKeyword", {"--check", "--area-keyword"}, "ac", kHere, kNone},
         OptionsCase{"Clustered", {"-hC", "bbs"}, "h", {"bbs"}, kNone},
+        OptionsCase{"AnnounceWithoutFile",
+                    {"--announce"},
+                    "",
+                    kHere,
+                    "tavlorix: option '--announce' requires an argument"},
         OptionsCase{"UniqueAbbreviation", {"--rep"}, "r", kHere, kNone},
         OptionsCase{"DoubleDashEnds", {"--report", "--"}, "r", kHere, kNone},
         OptionsCase{"FilesShortened", {"--fi", "--report"}, "rf", kHere, kNone},
@@ -150,7 +155,13 @@ TEST(OptionsTest, UsageHasOneLinePerOption) {
             (std::vector<std::string>{"  -C, --directory=DIR", "      --area-keyword",
                                       "      --check", "      --report", "      --files",
                                       "  -k, --keep-going", "      --html=FILE", "      --expand",
-                                      "  -h, --help", "      --version"}));
+                                      "      --announce=FILE", "  -h, --help", "      --version"}));
+}
+
+TEST(OptionsTest, AnnounceTakesItsFileEitherWay) {
+  EXPECT_EQ(ParseOptions({"--announce=a.cfg"}).options.announce, "a.cfg");
+  EXPECT_EQ(ParseOptions({"--announce", "b.cfg", "--report"}).options.announce, "b.cfg");
+  EXPECT_EQ(ParseOptions({"--report"}).options.announce, std::nullopt);
 }
 
 TEST(OptionsTest, VersionComesFromTheBuild) {

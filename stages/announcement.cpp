@@ -74,8 +74,9 @@ void WriteWhole(std::unique_ptr<HostFile> file, const std::string& bytes) {
 
 }  // namespace
 
-std::string MessageSubject(const Announcement& announcement) {
-  return announcement.header.subject;
+std::string MessageSubject(const Announcement& announcement, const WeekDates* dates) {
+  const std::string& subject = announcement.header.subject;
+  return dates == nullptr ? subject : Expand(subject, *dates);
 }
 
 std::uint32_t FirstSerial(std::time_t now, std::optional<std::uint32_t> last) {
@@ -85,9 +86,9 @@ std::uint32_t FirstSerial(std::time_t now, std::optional<std::uint32_t> last) {
 }
 
 PostedPacket PostBulletin(FileSystem& fs, const Announcement& announcement,
-                          const std::string& output_name, std::time_t now) {
+                          const std::string& output_name, std::time_t now, const WeekDates* dates) {
   EchomailHeader header = announcement.header;
-  header.subject = MessageSubject(announcement);
+  header.subject = MessageSubject(announcement, dates);
   if (!announcement.origin_given) header.origin = TemplateOrigin(fs, header.from_address);
   std::vector<std::string> texts = SplitBulletin(ReadDosFile(fs, output_name), announcement.split);
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/expand.h"
 #include "platform/file_system.h"
 #include "stages/announce_file.h"
 
@@ -23,16 +24,17 @@ struct PostedPacket {
   std::size_t messages = 0;
 };
 
-// The subject that the messages carry, before a part's " (1/3)": the one
-// place where the run's replacements in it belong.
-std::string MessageSubject(const Announcement& announcement);
+// The subject that the messages carry, before a part's " (1/3)": with the
+// dates of --expand (none without it) put in.
+std::string MessageSubject(const Announcement& announcement, const WeekDates* dates);
 
 // The first MSGID serial of a run at now whose serials after the last one
 // kept (none when nothing is kept): the time in seconds since 1970, or one
 // more than the last, when that is later.
 std::uint32_t FirstSerial(std::time_t now, std::optional<std::uint32_t> last);
 
-// Posts the bulletin (the file output_name names, as the run committed it):
+// Posts the bulletin (the file output_name names, as the run committed it),
+// its subject with dates put in when there are any:
 // its lines split into messages at announcement.split, one packet of them
 // written under a temporary name in the directory and then given a name
 // XXXXXXXX.pkt that no file there has, from the first serial. The serial
@@ -40,7 +42,8 @@ std::uint32_t FirstSerial(std::time_t now, std::optional<std::uint32_t> last);
 // the step that failed, with the host path it concerns; no packet is then
 // left under a .pkt name.
 PostedPacket PostBulletin(FileSystem& fs, const Announcement& announcement,
-                          const std::string& output_name, std::time_t now);
+                          const std::string& output_name, std::time_t now,
+                          const WeekDates* dates = nullptr);
 
 }  // namespace tavlorix
 
