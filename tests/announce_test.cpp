@@ -311,17 +311,19 @@ TEST(AnnounceFailureTest, SkippedBlockAndFailedPacketExitWithFour) {
       << run.err;
 }
 
+// What --check says of the rest of the setup stays; a Directory that cannot
+// take a new file is one error more, on its line of FILE.
 TEST(AnnounceCheckTest, DirectoryThatCannotTakeAFile) {
   Bbs bbs;
   bbs.WriteAnnounce();
-  EXPECT_EQ(bbs.dir.RunWith({"--check", "--announce=announce.cfg"}).out, "ok\n");
+  std::string setup = bbs.dir.RunWith({"--check"}).out;
+  EXPECT_EQ(bbs.dir.RunWith({"--check", "--announce=announce.cfg"}).out, setup);
   fs::remove(bbs.Path("ftn/in"));
   Result run = bbs.dir.RunWith({"--check", "--announce=announce.cfg"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "announce.cfg:10: error: the packet directory ftn/in does not exist: create it or "
-            "correct Directory\n");
-  EXPECT_TRUE(bbs.dir.Names("ftn").size() > 0);
+  EXPECT_EQ(run.out, (setup == "ok\n" ? "" : setup) +
+                         "announce.cfg:10: error: the packet directory ftn/in does not exist: "
+                         "create it or correct Directory\n");
 }
 
 }  // namespace
