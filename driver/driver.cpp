@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -10,6 +12,7 @@
 #include "driver/aliases.h"
 #include "driver/announce.h"
 #include "driver/failure_line.h"
+#include "driver/report.h"
 #include "stages/configuration.h"
 #include "stages/header_stage.h"
 #include "stages/listing_scan.h"
@@ -148,10 +151,26 @@ std::optional<Error> Commit(Run& run) {
   return std::nullopt;
 }
 
+// Whether the page's path leads to the file of the bulletin just put in
+// place, which the page would then replace.
+bool LeadsToTheBulletin(const Run& run) {
+  std::optional<Bulletin> bulletin = FindBulletin(run.output_name);
+  struct stat page = {};
+  struct stat written = {};
+  return bulletin && ::stat(run.page_path.c_str(), &page) == 0 &&
+         ::stat(bulletin->path.c_str(), &written) == 0 && page.st_dev == written.st_dev &&
+         page.st_ino == written.st_ino;
+}
+
 // --html: the page of the bulletin just put in place, written beside its
 // file and put in its place as the bulletin was. Its failure is its own:
 // the bulletin stays.
 std::optional<Error> WritePage(Run& run) {
+  if (LeadsToTheBulletin(run)) {
+    Error error(kPathFileAccessError);
+    error.set_reason("that is the bulletin itself");
+    return error;
+  }
   std::string document = run.page.Document();
   try {
     std::unique_ptr<HostFile> file = run.host.files().OpenHostReplacement(run.page_path);

@@ -166,6 +166,18 @@ TEST(HtmlTest, AFailedPageLeavesTheBulletinCommittedAndExitsWithFour) {
   EXPECT_EQ(s.dir.Read("NEWS.TXT"), PlainBulletin({"--files"}));
 }
 
+// A page named as the bulletin (or a link to it) would replace it: refused.
+TEST(HtmlTest, APageThatIsTheBulletinIsRefused) {
+  Bbs s;
+  Result r = s.dir.RunWith({"--html=./NEWS.TXT"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(
+      r.err,
+      "tavlorix: writing the page ./NEWS.TXT: that is the bulletin itself; the bulletin is in "
+      "place\n");
+  EXPECT_EQ(s.dir.Read("NEWS.TXT"), PlainBulletin({}));
+}
+
 TEST(HtmlTest, ASkippedBlockAndAFailedPageAreBothNamed) {
   Bbs s;
   std::remove(s.Path("B.BLK").c_str());
