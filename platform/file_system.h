@@ -194,12 +194,6 @@ class FileSystem {
   // host names them: no aliases, no capitals, no locks. A file system that
   // reaches no host paths refuses them all with kDeviceUnavailable.
   //
-  // The host path of the existing entry that a full name means, for reading
-  // it by that path. Raises kPathNotFound when an entry on the way, or the
-  // entry itself, is missing.
-  virtual std::string HostPathOf(const FullName& name) {
-    RaiseHost(kDeviceUnavailable, name.ToString(), 0);
-  }
   // The bytes of the regular file at path. Raises kFileNotFound (missing),
   // kPathNotFound (a directory on the way missing), kPathFileAccessError
   // (refused, not a regular file), kDeviceIoError (a read failed), each with

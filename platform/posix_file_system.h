@@ -62,7 +62,6 @@ class PosixFileSystem : public FileSystem {
   std::uint64_t FreeBytes() override;
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override;
   void RunInParallel(std::size_t count, const RangeJob& job) override;
-  std::string HostPathOf(const FullName& name) override { return HostPath(name); }
   std::string ReadHostFile(const std::string& path) override;
   std::unique_ptr<HostFile> OpenNewHostFile(const std::string& path) override;
   bool HostEntryExists(const std::string& path) override;

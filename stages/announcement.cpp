@@ -16,7 +16,9 @@ constexpr std::size_t kChunk = std::size_t{64} << 10;
 // The bytes of the file a DOS name means, read by its host path: the run's
 // own locks on the bulletin may outlast its commit a little.
 std::string ReadDosFile(FileSystem& fs, const std::string& name) {
-  return fs.ReadHostFile(fs.HostPathOf(ResolveName(name, fs.CurrentDirectory())));
+  std::optional<std::string> path = fs.HostPathOf(ResolveName(name, fs.CurrentDirectory()));
+  if (!path) RaiseHost(kFileNotFound, name, ENOENT);
+  return fs.ReadHostFile(*path);
 }
 
 // The first line of the header template that holds more than blanks,

@@ -56,7 +56,9 @@ class ForwardingFileSystem : public FileSystem {
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
     inner_.ExpectInput(names, bytes, whole);
   }
-  std::string HostPathOf(const FullName& name) override { return inner_.HostPathOf(name); }
+  std::optional<std::string> HostPathOf(const FullName& name) override {
+    return inner_.HostPathOf(name);
+  }
   std::string ReadHostFile(const std::string& path) override { return inner_.ReadHostFile(path); }
   std::unique_ptr<HostFile> OpenNewHostFile(const std::string& path) override {
     return inner_.OpenNewHostFile(path);
