@@ -109,6 +109,8 @@ std::string LinkAdvice(FileSystem& fs, const FullName& directory, const std::str
 
 std::optional<std::string> AliasWarning(FileSystem& fs, std::string_view name,
                                         std::string_view where) {
+  // Every alias holds a ~; most names, and every part of them, none.
+  if (name.find('~') == std::string_view::npos) return std::nullopt;
   FullName full;
   try {
     full = ResolveName(name, fs.CurrentDirectory());

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,8 +65,8 @@ struct RunWarnings {
     std::string item;
   };
   std::vector<Skipped> skipped;
-  // The block files of the matches written, each once, in their order.
-  std::vector<std::string> blocks;
+  // The block files of the matches written, each once.
+  std::set<std::string, std::less<>> blocks;
   // The names that reach their files only through generated aliases.
   std::vector<std::string> aliases;
 };

@@ -1,6 +1,5 @@
 #include "stages/matching_stage.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "common/text.h"
@@ -154,10 +153,7 @@ void CopyBlockOrSkip(Run& run, std::string_view block, std::string* line) {
 
 // The heading line, then the block file.
 void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
-  std::vector<std::string>& blocks = run.warnings.blocks;
-  if (std::find(blocks.begin(), blocks.end(), match.block) == blocks.end()) {
-    blocks.emplace_back(match.block);
-  }
+  if (!run.warnings.blocks.contains(match.block)) run.warnings.blocks.emplace(match.block);
   Step(run, {kUnit, kWriteHeading});
   run.files.WriteLine(1, match.heading);
   if (run.html()) run.page.AddArea(run.item, match.heading);
