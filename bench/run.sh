@@ -5,7 +5,9 @@
 #                                 three) or bigtable (see generate.sh), or
 #                                 files: the heavy size with --files
 #                                 publish: the heavy size with --files and
-#                                 --html and --expand, against --files alone
+#                                 --html, --expand and --announce, against
+#                                 --files alone; announce: --files and
+#                                 --announce alone, against --files
 #
 # Environment:
 #   TAVLORIX  the binary (default: build/release/tavlorix of this checkout)
@@ -25,8 +27,9 @@
 # each first in every other pair, reports the median of the pairs' ratios,
 # and checks that every line of the bulletin without --files comes, in its
 # order, in the one with it. publish does the same for --files with the
-# page of --html and --expand against --files alone, and checks that the two
-# bulletins are the same bytes.
+# page of --html, --expand and the packet of --announce against --files
+# alone, and checks that the two bulletins are the same bytes; announce for
+# --announce alone.
 # It exits 1 when an output differs or TAVLORIX fails.
 set -eu
 export LC_ALL=C
@@ -182,12 +185,16 @@ bench_files() {
 	mode=$1
 	case $mode in
 	files) with_args=--files without_args= ;;
-	*) with_args="--files --expand --html=NEWFILES.HTM" without_args=--files ;;
+	announce) with_args="--files --announce=ANNOUNCE.CFG" without_args=--files ;;
+	*) with_args="--files --expand --html=NEWFILES.HTM --announce=ANNOUNCE.CFG" without_args=--files ;;
 	esac
 	work=$base/$mode
 	rm -rf "$work"
 	echo "run.sh: $mode: generating the heavy size in $work" >&2
 	sh "$bench/generate.sh" heavy "$work" >/dev/null
+	# The packet goes to a tosser's inbound of its own, one a run.
+	mkdir "$work/OUTBOUND"
+	printf 'Area ANNOUNCE\nAddress 2:5020/1042\nDirectory OUTBOUND\n' >"$work/ANNOUNCE.CFG"
 	sync
 	output=$work/NEWFILES.TXT
 	with="" without="" ratios="" done=0
@@ -226,18 +233,19 @@ bench_files() {
 	ratio=$(echo "$ratios" | median | awk '{ printf "%.2f", $1 }')
 	mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
 	row="| heavy | $entries | $m_with | $m_without | $ratio | $mib | $done |"
-	case $mode in files) files_row=$row ;; *) publish_row=$row ;; esac
+	case $mode in files) files_row=$row ;; announce) announce_row=$row ;; *) publish_row=$row ;; esac
 }
 
 args=
 rows=""
 files_row=""
 publish_row=""
+announce_row=""
 for size in "$@"; do
 	case $size in
 	realistic | heavy | limit | bigtable) bench_size ;;
-	files | publish) bench_files "$size" ;;
-	*) die "unknown size $size (realistic, heavy, limit, bigtable, files or publish)" ;;
+	files | publish | announce) bench_files "$size" ;;
+	*) die "unknown size $size (realistic, heavy, limit, bigtable, files, publish or announce)" ;;
 	esac
 done
 
@@ -257,7 +265,13 @@ if [ -n "$files_row" ]; then
 fi
 if [ -n "$publish_row" ]; then
 	echo
-	echo "| size | file entries | --files --html --expand median (s) | --files median (s) | ratio | with them max RSS (MiB) | runs each |"
+	echo "| size | file entries | --files --html --expand --announce median (s) | --files median (s) | ratio | with them max RSS (MiB) | runs each |"
 	echo "|---|---:|---:|---:|---:|---:|---:|"
 	echo "$publish_row"
+fi
+if [ -n "$announce_row" ]; then
+	echo
+	echo "| size | file entries | --files --announce median (s) | --files median (s) | ratio | with it max RSS (MiB) | runs each |"
+	echo "|---|---:|---:|---:|---:|---:|---:|"
+	echo "$announce_row"
 fi
