@@ -337,6 +337,14 @@ class Checker {
                  "directory, or correct the link");
         break;
       case WriteRefusal::kNone:
+        if (fs_.WritesInPlaceUnstaged(full)) {
+          Note("TAVLORIX.CFG", 2, Severity::kWarning,
+               "the bulletin file " + name +
+                   " is in a directory that takes no new file, and neither the working "
+                   "directory nor a directory of this user under $TMPDIR, /var/tmp or /tmp takes "
+                   "its staged copy: a run writes it in place, and one that fails or is stopped "
+                   "while it writes leaves it cut off; let one of them be written");
+        }
         break;
     }
   }

@@ -231,6 +231,14 @@ std::string WarningText(const Run& run) {
     text += "tavlorix: warning: " + std::to_string(rest) +
             " more TIC files whose area line is not of the usual form\n";
   }
+  if (const std::string& path = run.files.unstaged(); !path.empty()) {
+    text += ShownText("tavlorix: warning: the bulletin " + path +
+                      " is written in place without a staged copy, as neither its directory, "
+                      "the working directory nor a directory of this user under $TMPDIR, "
+                      "/var/tmp or /tmp takes one: a run that fails or is stopped while it "
+                      "writes leaves it cut off") +
+            "\n";
+  }
   for (const RunWarnings::Skipped& skipped : warnings.skipped) {
     std::string line = FailureLine(skipped.error, skipped.item);
     line.erase(0, line.find(' ') + 1);  // "tavlorix: "

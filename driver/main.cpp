@@ -48,6 +48,8 @@ int Check(const tavlorix::Options& options, const tavlorix::Announcement* announ
 }
 
 int RunOnce(const tavlorix::Options& options, const tavlorix::Announcement* announcement) {
+  // A bulletin whose copy-over a kill cut short is completed first.
+  tavlorix::PosixFileSystem::FinishInterruptedWrites();
   tavlorix::PosixHost host;
   tavlorix::Run run(host);
   run.area_keyword = options.area_keyword;

@@ -59,6 +59,11 @@ class HostFile {
   // stays as it was. Nothing for any other file; a file that wraps another
   // must pass it on. Raises kPathFileAccessError when the host refuses.
   virtual void Commit() {}
+  // A file opened by OpenReplacement that is written in place with no
+  // staged copy, as no staging place took one: a run that fails or is
+  // stopped while it writes leaves it cut off. A file that wraps another
+  // must pass it on.
+  virtual bool InPlaceUnstaged() const { return false; }
 };
 
 // What keeps a run from writing a file, found without writing.
@@ -150,6 +155,14 @@ class FileSystem {
   virtual WriteRefusal ProbeWrite(const FullName& name) {
     (void)name;
     return WriteRefusal::kNone;
+  }
+
+  // Whether OpenReplacement of the existing file name would write it in
+  // place with no staged copy (HostFile::InPlaceUnstaged), as far as the
+  // permissions tell. Writes nothing; raises nothing.
+  virtual bool WritesInPlaceUnstaged(const FullName& name) {
+    (void)name;
+    return false;
   }
 
   // The DOS name under which directory shows its entry whose host name is

@@ -608,6 +608,19 @@ WriteRefusal PosixDisk::ProbeWrite(const FullName& name) {
   return WriteRefusal::kNone;
 }
 
+bool PosixDisk::WritesInPlaceUnstaged(const FullName& name) {
+  try {
+    std::string target = FollowLink(HostPath(name));
+    std::size_t slash = target.rfind('/');
+    std::string dir =
+        slash == std::string::npos ? "." : target.substr(0, std::max<std::size_t>(slash, 1));
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+    return !StagedReplacement::CanStage();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 std::optional<ShortName> PosixDisk::SeenAs(const FullName& directory, std::string_view host_name) {
   std::string dir;
   try {

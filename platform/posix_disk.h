@@ -40,6 +40,7 @@ class PosixDisk : public FileSystem {
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override;
   WriteRefusal ProbeWrite(const FullName& name) override;
+  bool WritesInPlaceUnstaged(const FullName& name) override;
   std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override;
   std::uint64_t FreeBytes() override;
 

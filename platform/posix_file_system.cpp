@@ -6,6 +6,7 @@
 #include "platform/host_path_files.h"
 #include "platform/posix_disk.h"
 #include "platform/read_ahead.h"
+#include "platform/staged_replacement.h"
 
 namespace tavlorix {
 
@@ -65,6 +66,14 @@ std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
 
 bool PosixFileSystem::IsDirectory(const FullName& name) {
   return top_->IsDirectory(name);
+}
+
+bool PosixFileSystem::WritesInPlaceUnstaged(const FullName& name) {
+  return top_->WritesInPlaceUnstaged(name);
+}
+
+void PosixFileSystem::FinishInterruptedWrites() {
+  StagedReplacement::FinishInterrupted();
 }
 
 WriteRefusal PosixFileSystem::ProbeWrite(const FullName& name) {

@@ -56,6 +56,11 @@ class PosixFileSystem : public FileSystem {
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override;
   WriteRefusal ProbeWrite(const FullName& name) override;
+  bool WritesInPlaceUnstaged(const FullName& name) override;
+  // Completes the copy-over of a bulletin written in place that a run
+  // killed during its commit left, before a run does anything else (see
+  // README "The output file"). Raises nothing.
+  static void FinishInterruptedWrites();
   std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override;
   std::optional<std::time_t> ModifiedAt(const FullName& name) override;
   std::optional<std::string> HostPathOf(const FullName& name) override;

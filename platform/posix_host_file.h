@@ -95,6 +95,8 @@ class PosixHostFile : public HostFile {
   int Release();
   // The descriptor, for the host calls the other files of the layer make.
   int fd() const { return fd_; }
+  bool InPlaceUnstaged() const override { return in_place_unstaged_; }
+  void MarkInPlaceUnstaged() { in_place_unstaged_ = true; }
 
  private:
   void Hold(const OpenedFile& opened);
@@ -105,6 +107,7 @@ class PosixHostFile : public HostFile {
   std::string ahead_;
   std::size_t ahead_pos_ = 0;
   bool at_end_ = false;
+  bool in_place_unstaged_ = false;
   Closer closer_;
   // The file whose lock it holds, counted among this process's.
   bool locked_ = false;

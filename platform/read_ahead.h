@@ -102,6 +102,9 @@ class ReadAhead : public FileSystem {
   std::vector<DirEntry> List(const FullName& directory) override;
   bool IsDirectory(const FullName& name) override { return inner_.IsDirectory(name); }
   WriteRefusal ProbeWrite(const FullName& name) override { return inner_.ProbeWrite(name); }
+  bool WritesInPlaceUnstaged(const FullName& name) override {
+    return inner_.WritesInPlaceUnstaged(name);
+  }
   std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override {
     return inner_.SeenAs(directory, host_name);
   }

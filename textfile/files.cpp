@@ -304,6 +304,7 @@ void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool repl
         ExplainRefusal(fs_, full, error);
         throw;
       }
+      if (file->InPlaceUnstaged()) unstaged_ = file->HostPath();
     }
     channels_[channel] = std::make_unique<Channel>(mode, std::move(full_name), std::move(file));
     channels_[channel]->name = name;

@@ -67,6 +67,9 @@ class Files {
   // Drops every replacement closed so far: their files stay as they were.
   // Also done by the destruction of the table.
   void DiscardReplacements() { replaced_.clear(); }
+  // The host path of the last replacement opened that is written in place
+  // with no staged copy (HostFile::InPlaceUnstaged); empty when none was.
+  const std::string& unstaged() const { return unstaged_; }
 
   // Flushes an output channel and frees the channel; a free channel is passed over.
   void Close(int channel);
@@ -156,6 +159,7 @@ class Files {
   // Drops the replacements kept aside whose names match pattern; whether any did.
   bool DropReplacements(const FullName& pattern);
   std::vector<Replaced> replaced_;
+  std::string unstaged_;
   ExpectedNames expected_;
 };
 
