@@ -56,15 +56,32 @@ std::vector<std::string> StagingBases() {
   return bases;
 }
 
-// Where a staged copy may go, in the order tried: the working directory,
-// which the run writes anyway, then the user's directories (made when make
-// and missing).
-std::vector<std::string> StagingPlaces(bool make) {
+// Where a staged copy may be: the working directory, which the run writes
+// anyway, then the user's directories that there are.
+std::vector<std::string> StagingPlaces() {
   std::vector<std::string> places = {"."};
   for (const std::string& base : StagingBases()) {
-    if (std::optional<std::string> dir = UserDirectory(base, make)) places.push_back(*dir);
+    if (std::optional<std::string> dir = UserDirectory(base, false)) places.push_back(*dir);
   }
   return places;
+}
+
+// A staged copy in place, locked, its path in *path; -1 when the place
+// takes none.
+int MakeCopy(const std::string& place, std::string* path) {
+  *path = JoinPath(place, std::string(kCopyPrefix) + "XXXXXX");
+  int fd = ::mkostemp(path->data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  bool held = false;
+  // Held while the run lasts, so that no other run takes it for a copy
+  // left by a run that was killed.
+  if (::fstat(fd, &st) < 0 || LockOpenFile(fd, st, true, &held) != 0) {
+    ::unlink(path->c_str());
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void SyncDirectory(const std::string& dir) {
@@ -205,22 +222,16 @@ StagedReplacement::~StagedReplacement() {
   if (!noted_) ::unlink(staging_path_.c_str());
 }
 
+// The user's directory under a base is made only when the places before
+// it took no copy.
 std::unique_ptr<HostFile> StagedReplacement::Make(std::unique_ptr<PosixHostFile> bulletin) {
-  for (const std::string& place : StagingPlaces(true)) {
-    std::string name = JoinPath(place, std::string(kCopyPrefix) + "XXXXXX");
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    bool held = false;
-    // Held while the run lasts, so that no other run takes it for a copy
-    // left by a run that was killed.
-    if (::fstat(fd, &st) < 0 || LockOpenFile(fd, st, true, &held) != 0) {
-      ::unlink(name.c_str());
-      ::close(fd);
-      continue;
-    }
-    return std::make_unique<StagedReplacement>(fd, std::move(name), std::move(bulletin));
+  std::string path;
+  int fd = MakeCopy(".", &path);
+  for (const std::string& base : StagingBases()) {
+    if (fd >= 0) break;
+    if (std::optional<std::string> dir = UserDirectory(base, true)) fd = MakeCopy(*dir, &path);
   }
+  if (fd >= 0) return std::make_unique<StagedReplacement>(fd, std::move(path), std::move(bulletin));
   bulletin->MarkInPlaceUnstaged();
   return bulletin;
 }
@@ -229,7 +240,7 @@ bool StagedReplacement::CanStage() {
   auto writable = [](const std::string& dir) {
     return ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   };
-  for (const std::string& place : StagingPlaces(false)) {
+  for (const std::string& place : StagingPlaces()) {
     if (writable(place)) return true;
   }
   // A base where the user's directory can still be made.
@@ -242,7 +253,7 @@ bool StagedReplacement::CanStage() {
 }
 
 void StagedReplacement::FinishInterrupted() {
-  for (const std::string& place : StagingPlaces(false)) {
+  for (const std::string& place : StagingPlaces()) {
     DIR* stream = ::opendir(place.c_str());
     if (stream == nullptr) continue;
     std::vector<std::string> copies;
