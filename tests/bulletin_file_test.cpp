@@ -154,6 +154,61 @@ TEST(BulletinFileTest, InPlaceTheNewBytesReachTheBulletinOnlyAtTheEnd) {
   }
 }
 
+// Where neither the bulletin's directory nor the working directory takes a
+// new file (the temporary files are there already, so the run fails only
+// where the shutdown deletes them), the staged copy goes to the user's own
+// directory under /var/tmp when $TMPDIR is of no use; and where no staging
+// place takes it, the bulletin is written in place, unstaged, and standard
+// error says so. The run is made as nobody, whose directories these are.
+TEST(BulletinFileTest, InPlaceTheCopyIsStagedWhereverAPlaceTakesItAndOtherwiseItIsSaid) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the staging places are taken from nobody by root";
+  const std::vector<std::string> user_dirs = {"/var/tmp/tavlorix-65534", "/tmp/tavlorix-65534"};
+  for (const std::string& dir : user_dirs) {
+    if (fs::exists(fs::symlink_status(dir))) GTEST_SKIP() << dir << " is there already";
+  }
+  const std::string last_week = "LAST WEEK\r\n";
+  const std::string warning = "tavlorix: warning: the bulletin ";
+  for (bool places_taken : {false, true}) {
+    SCOPED_TRACE(places_taken ? "no staging place" : "TMPDIR of no use");
+    Bbs s;
+    WriteConfig(s.dir, "INBOUND", "PUB\\NEWFILES.TXT");
+    s.dir.Write("PUB/NEWFILES.TXT", last_week);
+    for (const char* name : {"TICINFO.DAT", "TICAREA.DAT", "TICAREA.TXT"}) s.dir.Write(name, "");
+    ASSERT_NO_FATAL_FAILURE(s.GiveToNobody());
+    ASSERT_EQ(::chmod(s.Path("PUB").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(s.dir.path().c_str(), 0555), 0);
+    for (const std::string& dir : user_dirs) {
+      if (places_taken) {
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);  // root's: not nobody's
+      }
+    }
+    ::setenv("TMPDIR", "/nonexistent", 1);
+    Result result = s.dir.RunAs(kNobody, kNogroup);
+    ::unsetenv("TMPDIR");
+    ::chmod(s.dir.path().c_str(), 0755);
+    ::chmod(s.Path("PUB").c_str(), 0755);
+    std::vector<std::string> left;
+    for (const std::string& dir : user_dirs) {
+      if (fs::exists(dir)) {
+        for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path());
+        fs::remove(dir);
+      }
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "\r\nPath/File access error in module TAVLORIX at address 0007:0006\r\n");
+    EXPECT_EQ(left, std::vector<std::string>{});
+    if (places_taken) {
+      EXPECT_TRUE(result.err.starts_with(warning + s.Path("PUB/NEWFILES.TXT") +
+                                         " is written in place without a staged copy"))
+          << result.err;
+      EXPECT_EQ(s.dir.Read("PUB/NEWFILES.TXT"), "NEW FILES\r\nSNOOPY FILES\r\nS.ZIP  A DOG\r\n");
+    } else {
+      EXPECT_EQ(result.err.find(warning), std::string::npos) << result.err;
+      EXPECT_EQ(s.dir.Read("PUB/NEWFILES.TXT"), last_week);
+    }
+  }
+}
+
 // A disk of its own, seen by this test process and the runs it starts only:
 // a small tmpfs mounted at a folder in a mount namespace of its own.
 class SmallDisk {
