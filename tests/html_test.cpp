@@ -128,6 +128,11 @@ TEST(HtmlTest, ChromiumFindsASectionPerAreaAndARowPerEntry) {
     GTEST_SKIP() << "chromium is not installed (Debian package chromium; make test installs it "
                     "where apt-get can be used)";
   }
+  // A chromium that is only a stand-in for another package (a snap) may not
+  // run at all.
+  if (std::system("timeout 60 chromium --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "chromium is installed but does not run here (chromium --version fails)";
+  }
   Bbs s;
   ASSERT_EQ(s.dir.RunWith({"--files", "--html=www/news.html"}).status, 0);
   // Its profile and everything else it writes stay in the scratch directory.
