@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ bool HaveCrashmail() {
 
 // crashmail's configuration: one node, 2:5020/1042 with its packet password,
 // one echomail area ANNOUNCE fed by it, a BAD area for the rest, dupes to BAD.
-void WriteCrashmailPrefs(const Bbs& bbs) {
+void WriteCrashmailPrefs(const Bbs& bbs, const std::string& password = "Secret8") {
   std::string ftn = bbs.Path("ftn");
   bbs.dir.Write("ftn/crashmail.prefs",
                 "SYSOP \"Sysop\"\n"
@@ -89,7 +90,9 @@ void WriteCrashmailPrefs(const Bbs& bbs) {
                     "/stats\"\n"
                     "AKA 2:5020/1.0\n"
                     "DOMAIN \"FidoNet\"\n"
-                    "NODE 2:5020/1042.0 \"\" \"Secret8\"\n"
+                    "NODE 2:5020/1042.0 \"\" \"" +
+                    password +
+                    "\"\n"
                     "AREA \"BAD\" 2:5020/1.0 MSG \"" +
                     ftn +
                     "/msg/bad\"\n"
@@ -226,6 +229,37 @@ TEST_F(CrashmailTest, SecondRunIsNoDupe) {
   ASSERT_NO_FATAL_FAILURE(Toss(bbs_));
   EXPECT_EQ(Area(bbs_, "announce").size(), 2u);
   EXPECT_EQ(Area(bbs_, "bad").size(), 1u) << bbs_.dir.Read("ftn/toss.out");
+}
+
+// The password is checked: a packet whose password is not the node's is
+// refused whole.
+TEST_F(CrashmailTest, PacketOfAnotherPasswordIsRefused) {
+  WriteCrashmailPrefs(bbs_, "Other8");
+  bbs_.WriteAnnounce();
+  ASSERT_EQ(bbs_.dir.RunWith({"--announce=announce.cfg"}).status, 0);
+  std::string packet = bbs_.Inbound().at(0);
+  ASSERT_NO_FATAL_FAILURE(Toss(bbs_));
+  EXPECT_TRUE(Area(bbs_, "announce").empty());
+  EXPECT_EQ(bbs_.Inbound(), std::vector<std::string>{packet + ".bad"})
+      << bbs_.dir.Read("ftn/toss.out");
+}
+
+// The bulletin is the same bytes with --announce as without it; the run
+// leaves the packet and the serial file besides.
+TEST(AnnounceTest, BulletinIsWhatTheRunWithoutItWrites) {
+  Bbs plain;
+  ASSERT_EQ(plain.dir.RunWith({"--files"}).status, 0);
+  Bbs bbs;
+  bbs.WriteAnnounce();
+  std::vector<std::string> before = bbs.dir.Names();
+  ASSERT_EQ(bbs.dir.RunWith({"--files", "--announce=announce.cfg"}).status, 0);
+  EXPECT_EQ(bbs.dir.Read("NEWFILES.TXT"), plain.dir.Read("NEWFILES.TXT"));
+  std::vector<std::string> after = bbs.dir.Names();
+  std::vector<std::string> added;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(added));
+  EXPECT_EQ(added, (std::vector<std::string>{".tavlorix-msgid", "NEWFILES.TXT"}));
+  EXPECT_EQ(bbs.Inbound().size(), 1u);
 }
 
 struct BadAnnounce {
