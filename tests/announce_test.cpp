@@ -207,6 +207,11 @@ TEST_F(CrashmailTest, BulletinOverSplitArrivesInPartsThatJoinToIt) {
     EXPECT_EQ(stored[i].subject, "New files this week (" + std::to_string(i + 1) + "/" +
                                      std::to_string(stored.size()) + ")");
     joined += stored[i].body;
+    // Each part is as long as it can be: the next line did not fit.
+    if (i + 1 < stored.size()) {
+      std::size_t next_line = stored[i + 1].body.find('\r') + 1;
+      EXPECT_GT(stored[i].body.size() + next_line, 300u) << i;
+    }
   }
   EXPECT_EQ(joined, bulletin);
 }
