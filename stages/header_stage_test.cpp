@@ -1,15 +1,11 @@
 #include "stages/header_stage.h"
 
-#include <utime.h>
-
 #include <ostream>
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
 #include "testing/case_name.h"
 #include "testing/error_of.h"
-#include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
 #include "testing/testing_host.h"
 
@@ -18,7 +14,7 @@ namespace {
 
 // The channels as the de-duplication leaves them: TICAREA.DAT open for input
 // on 1, TICAREA.TXT open for output on 2 with its last line not yet on disk.
-class HeaderStageTest : public StageTest {
+class HeaderStageTest : public MemoryStageTest {
  protected:
   HeaderStageTest() {
     run_.output_name = "news.txt";
@@ -126,8 +122,7 @@ TEST_P(ExpandTemplateTest, PutsInTheDatesOfTheWeek) {
   if (GetParam().earlier_bulletin) {
     dir_.Write("NEWS.TXT", "last week\r\n");
     std::time_t written = host_.now - 7 * 24 * 3600;
-    utimbuf times{written, written};
-    ASSERT_EQ(::utime((dir_.path() / "NEWS.TXT").c_str(), &times), 0);
+    dir_.SetModified("NEWS.TXT", written);
   }
   EXPECT_EQ(HeaderError(), 0);
   run_.files.CloseAll();
