@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
 #include "testing/case_name.h"
 #include "testing/error_of.h"
 #include "testing/scratch_directory.h"
@@ -19,11 +18,11 @@ constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
 
 // The working directory after the listing capture: inbound IN, a listing
 // written by the test, the text area of rows 11 to 23.
-class ListingScanTest : public StageTest {
+class ListingScanTest : public MemoryStageTest {
  protected:
   ListingScanTest() {
     run_.inbound = "IN";
-    std::filesystem::create_directory(dir_.path() / "IN");
+    dir_.MakeDirectory("IN");
     run_.console.SetTextArea(11, 23);
   }
 
@@ -154,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListingScanTest, ASubdirectoryWithTheExtensionTicIsAnEntry) {
   dir_.Write("TICINFO.DAT", Lines({"FOLDER   TIC     <DIR>"}));
-  std::filesystem::create_directory(dir_.path() / "IN" / "FOLDER.TIC");
+  dir_.MakeDirectory("IN/FOLDER.TIC");
   EXPECT_EQ(ScanError(), kPathFileAccessError);
 }
 
