@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
 #include "testing/case_name.h"
 #include "testing/error_of.h"
 #include "testing/scratch_directory.h"
@@ -20,7 +19,7 @@ constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
 
 // The channels as the header stage leaves them: the output file, with its
 // header part written, on 1 and TICAREA.TXT at its start on 2.
-class MatchingStageTest : public StageTest {
+class MatchingStageTest : public MemoryStageTest {
  protected:
   MatchingStageTest() { run_.console.SetTextArea(11, 23); }
 
@@ -194,7 +193,7 @@ class MatchingFailureTest : public MatchingStageTest,
 
 TEST_P(MatchingFailureTest, RaisesTheFileErrorWithEarlierLinesWritten) {
   Begin(GetParam().area_table, "A\r\n");
-  if (GetParam().area_table == "none") std::filesystem::remove(dir_.path() / "TAVLORIX.DAT");
+  if (GetParam().area_table == "none") dir_.Remove("TAVLORIX.DAT");
   EXPECT_EQ(MatchingError(), GetParam().error);
   EXPECT_EQ(Output(), Lines(GetParam().output));
 }
