@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,7 +10,6 @@
 
 #include "driver/driver.h"
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
 #include "stages/header_stage.h"
 #include "stages/matching_stage.h"
 #include "testing/case_name.h"
@@ -39,7 +37,7 @@ std::vector<std::string> Descending(int n) {
 
 // A run from the sort stage on: the area list TICAREA.DAT as the listing scan
 // leaves it, the stages handed on as the run driver does it.
-class SortStageTest : public StageTest {
+class SortStageTest : public MemoryStageTest {
  protected:
   SortStageTest() {
     run_.output_name = "NEWS.TXT";
@@ -294,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, SecondErrorTest,
 TEST_F(RecoveryTest, AMissingBlockFileFailsTwiceThroughTheMatchingStage) {
   dir_.Write("TICAREA.DAT", Lines({"Y", "X"}));
   dir_.Write("QLEPHEAD.DAT", "Head\r\n");
-  std::filesystem::remove(dir_.path() / "Y.BLK");
+  dir_.Remove("Y.BLK");
   std::optional<Error> error = RunUntil(Stage::kShutdown);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->number(), kFileNotFound);
@@ -310,9 +308,9 @@ TEST_F(RecoveryTest, AMissingBlockFileFailsTwiceThroughTheMatchingStage) {
 TEST_F(RecoveryTest, ThePassAfterTheRecoverySearchesTheTableReadBefore) {
   dir_.Write("TICAREA.DAT", Lines({"Y", "X"}));
   dir_.Write("QLEPHEAD.DAT", "Head\r\n");
-  std::filesystem::remove(dir_.path() / "Y.BLK");
+  dir_.Remove("Y.BLK");
   host_.scripted_keyboard().on_check = [this] {
-    if (run_.recovered) std::filesystem::remove(dir_.path() / "TAVLORIX.DAT");
+    if (run_.recovered) dir_.Remove("TAVLORIX.DAT");
   };
   std::optional<Error> error = RunUntil(Stage::kShutdown);
   ASSERT_TRUE(error);
