@@ -406,6 +406,18 @@ std::optional<ShortName> MemoryFileSystem::SeenAs(const FullName& directory,
   return std::nullopt;
 }
 
+std::optional<std::string> MemoryFileSystem::HostPathOf(const FullName& name) {
+  if (name.components.empty()) return std::string("/");
+  try {
+    std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindListed);
+    std::optional<Seen> entry = Lookup(dir, name.components.back(), true);
+    if (entry) return entry->path;
+  } catch (const Error&) {
+    // No such directory: no such entry.
+  }
+  return std::nullopt;
+}
+
 std::optional<std::time_t> MemoryFileSystem::ModifiedAt(const FullName& name) {
   if (name.components.empty()) return std::nullopt;
   try {

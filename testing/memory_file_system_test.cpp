@@ -131,6 +131,9 @@ TEST_P(BothDisksTest, FindsEntriesByTheirDosNamesInAnyLetterCase) {
   EXPECT_EQ(ReadAll(*fs().OpenInput(Name("LOWER.TXT"))), "small");
   EXPECT_EQ(ReadAll(*fs().OpenInput(Name("sub\\IN.TIC"))), "below");
   EXPECT_EQ(fs().OpenInput(Name("sub\\IN.TIC"))->HostPath(), disk_->HostPath("SUB/in.tic"));
+  EXPECT_EQ(fs().HostPathOf(Name("sub\\IN.TIC")), disk_->HostPath("SUB/in.tic"));
+  EXPECT_EQ(fs().HostPathOf(Name("sub\\NONE.TIC")), std::nullopt);
+  EXPECT_EQ(fs().HostPathOf(Name("NODIR\\IN.TIC")), std::nullopt);
 }
 
 TEST_P(BothDisksTest, RaisesWhatTheDiskRaisesWithTheHostPath) {
