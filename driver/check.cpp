@@ -95,6 +95,8 @@ class Checker {
     if (bulletin_) CheckBulletinWritable(bulletin_->first, bulletin_->second);
     ReadLines("QLEPHEAD.DAT", "create the header template (it may be empty)",
               {Severity::kWarning, Severity::kError, ""});
+    // With --write-empty a week without TIC files writes the bulletin too.
+    if (options_.write_empty) after_listing = findings_.size();
     CheckTable();
     if (inbound_ && tic_files_ == 0) PutOffUntilATicFileArrives(after_listing);
     if (at_shutdown) findings_.push_back(*at_shutdown);
@@ -107,8 +109,9 @@ class Checker {
   }
 
   // A week without TIC files ends with "Nothing to Process at this time"
-  // before the bulletin, the header template or the table is opened: what
-  // would fail there fails only the first week that brings a TIC file.
+  // before the bulletin, the header template (without --write-empty) or the
+  // table is opened: what would fail there fails only the first week that
+  // brings a TIC file.
   void PutOffUntilATicFileArrives(std::size_t first) {
     for (std::size_t i = first; i < findings_.size(); ++i) {
       if (findings_[i].severity != Severity::kError) continue;

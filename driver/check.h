@@ -16,6 +16,7 @@ struct CheckOptions {
   bool area_keyword = false;  // the area line is the first "Area" line
   bool keep_going = false;    // a block file that cannot be read is skipped
   bool files = false;         // every arrived file listed under its area
+  bool write_empty = false;   // a week without TIC files writes the bulletin
 };
 
 // An error makes a run fail; a run survives a warning, though it may not do

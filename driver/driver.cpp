@@ -39,7 +39,8 @@ Stage RunStage(Run& run, StageStates& states, Stage stage) {
       Configuration(run);
       return Stage::kListingScan;
     case Stage::kListingScan:
-      return ListingScan(run) ? Stage::kSort : Stage::kShutdownEmpty;
+      if (ListingScan(run)) return Stage::kSort;
+      return run.write_empty ? Stage::kEmptyWeekBulletin : Stage::kShutdownEmpty;
     case Stage::kSort:
       SortStage(run, states.sort);
       return Stage::kSortAfterCount;
@@ -58,6 +59,9 @@ Stage RunStage(Run& run, StageStates& states, Stage stage) {
     case Stage::kShutdown:
       Shutdown(run);
       return Stage::kEnd;
+    case Stage::kEmptyWeekBulletin:
+      EmptyWeekBulletin(run);
+      return Stage::kShutdownEmpty;
     case Stage::kShutdownEmpty:
       ShutdownEmptyRun(run);
       return Stage::kEnd;

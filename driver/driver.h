@@ -34,6 +34,7 @@ enum class Stage {
   kHeader,
   kMatching,
   kShutdown,
+  kEmptyWeekBulletin,  // --write-empty: the bulletin of a week without TIC files
   kShutdownEmpty,
   kEnd,
 };

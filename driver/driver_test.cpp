@@ -164,6 +164,22 @@ TEST_F(DriverTest, EmptyRunLeavesItsMessageShown) {
   EXPECT_FALSE(AnyTemporaryFile(dir_));
 }
 
+// --write-empty writes the bulletin of the empty week; the screen is that of
+// any empty run.
+TEST_F(DriverTest, EmptyWeekBulletinLeavesTheMessageShown) {
+  dir_.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
+  dir_.Write("IN/NOTES.TXT", "");
+  dir_.Write("QLEPHEAD.DAT", "Head\r\n");
+  run_.write_empty = true;
+  EXPECT_EQ(RunProgram(run_), kExitNormal);
+  EXPECT_EQ(screen().RowText(12), std::string(23, ' ') + "Nothing to Process at this time");
+  EXPECT_EQ(screen().cursor_row(), 13);
+  EXPECT_EQ(screen().cursor_column(), 1);
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), "HEAD\r\nNO NEW FILES THIS WEEK.\r\n");
+  EXPECT_TRUE(run_.report.nothing_to_process);
+  EXPECT_FALSE(AnyTemporaryFile(dir_));
+}
+
 TEST_F(DriverTest, FatalReportBytesWithoutConsole) {
   EXPECT_EQ(RunProgram(run_), kExitFailure);
   EXPECT_EQ(out(), "\r\nFile not found in module TAVLORIX at address 0002:0001\r\n");

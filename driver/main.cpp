@@ -31,6 +31,7 @@ int Check(const tavlorix::Options& options, const tavlorix::Announcement* announ
   check.area_keyword = options.area_keyword;
   check.keep_going = options.keep_going;
   check.files = options.files;
+  check.write_empty = options.write_empty;
   std::vector<tavlorix::Finding> findings = tavlorix::CheckSetup(fs, check);
   if (announcement != nullptr) {
     if (auto finding = tavlorix::CheckAnnouncement(fs, *options.announce, *announcement)) {
@@ -58,6 +59,7 @@ int RunOnce(const tavlorix::Options& options, const tavlorix::Announcement* anno
   run.page_path = options.html;
   run.report.keep_unmatched = options.report;
   run.list_files = options.files;
+  run.write_empty = options.write_empty;
   run.report.files = options.files;
   int status = tavlorix::RunProgram(run, announcement);
   if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped ||

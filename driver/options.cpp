@@ -5,7 +5,17 @@
 namespace tavlorix {
 namespace {
 
-enum LongOnly { kVersion = 256, kAreaKeyword, kCheck, kReport, kFiles, kExpand, kHtml, kAnnounce };
+enum LongOnly {
+  kVersion = 256,
+  kAreaKeyword,
+  kCheck,
+  kReport,
+  kFiles,
+  kExpand,
+  kHtml,
+  kAnnounce,
+  kWriteEmpty
+};
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -16,6 +26,7 @@ constexpr option kLongOptions[] = {
     {"report", no_argument, nullptr, kReport},
     {"files", no_argument, nullptr, kFiles},
     {"announce", required_argument, nullptr, kAnnounce},
+    {"write-empty", no_argument, nullptr, kWriteEmpty},
     {"keep-going", no_argument, nullptr, 'k'},
     {"expand", no_argument, nullptr, kExpand},
     {"html", required_argument, nullptr, kHtml},
@@ -85,6 +96,9 @@ bool Apply(int result, Options& options) {
     case kAnnounce:
       options.announce = optarg;
       return true;
+    case kWriteEmpty:
+      options.write_empty = true;
+      return true;
     default:
       return false;
   }
@@ -129,6 +143,8 @@ std::string Usage() {
          "      --files          list every arrived file under its area, in columns:\n"
          "                         NAME.EXT          SIZE  DESCRIPTION\n"
          "                         (name 1-12, size 14-23, description 26-79)\n"
+         "      --write-empty    in a week without TIC files, write a bulletin that says\n"
+         "                       so instead of keeping last week's\n"
          "  -k, --keep-going     skip a block file that is missing, unreadable or has a\n"
          "                       line too long (its heading stays), and exit with 3\n"
          "      --html=FILE      also write the bulletin as a web page (HTML) to FILE\n"

@@ -28,6 +28,7 @@ struct Options {
   // --announce=FILE: the bulletin posted as echomail, as the host file FILE
   // says, once it is committed.
   std::optional<std::string> announce;
+  bool write_empty = false;  // a week without TIC files writes a bulletin too
 };
 
 // The options of args (the arguments after the program name), or the one

@@ -12,7 +12,8 @@ struct OptionsCase {
   const char* name;
   std::vector<std::string> args;
   // Expected: the flags help, version, area keyword, check, report, files,
-  // keep going, expand as a string of letters (h v a c r f k e), the directories, or
+  // keep going, expand, write empty as a string of letters (h v a c r f k e
+  // w), the directories, or
   // the error line.
   std::string flags;
   std::vector<std::string> directories;
@@ -29,6 +30,7 @@ std::string Flags(const Options& o) {
   if (o.files) flags += 'f';
   if (o.keep_going) flags += 'k';
   if (o.expand) flags += 'e';
+  if (o.write_empty) flags += 'w';
   return flags;
 }
 
@@ -80,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "tavlorix: option '--html' requires an argument"},
         OptionsCase{
             "HtmlEmptyFile", {"--html="}, "", kHere, "tavlorix: option '--html' needs a file name"},
+        OptionsCase{"WriteEmptyWithFiles", {"--write-empty", "--files"}, "fw", kHere, kNone},
+        OptionsCase{"WriteEmptyShortened", {"--wr"}, "w", kHere, kNone},
         OptionsCase{"KeepGoingValueNotTaken",
                     {"--keep-going=yes"},
                     "",
@@ -152,10 +156,10 @@ TEST(OptionsTest, UsageHasOneLinePerOption) {
       option_lines.push_back(line.substr(0, line.find("  ", 6)));
   }
   EXPECT_EQ(option_lines,
-            (std::vector<std::string>{"  -C, --directory=DIR", "      --area-keyword",
-                                      "      --check", "      --report", "      --files",
-                                      "  -k, --keep-going", "      --html=FILE", "      --expand",
-                                      "      --announce=FILE", "  -h, --help", "      --version"}));
+            (std::vector<std::string>{
+                "  -C, --directory=DIR", "      --area-keyword", "      --check", "      --report",
+                "      --files", "      --write-empty", "  -k, --keep-going", "      --html=FILE",
+                "      --expand", "      --announce=FILE", "  -h, --help", "      --version"}));
 }
 
 TEST(OptionsTest, AnnounceTakesItsFileEitherWay) {

@@ -38,7 +38,7 @@ std::string ReportText(const RunReport& report, const std::optional<Bulletin>& b
   for (const std::string& tic : report.without_file) {
     text += Item("TIC file without a File line", tic);
   }
-  if (report.nothing_to_process) {
+  if (report.nothing_to_process && !report.wrote_empty) {
     text += Item("bulletin", "not written, no TIC file in the inbound directory");
   } else if (bulletin) {
     text += Item("bulletin", bulletin->path + " (" + std::to_string(bulletin->size) + " bytes)");

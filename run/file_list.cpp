@@ -101,7 +101,7 @@ void FileList::Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows) {
     for (const Share::Area& area : share.areas) {
       areas_.emplace(std::string(area.area), Place{lines.substr(area.first, area.size),
                                                    row_text.substr(area.first_row, area.rows_size),
-                                                   area.files, area.bytes});
+                                                   area.files, area.bytes, area.unknown});
     }
   }
 }
@@ -150,6 +150,7 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, const
       }
       ++area.files;
       area.bytes += kept[i].size.value_or(0);
+      area.unknown += kept[i].size ? 0 : 1;
     }
     first = end;
   }
@@ -185,7 +186,7 @@ FileList::Area FileList::Of(std::string_view area) const {
   auto found = areas_.find(area);
   if (found == areas_.end()) return {};
   const Place& place = found->second;
-  return {place.lines, place.rows, place.files, place.bytes};
+  return {place.lines, place.rows, place.files, place.bytes, place.unknown};
 }
 
 }  // namespace tavlorix

@@ -55,6 +55,7 @@ class FileList {
     std::string_view rows;   // of every entry, in the same order; empty without rows
     std::size_t files = 0;
     std::uint64_t bytes = 0;  // of the sizes known
+    std::size_t unknown = 0;  // entries without a size known
   };
   // None before Sort.
   Area Of(std::string_view area) const;
@@ -81,6 +82,7 @@ class FileList {
       std::size_t rows_size = 0;
       std::size_t files = 0;
       std::uint64_t bytes = 0;
+      std::size_t unknown = 0;
     };
     std::string lines;
     std::string rows;
@@ -92,6 +94,7 @@ class FileList {
     std::string_view rows;
     std::size_t files = 0;
     std::uint64_t bytes = 0;
+    std::size_t unknown = 0;
   };
   // Found by a view of the area, without a copy of it.
   struct AreaHash {

@@ -61,6 +61,7 @@ std::map<std::string, FileList::Area> Expected(const std::vector<Arrival>& week,
       LayOut({a->area, a->key, a->name, a->size, a->description}, &text);
       ++shown.files;
       shown.bytes += a->size.value_or(0);
+      shown.unknown += a->size ? 0 : 1;
     }
     shown.lines = text;
   }
@@ -81,6 +82,7 @@ TEST_P(FileListTest, EachAreaShowsTheLastArrivalOfEachFileByName) {
     EXPECT_EQ(shown.lines, expected.lines) << area;
     EXPECT_EQ(shown.files, expected.files) << area;
     EXPECT_EQ(shown.bytes, expected.bytes) << area;
+    EXPECT_EQ(shown.unknown, expected.unknown) << area;
   }
   EXPECT_EQ(list.Of("AREA 300").files, 0u);
   EXPECT_EQ(list.Of("AREA").files, 0u);

@@ -43,6 +43,7 @@ struct RunReport {
   int file_entries = 0;                   // file entries written
   std::vector<std::string> without_file;  // TIC files without a File line
   bool nothing_to_process = false;        // the listing named no TIC file
+  bool wrote_empty = false;               // and --write-empty wrote the bulletin
   std::string page;                       // --html: the page's host path and size, once written
   // --announce: the packet written (empty when none was) and its messages.
   bool announce = false;
@@ -105,6 +106,9 @@ struct Run {
   // block files; the dates are taken once the bulletin is opened.
   bool expand = false;
   std::optional<WeekDates> dates;
+  // --write-empty: a week without TIC files writes a bulletin that says so,
+  // in place of last week's.
+  bool write_empty = false;
   RunReport report;
   RunWarnings warnings;
 

@@ -18,13 +18,20 @@ void TrimEnd(std::string_view* text) {
 // last blank that lets it fit, or inside a word longer than the width; text
 // is left with what follows, without its leading blanks.
 std::string_view NextPiece(std::string_view* text) {
+  // The blanks an LDesc line begins with are kept, but are no place to
+  // break it; a whole line of them shows nothing.
+  std::size_t start = text->find_first_not_of(' ');
+  if (start != std::string_view::npos && start >= kDescriptionWidth) {
+    text->remove_prefix(start);
+    start = 0;
+  }
   if (text->size() <= kDescriptionWidth) {
     std::string_view piece = *text;
     *text = {};
     return piece;
   }
   std::size_t blank = text->rfind(' ', kDescriptionWidth);
-  std::size_t end = blank == std::string_view::npos || blank == 0 ? kDescriptionWidth : blank;
+  std::size_t end = blank == std::string_view::npos || blank <= start ? kDescriptionWidth : blank;
   std::string_view piece = text->substr(0, end);
   TrimEnd(&piece);
   text->remove_prefix(end);
@@ -77,9 +84,29 @@ void AppendEntryLines(const FileEntry& entry, std::string* text) {
   }
 }
 
-std::string TotalLine(std::size_t files, std::uint64_t bytes) {
-  return std::to_string(files) + (files == 1 ? " FILE, " : " FILES, ") + std::to_string(bytes) +
-         (bytes == 1 ? " BYTE" : " BYTES");
+namespace {
+
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// "2 FILES, 20351 BYTES", and "(1 OF UNKNOWN SIZE)" where some sizes are
+// not known.
+std::string FilesAndBytes(const EntryTotal& total) {
+  std::string text =
+      Counted(total.files, "FILE", "FILES") + ", " + Counted(total.bytes, "BYTE", "BYTES");
+  if (total.unknown > 0) text += " (" + std::to_string(total.unknown) + " OF UNKNOWN SIZE)";
+  return text;
+}
+
+}  // namespace
+
+std::string TotalLine(const EntryTotal& total) {
+  return FilesAndBytes(total);
+}
+
+std::string GrandTotalLine(const EntryTotal& total, std::size_t areas) {
+  return "TOTAL: " + FilesAndBytes(total) + " IN " + Counted(areas, "AREA", "AREAS");
 }
 
 }  // namespace tavlorix

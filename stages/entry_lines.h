@@ -6,7 +6,9 @@
 //           26-79  the description, wrapped at blanks onto lines that
 //                  start at column 26
 //
-// After an area's entries, one line: "2 FILES, 20351 BYTES".
+// After an area's entries, one line: "2 FILES, 20351 BYTES", and after the
+// last area one for all: "TOTAL: 3 FILES, 20351 BYTES (1 OF UNKNOWN SIZE) IN
+// 2 AREAS".
 #ifndef TAVLORIX_STAGES_ENTRY_LINES_H_
 #define TAVLORIX_STAGES_ENTRY_LINES_H_
 
@@ -27,8 +29,19 @@ constexpr std::size_t kLastColumn = 79;
 // the end of *text.
 void AppendEntryLines(const FileEntry& entry, std::string* text);
 
-// The count and the total of the known sizes of an area's entries.
-std::string TotalLine(std::size_t files, std::uint64_t bytes);
+// The entries counted: how many, the sum of the sizes known, and how many
+// have no size known.
+struct EntryTotal {
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t unknown = 0;
+};
+
+// The total line of an area's entries.
+std::string TotalLine(const EntryTotal& total);
+
+// The line of the entries of every area written, areas of them.
+std::string GrandTotalLine(const EntryTotal& total, std::size_t areas);
 
 }  // namespace tavlorix
 

@@ -75,80 +75,154 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TicCase{"DescOnly",
                 {{"A.TIC", "Area one\r\nFile a.zip\r\nSize 1200\r\nDesc Alpha tools\r\n"}},
-                {"A.ZIP              1200  ALPHA TOOLS", "1 FILE, 1200 BYTES"}},
+                {"A.ZIP              1200  ALPHA TOOLS", "1 FILE, 1200 BYTES",
+                 "TOTAL: 1 FILE, 1200 BYTES IN 1 AREA"}},
         TicCase{"LDescOverDesc",
                 {{"A.TIC",
                   "Area one\r\nLDesc Long one\r\nFile A.ZIP\r\nDesc Short\r\nSize 5\r\n"
                   "ldesc  Long two  \r\n"}},
-                {"A.ZIP                 5  LONG ONE", "                         LONG TWO",
-                 "1 FILE, 5 BYTES"}},
+                {"A.ZIP                 5  LONG ONE", "                          LONG TWO",
+                 "1 FILE, 5 BYTES", "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
         TicCase{"SeveralDescLinesInOrder",
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nDesc first\r\nSize 5\r\nDESC\tsecond\r\n"}},
                 {"A.ZIP                 5  FIRST", "                         SECOND",
-                 "1 FILE, 5 BYTES"}},
+                 "1 FILE, 5 BYTES", "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
         TicCase{"LongDescriptionWrappedAtBlanks",
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 5\r\n" + kLongWords}},
                 {"A.ZIP                 5  THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG, THEN OVER",
                  "                         THE SLEEPING CAT, THEN HOME AGAIN BY THE RIVER",
-                 "1 FILE, 5 BYTES"}},
+                 "1 FILE, 5 BYTES", "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
         TicCase{"WordLongerThanTheColumnIsBroken",
                 {{"A.TIC",
                   "Area one\r\nFile A.ZIP\r\nSize 5\r\nDesc " + std::string(60, 'x') + " end\r\n"}},
                 {"A.ZIP                 5  " + std::string(54, 'X'),
-                 std::string(25, ' ') + "XXXXXX END", "1 FILE, 5 BYTES"}},
+                 std::string(25, ' ') + "XXXXXX END", "1 FILE, 5 BYTES",
+                 "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
         TicCase{"LongNameOnALineOfItsOwn",
                 {{"A.TIC",
                   "Area one\r\nFile LONGNA~1.ZIP\r\nFullname Long-name-of-a-file.zip\r\n"
                   "Size 77\r\nDesc Has a long name\r\n"}},
                 {"LONG-NAME-OF-A-FILE.ZIP", "                     77  HAS A LONG NAME",
-                 "1 FILE, 77 BYTES"}},
+                 "1 FILE, 77 BYTES", "TOTAL: 1 FILE, 77 BYTES IN 1 AREA"}},
         TicCase{"NameLongerThanAScreenLineIsCut",
                 {{"A.TIC",
                   "Area one\r\nFile A.ZIP\r\nFullname " + std::string(90, 'n') + "\r\nSize 1\r\n"}},
-                {std::string(76, 'N') + "...", "                      1", "1 FILE, 1 BYTE"}},
+                {std::string(76, 'N') + "...", "                      1", "1 FILE, 1 BYTE",
+                 "TOTAL: 1 FILE, 1 BYTE IN 1 AREA"}},
         TicCase{"SizeMissingFilePresent",
                 {{"A.TIC", "Area one\r\nFile a.zip\r\nDesc Alpha\r\n"}, {"A.ZIP", "123456"}},
-                {"A.ZIP                 6  ALPHA", "1 FILE, 6 BYTES"}},
+                {"A.ZIP                 6  ALPHA", "1 FILE, 6 BYTES",
+                 "TOTAL: 1 FILE, 6 BYTES IN 1 AREA"}},
         TicCase{"SizeMissingFileUnderALowerCaseHostName",
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nDesc Alpha\r\n"}, {"a.zip", "1234"}},
-                {"A.ZIP                 4  ALPHA", "1 FILE, 4 BYTES"}},
+                {"A.ZIP                 4  ALPHA", "1 FILE, 4 BYTES",
+                 "TOTAL: 1 FILE, 4 BYTES IN 1 AREA"}},
         TicCase{"SizeMissingFileAbsent",
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nDesc Alpha\r\n"}},
-                {"A.ZIP                    ALPHA", "1 FILE, 0 BYTES"}},
+                {"A.ZIP                    ALPHA", "1 FILE, 0 BYTES (1 OF UNKNOWN SIZE)",
+                 "TOTAL: 1 FILE, 0 BYTES (1 OF UNKNOWN SIZE) IN 1 AREA"}},
         TicCase{"SizeNotANumber",
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 12k\r\nSize 99\r\n"}, {"A.ZIP", "12"}},
-                {"A.ZIP                 2", "1 FILE, 2 BYTES"}},
+                {"A.ZIP                 2", "1 FILE, 2 BYTES", "TOTAL: 1 FILE, 2 BYTES IN 1 AREA"}},
         TicCase{"SizeOfElevenDigitsIsNoNumber",
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 12345678901\r\n"}},
-                {"A.ZIP", "1 FILE, 0 BYTES"}},
+                {"A.ZIP", "1 FILE, 0 BYTES (1 OF UNKNOWN SIZE)",
+                 "TOTAL: 1 FILE, 0 BYTES (1 OF UNKNOWN SIZE) IN 1 AREA"}},
         TicCase{"NameOutsideTheInboundIsNotSized",
                 {{"A.TIC", "Area one\r\nFile ..\\ONE.BLK\r\n"}},
-                {"..\\ONE.BLK", "1 FILE, 0 BYTES"}},
+                {"..\\ONE.BLK", "1 FILE, 0 BYTES (1 OF UNKNOWN SIZE)",
+                 "TOTAL: 1 FILE, 0 BYTES (1 OF UNKNOWN SIZE) IN 1 AREA"}},
         TicCase{"TwoArrivalsOfOneFileTheLaterWins",
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 1\r\nDesc First\r\n"},
                  {"B.TIC", "Area ONE\r\nFile a.zip\r\nSize 2\r\nDesc Second\r\n"}},
-                {"A.ZIP                 2  SECOND", "1 FILE, 2 BYTES"}},
+                {"A.ZIP                 2  SECOND", "1 FILE, 2 BYTES",
+                 "TOTAL: 1 FILE, 2 BYTES IN 1 AREA"}},
         TicCase{"ByNameWithinTheArea",
                 {{"A.TIC", "Area one\r\nFile zed.zip\r\nSize 1\r\n"},
                  {"B.TIC", "Area one\r\nFile Alpha.zip\r\nSize 2\r\n"},
                  {"C.TIC", "Area one\r\nFile _x.zip\r\nSize 4\r\n"}},
                 {"ALPHA.ZIP             2", "ZED.ZIP               1", "_X.ZIP                4",
-                 "3 FILES, 7 BYTES"}},
+                 "3 FILES, 7 BYTES", "TOTAL: 3 FILES, 7 BYTES IN 1 AREA"}},
         TicCase{"WithoutFileNoEntry",
                 {{"A.TIC", "Area one\r\nDesc Nothing named\r\nSize 5\r\n"},
                  {"B.TIC", "Area one\r\nFile B.ZIP\r\nSize 3\r\n"}},
-                {"B.ZIP                 3", "1 FILE, 3 BYTES"}},
+                {"B.ZIP                 3", "1 FILE, 3 BYTES", "TOTAL: 1 FILE, 3 BYTES IN 1 AREA"}},
         TicCase{"ForAnAreaTheTableDoesNotList",
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 1\r\n"},
                  {"B.TIC", "Area nine\r\nFile B.ZIP\r\nSize 2\r\n"}},
-                {"A.ZIP                 1", "1 FILE, 1 BYTE"}},
+                {"A.ZIP                 1", "1 FILE, 1 BYTE", "TOTAL: 1 FILE, 1 BYTE IN 1 AREA"}},
         TicCase{"ControlBytesBecomeBlanksHighBytesStay",
                 {{"A.TIC",
                   "Area one\r\nFile A.ZIP\r\nSize 1\r\nDesc caf\xE9\x01\x1B[1mbold\t\x7F!\r\n"}},
-                {"A.ZIP                 1  CAF\xE9  [1MBOLD  !", "1 FILE, 1 BYTE"}},
+                {"A.ZIP                 1  CAF\xE9  [1MBOLD  !", "1 FILE, 1 BYTE",
+                 "TOTAL: 1 FILE, 1 BYTE IN 1 AREA"}},
         TicCase{"LfLineEndsAndAnAreaLineWithBlanksAround",
                 {{"A.TIC", "Area one  \r\nFile A.ZIP\nSize 3\nDesc lf\rDesc cr\n"}},
-                {"A.ZIP                 3  LF", "                         CR", "1 FILE, 3 BYTES"}}),
+                {"A.ZIP                 3  LF", "                         CR", "1 FILE, 3 BYTES",
+                 "TOTAL: 1 FILE, 3 BYTES IN 1 AREA"}},
+        TicCase{"LDescKeepsItsLeadingBlanks",
+                {{"A.TIC",
+                  "Area one\r\nFile A.ZIP\r\nSize 5\r\nLDesc  /\\_/\\\r\nLDesc ( o.o )\r\n"
+                  "LDesc\t > ^ <\r\nDesc   the cat\r\n"}},
+                {"A.ZIP                 5   /\\_/\\", "                         ( O.O )",
+                 "                          > ^ <", "1 FILE, 5 BYTES",
+                 "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
+        TicCase{
+            "LDescLeadingBlanksWrappedAt79Columns",
+            {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 5\r\nLDesc     " + kLongWords.substr(5)}},
+            {"A.ZIP                 5      THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG, THEN",
+             "                         OVER THE SLEEPING CAT, THEN HOME AGAIN BY THE RIVER",
+             "1 FILE, 5 BYTES", "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
+        TicCase{"DescLosesItsLeadingBlanks",
+                {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 5\r\nDesc    indented\r\n"}},
+                {"A.ZIP                 5  INDENTED", "1 FILE, 5 BYTES",
+                 "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
+        TicCase{
+            "UnknownSizesAreCountedApart",
+            {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 5\r\n"},
+             {"B.TIC", "Area one\r\nFile B.ZIP\r\n"},
+             {"C.TIC", "Area one\r\nFile C.ZIP\r\nSize many\r\n"}},
+            {"A.ZIP                 5", "B.ZIP", "C.ZIP", "3 FILES, 5 BYTES (2 OF UNKNOWN SIZE)",
+             "TOTAL: 3 FILES, 5 BYTES (2 OF UNKNOWN SIZE) IN 1 AREA"}}),
+    CaseName());
+
+struct TotalCase {
+  const char* name;
+  EntryTotal total;
+  std::size_t areas;
+  std::string area_line;
+  std::string grand_line;
+};
+
+class TotalLineTest : public ::testing::TestWithParam<TotalCase> {};
+
+// A count of 1 takes the singular; sizes not known are counted apart, and
+// said only where there are any.
+TEST_P(TotalLineTest, SaysTheCounts) {
+  EXPECT_EQ(TotalLine(GetParam().total), GetParam().area_line);
+  EXPECT_EQ(GrandTotalLine(GetParam().total, GetParam().areas), GetParam().grand_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, TotalLineTest,
+    ::testing::Values(
+        TotalCase{"Ones", {1, 1, 0}, 1, "1 FILE, 1 BYTE", "TOTAL: 1 FILE, 1 BYTE IN 1 AREA"},
+        TotalCase{"Many",
+                  {3, 2000, 0},
+                  2,
+                  "3 FILES, 2000 BYTES",
+                  "TOTAL: 3 FILES, 2000 BYTES IN 2 AREAS"},
+        TotalCase{"SomeUnknown",
+                  {3, 2000, 1},
+                  2,
+                  "3 FILES, 2000 BYTES (1 OF UNKNOWN SIZE)",
+                  "TOTAL: 3 FILES, 2000 BYTES (1 OF UNKNOWN SIZE) IN 2 AREAS"},
+        TotalCase{"AllUnknown",
+                  {2, 0, 2},
+                  1,
+                  "2 FILES, 0 BYTES (2 OF UNKNOWN SIZE)",
+                  "TOTAL: 2 FILES, 0 BYTES (2 OF UNKNOWN SIZE) IN 1 AREA"},
+        TotalCase{"None", {0, 0, 0}, 0, "0 FILES, 0 BYTES", "TOTAL: 0 FILES, 0 BYTES IN 0 AREAS"}),
     CaseName());
 
 // At most 32 lines and 4 KiB of description are kept; the cut ends in "...".
@@ -184,11 +258,12 @@ TEST_F(FileEntriesTest, EveryAreaHasItsEntriesAndItsTotal) {
   std::string bulletin = Bulletin();
   EXPECT_EQ(
       bulletin,
-      Lines({"HEAD", "ONE", "ONE BLOCK", "O1.ZIP               10", "O2.ZIP", "2 FILES, 10 BYTES",
-             "TWO", "TWO BLOCK",
+      Lines({"HEAD", "ONE", "ONE BLOCK", "O1.ZIP               10", "O2.ZIP",
+             "2 FILES, 10 BYTES (1 OF UNKNOWN SIZE)", "TWO", "TWO BLOCK",
              "T1.ZIP       9999999999  THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG, THEN OVER",
              "                         THE SLEEPING CAT, THEN HOME AGAIN BY THE RIVER",
-             "T2.ZIP                1", "2 FILES, 10000000000 BYTES"}));
+             "T2.ZIP                1", "2 FILES, 10000000000 BYTES",
+             "TOTAL: 4 FILES, 10000000010 BYTES (1 OF UNKNOWN SIZE) IN 2 AREAS"}));
   for (std::size_t at = 0, end; at < bulletin.size(); at = end + 2) {
     end = bulletin.find("\r\n", at);
     EXPECT_LE(end - at, kLastColumn) << bulletin.substr(at, end - at);
@@ -210,7 +285,8 @@ TEST_F(FileEntriesTest, RecoveredRunWritesEveryEntryOnce) {
   ASSERT_TRUE(run.recovered);
   EXPECT_EQ(dir_.Read("NEWS.TXT"),
             Lines({"HEAD", "ONE", "ONE BLOCK", "A.ZIP                 1", "1 FILE, 1 BYTE", "TWO",
-                   "TWO BLOCK", "B.ZIP                 2", "1 FILE, 2 BYTES"}));
+                   "TWO BLOCK", "B.ZIP                 2", "1 FILE, 2 BYTES",
+                   "TOTAL: 2 FILES, 3 BYTES IN 2 AREAS"}));
   EXPECT_EQ(run.report.file_entries, 2);
 }
 
@@ -224,8 +300,8 @@ TEST_F(FileEntriesTest, KeywordLinesBeforeTheAreaLineCount) {
   run.list_files = true;
   run.area_keyword = true;
   ASSERT_EQ(RunProgram(run), kExitNormal);
-  EXPECT_EQ(dir_.Read("NEWS.TXT"),
-            Lines({"HEAD", "ONE", "ONE BLOCK", "A.ZIP                 4  KW", "1 FILE, 4 BYTES"}));
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), Lines({"HEAD", "ONE", "ONE BLOCK", "A.ZIP                 4  KW",
+                                          "1 FILE, 4 BYTES", "TOTAL: 1 FILE, 4 BYTES IN 1 AREA"}));
 }
 
 // Without --files the bulletin has no entry, whatever the TIC files hold.

@@ -16,6 +16,7 @@ enum HeaderStep : std::uint16_t {
   kWriteHeaderLine,
   kCloseTemplate,
   kOpenAreaText,
+  kWriteNothingNew,
 };
 
 // Every line of the template, upper-cased; the end test comes before every
@@ -43,14 +44,9 @@ void TakeDates(Run& run) {
   run.dates = DatesOf(run.host.Now(), since ? &*since : nullptr);
 }
 
-}  // namespace
-
-void HeaderStage(Run& run) {
-  // Closing channel 2 completes TICAREA.TXT before it is read again below.
-  Step(run, {kUnit, kCloseSortedList});
-  run.files.Close(1);
-  Step(run, {kUnit, kCloseAreaText});
-  run.files.Close(2);
+// The output file opened for the new bulletin, with the header template
+// copied into it; channel 2 is free again.
+void WriteHeader(Run& run) {
   Step(run, {kUnit, kOpenOutputFile});
   run.files.OpenReplacement(run.output_name, 1);
   TakeDates(run);
@@ -60,8 +56,26 @@ void HeaderStage(Run& run) {
   CopyTemplate(run);
   Step(run, {kUnit, kCloseTemplate});
   run.files.Close(2);
+}
+
+}  // namespace
+
+void HeaderStage(Run& run) {
+  // Closing channel 2 completes TICAREA.TXT before it is read again below.
+  Step(run, {kUnit, kCloseSortedList});
+  run.files.Close(1);
+  Step(run, {kUnit, kCloseAreaText});
+  run.files.Close(2);
+  WriteHeader(run);
   Step(run, {kUnit, kOpenAreaText});
   run.files.Open("TICAREA.TXT", 2, Mode::kInput);
+}
+
+void EmptyWeekBulletin(Run& run) {
+  WriteHeader(run);
+  Step(run, {kUnit, kWriteNothingNew});
+  run.files.WriteLine(1, kNothingNew);
+  run.report.wrote_empty = true;
 }
 
 }  // namespace tavlorix

@@ -164,9 +164,16 @@ void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
   }
 }
 
+// The entries written so far, and the areas they are in, for the line
+// after the last area.
+struct WrittenEntries {
+  EntryTotal total;
+  std::size_t areas = 0;
+};
+
 // With --files: the entries of the area after its block, then their count
 // and total.
-void WriteEntries(Run& run) {
+void WriteEntries(Run& run, WrittenEntries* written) {
   FileList::Area entries = run.file_list.Of(run.item);
   if (entries.files == 0) return;
   for (std::string_view lines = entries.lines; !lines.empty();) {
@@ -176,10 +183,15 @@ void WriteEntries(Run& run) {
     lines.remove_prefix(end + 1);
   }
   run.report.file_entries += static_cast<int>(entries.files);
-  std::string total = TotalLine(entries.files, entries.bytes);
+  EntryTotal total{entries.files, entries.bytes, entries.unknown};
+  std::string total_line = TotalLine(total);
   Step(run, {kUnit, kWriteEntryLine});
-  run.files.WriteLine(1, total);
-  if (run.html()) run.page.AddEntries(entries.rows, total);
+  run.files.WriteLine(1, total_line);
+  if (run.html()) run.page.AddEntries(entries.rows, total_line);
+  written->total.files += total.files;
+  written->total.bytes += total.bytes;
+  written->total.unknown += total.unknown;
+  ++written->areas;
 }
 
 // The block files of the items to come, from the first one on, for the file
@@ -218,9 +230,10 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   std::string field;  // the item read, which replaces run.item once read whole
   std::size_t unbroken = 0;
   std::string line;
+  WrittenEntries written;
   for (;;) {
     Step(run, {kUnit, kTestAreaTextEnd});
-    if (run.files.AtEnd(2)) return;
+    if (run.files.AtEnd(2)) break;
     Step(run, {kUnit, kReadAreaItem});
     run.files.ReadField(2, &field, &unbroken);
     UpperInPlace(&field);
@@ -239,11 +252,16 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
     if (match) {
       WriteMatch(run, *match, &line);
       ++run.report.areas_written;
-      if (run.list_files) WriteEntries(run);
+      if (run.list_files) WriteEntries(run, &written);
     } else if (run.report.keep_unmatched) {
       run.report.unmatched.push_back(ShownAreaLine(run.item, run.item_unbroken));
     }
   }
+  if (!run.list_files) return;
+  std::string grand_total = GrandTotalLine(written.total, written.areas);
+  Step(run, {kUnit, kWriteEntryLine});
+  run.files.WriteLine(1, grand_total);
+  if (run.html()) run.page.AddClosingLine(grand_total);
 }
 
 }  // namespace tavlorix

@@ -34,15 +34,17 @@ std::optional<std::uint64_t> SizeOf(std::string_view value) {
   return size;
 }
 
-// A text as the bulletin shows it, into *shown: control bytes made blanks,
-// then blanks and TABs at both ends gone, upper-cased.
-void Show(std::string_view text, std::string* shown) {
+// A text as the bulletin shows it, into *shown: control bytes (DEL among
+// them) made blanks, then the blanks at its end gone, and those at its start
+// too unless keep_start, upper-cased. An LDesc line keeps its start, so that
+// a description drawn in characters keeps its shape.
+void Show(std::string_view text, std::string* shown, bool keep_start = false) {
   shown->assign(text);
   for (char& c : *shown) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
   shown->erase(shown->find_last_not_of(' ') + 1);
-  shown->erase(0, shown->find_first_not_of(' '));
+  if (!keep_start) shown->erase(0, shown->find_first_not_of(' '));
   UpperInPlace(shown);
 }
 
@@ -71,7 +73,7 @@ void TicKeywords::Take(std::string_view line) {
     Show(value, &shown_);
     desc_.Add(shown_);
   } else if (IsKeyword(word, "LDesc")) {
-    Show(value, &shown_);
+    Show(value, &shown_, true);
     long_desc_.Add(shown_);
   }
 }

@@ -28,7 +28,8 @@ class TicKeywords {
 
   // One line of the TIC file. A keyword line is its first word in any
   // letter case, then a blank or TAB, then the value; the first File,
-  // Fullname and Size line count, every Desc and LDesc line in order.
+  // Fullname and Size line count, every Desc
+  // and LDesc line in order (an LDesc line with the blanks it begins with).
   void Take(std::string_view line);
   // Ready for the next TIC file, with the room of this one kept.
   void Clear();

@@ -346,6 +346,18 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "QLEPHEAD.DAT:1: warning", "QLEPHEAD.DAT:1: warning",
                   "a run fails the first week a TIC file arrives"},
+        // With --write-empty that week writes the bulletin from the template.
+        SetupCase{"NoTicFileAndNoHeaderTemplateWithWriteEmpty",
+                  [](auto& s) {
+                    fs::remove_all(s.dir.path() + "/INBOUND");
+                    s.dir.MakeDirectory("INBOUND");
+                    s.Remove("QLEPHEAD.DAT");
+                  },
+                  "QLEPHEAD.DAT:1: error",
+                  "QLEPHEAD.DAT:1: error",
+                  "create the header template",
+                  "",
+                  {"--write-empty"}},
         SetupCase{"EmptyTicFile", [](auto& s) { s.dir.Write("INBOUND/FN000002.TIC", ""); },
                   "INBOUND\\FN000002.TIC:1: error", "INBOUND\\FN000002.TIC:1: error", "empty"},
         SetupCase{"TicFileOfMode000",

@@ -53,7 +53,8 @@ TEST(SampleFilesTest, EntriesComeOnlyAfterTheBlocks) {
   for (std::string line; std::getline(with, line);) {
     // An area's entries run from a line that does not begin with a blank
     // after its block to the total line.
-    bool total = line.find(" BYTES\r") != std::string::npos;
+    bool total = line.find(" BYTES\r") != std::string::npos ||
+                 line.find(" OF UNKNOWN SIZE)\r") != std::string::npos;
     bool block_line = line.rfind("  ", 0) == 0 || line.rfind("---", 0) == 0;
     if (!in_entries && !block_line && without.find(line + "\n") == std::string::npos) {
       in_entries = true;

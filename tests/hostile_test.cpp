@@ -210,7 +210,8 @@ TEST(HugeTicTest, WholeFileForItsEntryIsBoundedInTimeAndMemory) {
   std::string bulletin = s.dir.Exists("NEWS.TXT") ? s.dir.Read("NEWS.TXT") : "";
   const std::string entry = "BIG.ZIP       104857600  " + std::string(54, 'L') + "\r\n";
   EXPECT_EQ(bulletin.find(kBulletinWithOne + entry), 0u) << bulletin.substr(0, 200);
-  std::size_t end = bulletin.find("L...\r\nONE.ZIP\r\n2 FILES, 104857600 BYTES\r\n");
+  std::size_t end =
+      bulletin.find("L...\r\nONE.ZIP\r\n2 FILES, 104857600 BYTES (1 OF UNKNOWN SIZE)\r\n");
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(std::count(bulletin.begin(), bulletin.begin() + end + 1, 'L'), 4096 - 3);
   EXPECT_GT(run.peak_kib, 0) << "the run was never measured";
