@@ -59,6 +59,8 @@ void AppendEntryLines(const FileEntry& entry, std::string* text) {
       text->replace(own + kLastColumn - kCutMark.size(), kCutMark.size(), kCutMark);
     }
     text->push_back('\n');
+    // Nothing more to show: no line of blanks after the name.
+    if (!entry.size && entry.description.empty()) return;
     name = {};
   }
   std::size_t line = text->size();

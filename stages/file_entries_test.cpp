@@ -177,13 +177,39 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 5\r\nDesc    indented\r\n"}},
                 {"A.ZIP                 5  INDENTED", "1 FILE, 5 BYTES",
                  "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
+        TicCase{"EmptyLDescLinesGiveTheDescLines",
+                {{"A.TIC",
+                  "Area one\r\nFile A.ZIP\r\nSize 5\r\nLDesc \r\nLDesc \t \r\nDesc short\r\n"}},
+                {"A.ZIP                 5  SHORT", "1 FILE, 5 BYTES",
+                 "TOTAL: 1 FILE, 5 BYTES IN 1 AREA"}},
         TicCase{
             "UnknownSizesAreCountedApart",
             {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 5\r\n"},
              {"B.TIC", "Area one\r\nFile B.ZIP\r\n"},
              {"C.TIC", "Area one\r\nFile C.ZIP\r\nSize many\r\n"}},
             {"A.ZIP                 5", "B.ZIP", "C.ZIP", "3 FILES, 5 BYTES (2 OF UNKNOWN SIZE)",
-             "TOTAL: 3 FILES, 5 BYTES (2 OF UNKNOWN SIZE) IN 1 AREA"}}),
+             "TOTAL: 3 FILES, 5 BYTES (2 OF UNKNOWN SIZE) IN 1 AREA"}},
+        TicCase{"LeadingZerosOfSizeAreNoDigits",
+                {{"A.TIC", "Area one\r\nFile A.ZIP\r\nSize 0009999999999\r\n"}},
+                {"A.ZIP        9999999999", "1 FILE, 9999999999 BYTES",
+                 "TOTAL: 1 FILE, 9999999999 BYTES IN 1 AREA"}},
+        TicCase{"LongNameWithNeitherSizeNorDescriptionHasNoEmptyLine",
+                {{"A.TIC", "Area one\r\nFile A.ZIP\r\nFullname a-long-name-of-a-file.zip\r\n"}},
+                {"A-LONG-NAME-OF-A-FILE.ZIP", "1 FILE, 0 BYTES (1 OF UNKNOWN SIZE)",
+                 "TOTAL: 1 FILE, 0 BYTES (1 OF UNKNOWN SIZE) IN 1 AREA"}},
+        TicCase{"ByTheNameShown",
+                {{"A.TIC", "Area one\r\nFile ZZ.ZIP\r\nFullname aa-long-name.zip\r\nSize 1\r\n"},
+                 {"B.TIC", "Area one\r\nFile BB.ZIP\r\nSize 2\r\n"}},
+                {"AA-LONG-NAME.ZIP", "                      1", "BB.ZIP                2",
+                 "2 FILES, 3 BYTES", "TOTAL: 2 FILES, 3 BYTES IN 1 AREA"}},
+        TicCase{"EmptyFileValueIsNoFileLine",
+                {{"A.TIC", "Area one\r\nFile \t \r\nFile A.ZIP\r\nSize 1\r\n"},
+                 {"B.TIC", "Area one\r\nFile \r\nSize 2\r\n"}},
+                {"A.ZIP                 1", "1 FILE, 1 BYTE", "TOTAL: 1 FILE, 1 BYTE IN 1 AREA"}},
+        TicCase{
+            "AreaLineEndedByLfCr",
+            {{"A.TIC", "Area one\n\r\r\nFile A.ZIP\r\nSize 3\r\n"}},
+            {"A.ZIP                 3", "1 FILE, 3 BYTES", "TOTAL: 1 FILE, 3 BYTES IN 1 AREA"}}),
     CaseName());
 
 struct TotalCase {
@@ -224,6 +250,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "TOTAL: 2 FILES, 0 BYTES (2 OF UNKNOWN SIZE) IN 1 AREA"},
         TotalCase{"None", {0, 0, 0}, 0, "0 FILES, 0 BYTES", "TOTAL: 0 FILES, 0 BYTES IN 0 AREAS"}),
     CaseName());
+
+// The entry of a TIC file whose area line ends in LF CR is written under the
+// area its line reads back as, and the report counts it.
+TEST_F(FileEntriesTest, AreaLineEndedByLfCrIsCounted) {
+  dir_.Write("IN/A.TIC", "Area one\n\r\r\nFile A.ZIP\r\nSize 3\r\n");
+  dir_.Write("IN/B.TIC", "Area one\r\nFile B.ZIP\r\nSize 4\r\n");
+  std::string bulletin = Bulletin();
+  EXPECT_NE(bulletin.find("A.ZIP                 3\r\n"), std::string::npos) << bulletin;
+  // Two area lines read back as AREA ONE: its two entries are written twice.
+  EXPECT_EQ(report_.file_entries, 4);
+  EXPECT_TRUE(report_.without_file.empty());
+}
 
 // At most 32 lines and 4 KiB of description are kept; the cut ends in "...".
 TEST_F(FileEntriesTest, DescriptionIsBounded) {

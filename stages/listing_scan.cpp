@@ -156,12 +156,22 @@ class InboundSizes {
   std::unordered_map<std::string, std::uint64_t> sizes_;
 };
 
-// The area item that the area list gives back for an area line: the line
-// without the blanks and TABs before it and the blanks after it. A line with
+// The area item that the area list gives back for an area line, as a field
+// is read: its LF bytes and a CR right after an LF dropped (a line ends only
+// at a CR that follows no LF), then the blanks and TABs before it and the
+// blanks after it gone; *room holds it where bytes are dropped. A line with
 // a comma or a double quote is read back otherwise, and its files are left
 // out.
-std::optional<std::string_view> AreaItem(std::string_view area) {
+std::optional<std::string_view> AreaItem(std::string_view area, std::string* room) {
   if (area.find_first_of(",\"") != std::string_view::npos) return std::nullopt;
+  if (area.find('\n') != std::string_view::npos) {
+    room->clear();
+    for (std::size_t i = 0; i < area.size(); ++i) {
+      if (area[i] == '\n' || (area[i] == '\r' && i > 0 && area[i - 1] == '\n')) continue;
+      room->push_back(area[i]);
+    }
+    area = *room;
+  }
   std::size_t first = area.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;
   return area.substr(first, area.find_last_not_of(' ') + 1 - first);
@@ -173,6 +183,7 @@ struct EntryRoom {
   InboundSizes sizes;
   TicKeywords keywords;
   std::string line;
+  std::string item;
 };
 
 // The entry of a TIC file whose area line was read, for --files.
@@ -182,7 +193,7 @@ void AddEntry(Run& run, std::string_view area, EntryRoom& room, std::string_view
     run.report.without_file.push_back(ShownTicName(run, listing_line));
     return;
   }
-  std::optional<std::string_view> item = AreaItem(area);
+  std::optional<std::string_view> item = AreaItem(area, &room.item);
   if (!item) return;
   std::optional<std::uint64_t> size = keywords.size();
   if (!size) size = room.sizes.Of(run, keywords.file());

@@ -57,10 +57,11 @@ void TicKeywords::Take(std::string_view line) {
   std::string_view word = line.substr(0, end);
   std::string_view value = line.substr(end + 1);
   if (IsKeyword(word, "File")) {
+    // A File line that names nothing is no File line.
     if (has_file_) return;
-    has_file_ = true;
     Show(value, &file_);
     file_.resize(std::min(file_.size(), kMaxName));
+    has_file_ = !file_.empty();
   } else if (IsKeyword(word, "Fullname")) {
     if (has_full_name_) return;
     has_full_name_ = true;

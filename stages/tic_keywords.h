@@ -27,8 +27,8 @@ class TicKeywords {
   static constexpr std::size_t kMaxName = 255;
 
   // One line of the TIC file. A keyword line is its first word in any
-  // letter case, then a blank or TAB, then the value; the first File,
-  // Fullname and Size line count, every Desc
+  // letter case, then a blank or TAB, then the value; the first File line
+  // that names a file, the first Fullname and Size line count, every Desc
   // and LDesc line in order (an LDesc line with the blanks it begins with).
   void Take(std::string_view line);
   // Ready for the next TIC file, with the room of this one kept.

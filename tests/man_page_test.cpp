@@ -84,7 +84,7 @@ TEST_F(ManPageTest, SectionsNameWhatTheProgramUses) {
       {"OPTIONS",
        {"-h, --help", "--version", "tavlorix 1.0.0", "-C dir, --directory=dir", "--area-keyword",
         "--check", "file:line:", "--files", "--expand", "@DATE@", "@SINCE@", "--html=file", "<h2>",
-        "-k, --keep-going", "--report", "--"}},
+        "--write-empty", "-k, --keep-going", "--report", "--"}},
       {"ENVIRONMENT", {"COMSPEC", "/C"}},
       {"EXIT STATUS",
        {"0", "1", "2", "usage error", "3", "areas skipped", "4", "--html", "128 + signal", "130",
