@@ -285,10 +285,10 @@ int RunProgram(Run& run, const Announcement* announcement) {
   run.files.ExpectInput({}, 0, false);
   if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
-  // A week with nothing to process leaves last week's page with its bulletin,
-  // and posts nothing.
-  std::optional<Error> page_failure =
-      run.html() && !run.report.nothing_to_process ? WritePage(run) : std::nullopt;
+  // A week with nothing to process leaves last week's page with its bulletin
+  // (unless --write-empty wrote the bulletin of that week), and posts nothing.
+  bool wrote = !run.report.nothing_to_process || run.report.wrote_empty;
+  std::optional<Error> page_failure = run.html() && wrote ? WritePage(run) : std::nullopt;
   std::string packet_failure;
   if (announcement != nullptr && !run.report.nothing_to_process) {
     packet_failure = PostAnnouncement(run, *announcement);

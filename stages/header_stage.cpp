@@ -75,6 +75,7 @@ void EmptyWeekBulletin(Run& run) {
   WriteHeader(run);
   Step(run, {kUnit, kWriteNothingNew});
   run.files.WriteLine(1, kNothingNew);
+  if (run.html()) run.page.AddClosingLine(kNothingNew);
   run.report.wrote_empty = true;
 }
 

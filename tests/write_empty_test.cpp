@@ -75,6 +75,20 @@ INSTANTIATE_TEST_SUITE_P(
                                     ""}),
     CaseName());
 
+// The page of --html goes with the bulletin: written with it, or left.
+TEST(EmptyWeekPageTest, IsWrittenOnlyWithTheBulletin) {
+  Week week;
+  Result plain = week.dir.RunWith({"--html=news.html"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_FALSE(week.dir.Exists("news.html"));
+  Result written = week.dir.RunWith({"--write-empty", "--html=news.html"});
+  EXPECT_EQ(written.status, 0) << written.err;
+  ASSERT_TRUE(week.dir.Exists("news.html"));
+  std::string page = week.dir.Read("news.html");
+  EXPECT_NE(page.find("NEW FILES"), std::string::npos) << page;
+  EXPECT_NE(page.find("NO NEW FILES THIS WEEK."), std::string::npos) << page;
+}
+
 // The header template is read as in any week: missing, it fails the run,
 // which keeps last week's bulletin.
 TEST(EmptyWeekFailureTest, MissingHeaderTemplateKeepsLastWeek) {
