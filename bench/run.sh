@@ -3,7 +3,8 @@
 #
 #   bench/run.sh [SIZE...]        SIZE: realistic heavy limit (default: all
 #                                 three) or bigtable (see generate.sh), or
-#                                 files: the heavy size with --files
+#                                 files: the heavy size with --files,
+#                                 both runs with --area-keyword
 #                                 publish: the heavy size with --files and
 #                                 --html, --expand and --announce, against
 #                                 --files alone; announce: --files and
@@ -23,7 +24,8 @@
 # pipeline by turns, checks that both wrote the same bytes and reports the
 # medians of the wall-clock times, their ratio and the peak resident memory of
 # TAVLORIX.
-# files times TAVLORIX --files against the same run without it, by turns,
+# files times TAVLORIX --area-keyword --files against the same run with
+# --area-keyword alone, as the shipped jobs run it, by turns,
 # each first in every other pair, reports the median of the pairs' ratios,
 # and checks that every line of the bulletin without --files comes, in its
 # order, in the one with it. publish does the same for --files with the
@@ -184,7 +186,7 @@ time_files() {
 bench_files() {
 	mode=$1
 	case $mode in
-	files) with_args=--files without_args= ;;
+	files) with_args="--area-keyword --files" without_args=--area-keyword ;;
 	announce) with_args="--files --announce=ANNOUNCE.CFG" without_args=--files ;;
 	*) with_args="--files --expand --html=NEWFILES.HTM --announce=ANNOUNCE.CFG" without_args=--files ;;
 	esac
@@ -221,7 +223,8 @@ bench_files() {
 		cmp -s "$base/$mode.without.out" "$base/$mode.with.out" ||
 			die "$mode: the bulletins with and without $with_args differ (kept in $base)"
 	fi
-	entries=$(LC_ALL=C awk '/^[0-9]+ FILES?, [0-9]+ BYTES?\r$/ { n += $1 } END { print n + 0 }' \
+	entries=$(LC_ALL=C awk '/^[0-9]+ FILES?, [0-9]+ BYTES?( \([0-9]+ OF UNKNOWN SIZE\))?\r$/ { n += $1 }
+		END { print n + 0 }' \
 		"$base/$mode.with.out")
 	m_with=$(echo "$with" | median)
 	m_without=$(echo "$without" | median)

@@ -462,9 +462,9 @@ class Checker {
     try {
       files_.Open(name, 3, Mode::kInput);
     } catch (const Error& error) {
-      Note(name, 1, Severity::kError,
-           "a run cannot open this TIC file (" + ReasonOf(error) +
-               "): make it a readable file, or move it out of the inbound directory");
+      NoteUnreadableTic(name, 1, error,
+                        "a run cannot open this TIC file (" + ReasonOf(error) +
+                            "): make it a readable file, or move it out of the inbound directory");
       return;
     }
     TicKeywords keywords;
@@ -479,13 +479,26 @@ class Checker {
       if (area && wanted != nullptr) CheckFileLine(name, wanted);
     } catch (const Error& error) {
       long line = error.detail().line > 0 ? error.detail().line : 1;
-      Note(name, line, Severity::kError,
-           error.number() == kInputPastEndOfFile && line == 1
-               ? "the TIC file is empty, and a run fails reading its area line: remove it"
-               : "a run cannot read this line of the TIC file (" + ReasonOf(error) +
-                     "): remove the file");
+      NoteUnreadableTic(name, line, error,
+                        error.number() == kInputPastEndOfFile && line == 1
+                            ? "the TIC file is empty, and a run fails reading its area line: "
+                              "remove it"
+                            : "a run cannot read this line of the TIC file (" + ReasonOf(error) +
+                                  "): remove the file");
     }
     files_.Close(3);
+  }
+
+  // A TIC file a run cannot read fails it, unless --keep-going with
+  // --area-keyword skips it.
+  void NoteUnreadableTic(const std::string& name, long line, const Error& error,
+                         const std::string& text) {
+    if (options_.keep_going && options_.area_keyword && IsSkippableTic(error)) {
+      Note(name, line, Severity::kWarning,
+           text + "; a run with --keep-going skips it and ends with exit status 3");
+      return;
+    }
+    Note(name, line, Severity::kError, text);
   }
 
   // With --files: the rest of the TIC file read as that run reads it, for
@@ -526,7 +539,7 @@ class Checker {
       if (keywords != nullptr) keywords->Take(line);
       if (line.size() > 4 && Upper(line.substr(0, 4)) == "AREA" &&
           (line[4] == ' ' || line[4] == '\t')) {
-        line[4] = ' ';
+        TrimKeywordAreaLine(&line);
         area_lines_.push_back({Upper(line), name});
         return true;
       }

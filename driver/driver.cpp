@@ -243,6 +243,12 @@ std::string WarningText(const Run& run) {
                       "writes leaves it cut off") +
             "\n";
   }
+  for (const Error& skipped : warnings.skipped_tics) {
+    std::string line = FailureLine(skipped, "");
+    line.erase(0, line.find(' ') + 1);  // "tavlorix: "
+    line.pop_back();
+    text += "tavlorix: warning: " + line + "; skipped, its area and files not listed\n";
+  }
   for (const RunWarnings::Skipped& skipped : warnings.skipped) {
     std::string line = FailureLine(skipped.error, skipped.item);
     line.erase(0, line.find(' ') + 1);  // "tavlorix: "
@@ -298,7 +304,8 @@ int RunProgram(Run& run, const Announcement* announcement) {
   if (page_failure) run.host.WriteStderr(PageFailureLine(run, *page_failure));
   if (!packet_failure.empty()) run.host.WriteStderr(packet_failure);
   if (page_failure || !packet_failure.empty()) return kExitPublishFailed;
-  return run.warnings.skipped.empty() ? kExitNormal : kExitSkipped;
+  bool skipped = !run.warnings.skipped.empty() || !run.warnings.skipped_tics.empty();
+  return skipped ? kExitSkipped : kExitNormal;
 }
 
 }  // namespace tavlorix

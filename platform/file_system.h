@@ -48,6 +48,10 @@ class HostFile {
   // Where the file lies on the host, for the line that names a failure; empty
   // when unknown.
   virtual std::string HostPath() const { return {}; }
+  // When the file's content last changed, as the host keeps it, in
+  // nanoseconds since the epoch, as the file was when it was opened; 0 when
+  // unknown. A file that wraps another must pass it on.
+  virtual std::int64_t Modified() const { return 0; }
   // The last byte meant for the file has been written (its channel is being
   // closed): the file may begin putting its bytes on the disk. Raises
   // nothing. Nothing for most files; a file that wraps another must pass it

@@ -150,6 +150,7 @@ PosixHostFile::PosixHostFile(const OpenedFile& opened, std::string path, std::st
 }
 
 void PosixHostFile::Hold(const OpenedFile& opened) {
+  modified_ = Nanoseconds(opened.st.st_mtim);
   if (!opened.locked) return;
   locked_ = true;
   dev_ = opened.st.st_dev;

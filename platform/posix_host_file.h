@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ void FreeThrough(const PosixDisk::Freer& freer, int fd, off_t length);
 // Returns 0, or the error number of the refusal (0 as well where the host
 // has no record locks). *held: whether the file holds a lock of its own now.
 int LockOpenFile(int fd, const struct stat& st, bool output, bool* held);
+
+// When a file's content last changed, in nanoseconds since the epoch.
+inline std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
 
 // What the one open path gives: the open file, the lock it holds, and the
 // error number and host reason when it is refused (fd -1 then).
@@ -87,6 +93,7 @@ class PosixHostFile : public HostFile {
   std::size_t Write(const char* buffer, std::size_t n) override;
   void Truncate() override;
   std::string HostPath() const override { return path_; }
+  std::int64_t Modified() const override { return modified_; }
 
   // CheckAndLock of the file, raising its refusal.
   void Prepare(bool output);
@@ -113,6 +120,7 @@ class PosixHostFile : public HostFile {
   bool locked_ = false;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  std::int64_t modified_ = 0;
 };
 
 }  // namespace tavlorix

@@ -642,6 +642,7 @@ void ReadAhead::Fetch(std::size_t k) {
       slot.fd = opened.fd;
       slot.dev = opened.st.st_dev;
       slot.ino = opened.st.st_ino;
+      slot.modified = opened.st.st_mtim;
       slot.locked = opened.locked;
     }
     slot.host = (*host)->table != nullptr ? host_name : nullptr;

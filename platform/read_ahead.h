@@ -144,12 +144,14 @@ class ReadAhead : public FileSystem {
     // slot keeps no more of the open than this, as there may be thousands.
     dev_t dev = 0;
     ino_t ino = 0;
+    struct timespec modified = {};
     bool locked = false;
     OpenedFile Opened() const {
       OpenedFile opened;
       opened.fd = fd;
       opened.st.st_dev = dev;
       opened.st.st_ino = ino;
+      opened.st.st_mtim = modified;
       opened.locked = locked;
       return opened;
     }

@@ -21,7 +21,8 @@ void FileList::Add(const FileEntry& entry) {
             static_cast<std::uint32_t>(entry.key.size()),
             static_cast<std::uint32_t>(name.size()),
             static_cast<std::uint32_t>(entry.description.size()),
-            entry.size.value_or(kNoSize)};
+            entry.size.value_or(kNoSize),
+            entry.modified};
   order_.push_back(
       {std::hash<std::string_view>{}(entry.area), static_cast<std::uint32_t>(entries_.size())});
   entries_.push_back(kept);
@@ -34,6 +35,7 @@ FileEntry FileList::Kept::View() const {
   entry.name = name == 0 ? entry.key : std::string_view(text + area + key, name);
   if (size != kNoSize) entry.size = size;
   entry.description = {text + area + key + name, description};
+  entry.modified = modified;
   return entry;
 }
 
@@ -156,7 +158,8 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, const
   }
 }
 
-// Of the entries of one area and key, the one added last is kept. Sorted by
+// Of the entries of one area and key, the one of the latest time is kept, of
+// those the one added last. Sorted by
 // key, the entries are sorted by name as well unless a long name stands for
 // one.
 void FileList::KeptOf(Orders first, Orders last, std::vector<FileEntry>* kept) const {
@@ -169,7 +172,8 @@ void FileList::KeptOf(Orders first, Orders last, std::vector<FileEntry>* kept) c
   for (auto it = first; it != last; ++it) {
     FileEntry entry = entries_[it->index].View();
     if (!kept->empty() && kept->back().area == entry.area && kept->back().key == entry.key) {
-      kept->back() = entry;  // a later arrival of the same file
+      // A later arrival of the same file; the entries come in the order added.
+      if (entry.modified >= kept->back().modified) kept->back() = entry;
       continue;
     }
     kept->push_back(entry);

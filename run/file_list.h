@@ -24,6 +24,10 @@ struct FileEntry {
   std::string_view name;  // the long name where the TIC file gives one, else key
   std::optional<std::uint64_t> size;
   std::string_view description;  // its lines, each ended by '\n'
+  // When its TIC file last changed (HostFile::Modified): of two arrivals of
+  // one file the later wins, and of two at one time the later in the
+  // listing. 0 for all where the time does not count.
+  std::int64_t modified = 0;
 };
 
 class FileList {
@@ -42,11 +46,11 @@ class FileList {
   // Appends the lines of an entry in the bulletin, each ended by '\n'; called
   // from several threads at once.
   using LayOut = std::function<void(const FileEntry& entry, std::string* lines)>;
-  // Keeps of the entries of one area and key the one added last, as a
-  // second arrival replaces the file, and lays out the lines of each area's
-  // entries together, by name, on the threads of fs (RunInParallel); with
-  // rows, their rows of the web page as well, in the same order. Nothing is
-  // added after.
+  // Keeps of the entries of one area and key the one of the latest time, of
+  // those the one added last, as a second arrival replaces the file, and
+  // lays out the lines of each area's entries together, by name, on the
+  // threads of fs (RunInParallel); with rows, their rows of the web page as
+  // well, in the same order. Nothing is added after.
   void Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows = nullptr);
 
   // The entries of one area item.
@@ -105,7 +109,7 @@ class FileList {
   };
   using Orders = std::vector<Order>::iterator;
   // An entry as kept: its texts one after the other in blocks_, area, key,
-  // the name where it is not the key, and the description. A third of a
+  // the name where it is not the key, and the description. Under half a
   // FileEntry: the memory of tens of thousands costs the run its first
   // touch of every page.
   struct Kept {
@@ -115,6 +119,7 @@ class FileList {
     std::uint32_t name;  // 0: the key
     std::uint32_t description;
     std::uint64_t size;  // kNoSize when unknown
+    std::int64_t modified;
     FileEntry View() const;
   };
   static constexpr std::uint64_t kNoSize = ~std::uint64_t{0};

@@ -70,6 +70,8 @@ struct RunWarnings {
   std::set<std::string, std::less<>> blocks;
   // The names that reach their files only through generated aliases.
   std::vector<std::string> aliases;
+  // TIC files that --keep-going with --area-keyword skipped: why.
+  std::vector<Error> skipped_tics;
 };
 
 struct Run {

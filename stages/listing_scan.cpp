@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/text.h"
 #include "stages/entry_lines.h"
+#include "stages/matching_stage.h"
 #include "stages/tic_keywords.h"
 
 namespace tavlorix {
@@ -92,7 +93,7 @@ void WarnUnkeyed(Run& run, std::string_view entry, std::string_view line) {
 }
 
 // The first line that begins with Area, in any letter case, and a blank or
-// TAB, the TAB made a blank; none when the file has no such line. Tick
+// TAB, trimmed (TrimKeywordAreaLine); none when the file has no such line. Tick
 // processors write other lines first, and some end lines in LF alone. A file
 // without any line fails at the first read, as a TIC file always has. Every
 // line read goes to *keywords as well, when given.
@@ -101,7 +102,7 @@ std::optional<std::string> KeywordAreaLine(Run& run, TicKeywords* keywords) {
   for (;;) {
     if (keywords != nullptr) keywords->Take(line);
     if (BeginsWithArea(line)) {
-      line[4] = ' ';
+      TrimKeywordAreaLine(&line);
       return line;
     }
     Step(run, {kUnit, kReadAreaLine});
@@ -197,13 +198,17 @@ void AddEntry(Run& run, std::string_view area, EntryRoom& room, std::string_view
   if (!item) return;
   std::optional<std::uint64_t> size = keywords.size();
   if (!size) size = room.sizes.Of(run, keywords.file());
-  run.file_list.Add(keywords.Entry(*item, size));
+  FileEntry added = keywords.Entry(*item, size);
+  // Tick processors name TIC files by counters or hashes: with
+  // --area-keyword the later of two arrivals is the TIC file changed later.
+  if (run.area_keyword) added.modified = run.files.Modified(3);
+  run.file_list.Add(added);
 }
 
 // Copies the area line of the TIC file of one entry, upper-cased, to the
 // area list. With --files the whole TIC file is read, for the entry of the
 // file it announces.
-void CopyAreaLine(Run& run, std::string_view entry, EntryRoom& room) {
+void ReadTicFile(Run& run, std::string_view entry, EntryRoom& room) {
   Step(run, {kUnit, kBuildTicName});
   std::string name = TicFileName(run, entry);
   Step(run, {kUnit, kOpenTicFile});
@@ -231,6 +236,21 @@ void CopyAreaLine(Run& run, std::string_view entry, EntryRoom& room) {
   }
   Step(run, {kUnit, kCloseTicFile});
   run.files.Close(3);
+}
+
+// With --area-keyword and --keep-going a TIC file that cannot be read is
+// skipped, with a warning that names it; the run goes on without it.
+void CopyAreaLine(Run& run, std::string_view entry, EntryRoom& room) {
+  if (!run.area_keyword || !run.keep_going) return ReadTicFile(run, entry, room);
+  try {
+    ReadTicFile(run, entry, room);
+  } catch (Error& error) {
+    if (!IsSkippableTic(error)) throw;
+    run.files.Close(3);
+    if (!error.place().known()) error.set_place(run.place);
+    if (error.number() == kInputPastEndOfFile) error.set_reason("it holds no line");
+    run.warnings.skipped_tics.push_back(error);
+  }
 }
 
 // The TIC files that the listing names, in its order, read on a channel
@@ -309,6 +329,28 @@ bool BeginsWithArea(std::string_view line) {
   return true;
 }
 
+void TrimKeywordAreaLine(std::string* line) {
+  std::size_t first = line->find_first_not_of(" \t", 5);
+  std::size_t last = line->find_last_not_of(" \t");
+  line->erase(first == std::string::npos ? 5 : last + 1);
+  line->erase(5, first == std::string::npos ? 0 : first - 5);
+  (*line)[4] = ' ';
+}
+
+bool IsSkippableTic(const Error& error) {
+  // What skips a block file, but a directory gone (the inbound's own), and
+  // what a transfer left half done leaves besides: no line, a lock.
+  switch (error.number()) {
+    case kInputPastEndOfFile:
+    case kPermissionDenied:
+      return true;
+    case kPathNotFound:
+      return false;
+    default:
+      return IsSkippable(error);
+  }
+}
+
 bool IsUsualAreaLine(std::string_view line) {
   return BeginsWithArea(line) && !HasControlByte(line);
 }
@@ -320,6 +362,7 @@ bool IsTicEntry(std::string_view line) {
 bool ListingScan(Run& run) {
   run.warnings.unkeyed.clear();
   run.warnings.unkeyed_count = 0;
+  run.warnings.skipped_tics.clear();
   run.file_list.Clear();
   Step(run, {kUnit, kOpenListing});
   // Of each TIC file the run reads the first line, which its first block

@@ -3,8 +3,10 @@
 #ifndef TAVLORIX_STAGES_LISTING_SCAN_H_
 #define TAVLORIX_STAGES_LISTING_SCAN_H_
 
+#include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "run/run.h"
 
 namespace tavlorix {
@@ -21,8 +23,19 @@ bool IsTicEntry(std::string_view line);
 // TAB, and it holds no control byte (a file with LF line ends reads as one
 // line).
 bool IsUsualAreaLine(std::string_view line);
+// Whether --keep-going with --area-keyword skips a TIC file that fails so:
+// what keeps it from being read where a transfer was left half done (gone
+// since the listing, no line in it, no permission, a directory, a lock of
+// the process still writing it, a read error, a line too long).
+bool IsSkippableTic(const Error& error);
+
 // Whether the line, upper-cased, begins with "AREA" and a blank or TAB.
 bool BeginsWithArea(std::string_view line);
+
+// The area line that --area-keyword takes from a line that BeginsWithArea:
+// the keyword, one blank, and the value without the blanks and TABs at its
+// ends, so that "Area ART " and "Area\tART" are the area line "Area ART".
+void TrimKeywordAreaLine(std::string* line);
 
 }  // namespace tavlorix
 

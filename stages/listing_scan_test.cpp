@@ -151,6 +151,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   nullptr, kIllegalFunctionCall}),
     CaseName());
 
+// A TIC file gone since the listing was made: with --area-keyword and
+// --keep-going it is skipped where its open fails, without -k it fails there.
+TEST_F(ListingScanTest, TicFileGoneSinceTheListingIsSkippedUnderKeepGoing) {
+  dir_.Write("TICINFO.DAT", Lines({"GONE     TIC", "ONE      TIC"}));
+  dir_.Write("IN/ONE.TIC", "Created by x\nArea one\n");
+  run_.area_keyword = true;
+  EXPECT_EQ(ScanError(), kFileNotFound);
+  run_.files.CloseAll();
+  run_.keep_going = true;
+  EXPECT_EQ(ScanError(), 0);
+  ASSERT_EQ(run_.warnings.skipped_tics.size(), 1u);
+  const Error& skipped = run_.warnings.skipped_tics[0];
+  EXPECT_EQ(skipped.number(), kFileNotFound);
+  EXPECT_EQ(FormatPlace(skipped.place()), "0003:0006");
+  EXPECT_EQ(dir_.Read("TICAREA.DAT"), Lines({"AREA ONE"}));
+  EXPECT_EQ(run_.report.tic_files, 1);
+}
+
 TEST_F(ListingScanTest, ASubdirectoryWithTheExtensionTicIsAnEntry) {
   dir_.Write("TICINFO.DAT", Lines({"FOLDER   TIC     <DIR>"}));
   dir_.MakeDirectory("IN/FOLDER.TIC");

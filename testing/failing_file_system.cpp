@@ -31,6 +31,7 @@ class FailingHostFile : public HostFile {
   }
 
   std::string HostPath() const override { return inner_->HostPath(); }
+  std::int64_t Modified() const override { return inner_->Modified(); }
   void Finished() override {
     ++owner_.counts_.finished;
     inner_->Finished();

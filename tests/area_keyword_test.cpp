@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         TicCase{"CrAloneLineEnds", "Created by x\rArea NODEDIFF\r", {"NODEDIFF"}},
         TicCase{"MixedCase", "created by x\r\naReA nodediff\r\n", {"NODEDIFF"}},
         TicCase{"TabAfterTheKeyword", "Created by x\nAREA\tNODEDIFF\n", {"NODEDIFF"}},
+        TicCase{"BlankAfterTheValue", "Created by x\r\nArea NODEDIFF \r\n", {"NODEDIFF"}},
+        TicCase{"BlanksAndTabsAroundTheValue", "Area \t NODEDIFF\t \n", {"NODEDIFF"}},
         TicCase{"LastLineWithoutLineEnd", "Created by x\nArea NODEDIFF", {"NODEDIFF"}},
         TicCase{"FirstAreaLineCounts", "Area NODELIST\nArea NODEDIFF\n", {"NODELIST"}},
         TicCase{"KeywordNeedsABlankOrTab",
@@ -85,6 +87,19 @@ TEST(AreaKeywordTest, MixedInboundAndItsReport) {
                             "tavlorix: report: area items read: 2 (2 written, 0 unmatched)\n"
                             "tavlorix: report: TIC file without an area line: IN\\C.TIC\n"),
             std::string::npos)
+      << result.err;
+}
+
+// The value of the Area line is trimmed: a trailing blank makes no second
+// area, and --check reads it so.
+TEST(AreaKeywordTest, TrailingBlankIsTheSameArea) {
+  Bbs s;
+  s.dir.Write("IN/A.TIC", "Area NODEDIFF \r\nFile a.zip\r\n");
+  s.dir.Write("IN/B.TIC", "Area NODEDIFF\r\nFile b.zip\r\n");
+  Result result = s.dir.RunWith({"--area-keyword", "--report"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(s.dir.Read("NEWS.TXT"), Canonical({"NODEDIFF"}));
+  EXPECT_NE(result.err.find("tavlorix: report: distinct area lines: 1\n"), std::string::npos)
       << result.err;
 }
 

@@ -360,6 +360,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--write-empty"}},
         SetupCase{"EmptyTicFile", [](auto& s) { s.dir.Write("INBOUND/FN000002.TIC", ""); },
                   "INBOUND\\FN000002.TIC:1: error", "INBOUND\\FN000002.TIC:1: error", "empty"},
+        // --keep-going with --area-keyword skips it.
+        SetupCase{"EmptyTicFileUnderKeepGoingWithAreaKeyword",
+                  [](auto& s) { s.dir.Write("INBOUND/FN000002.TIC", ""); },
+                  "INBOUND\\FN000002.TIC:1: warning",
+                  "INBOUND\\FN000002.TIC:1: warning",
+                  "skips it and ends with exit status 3",
+                  "",
+                  {"--area-keyword", "-k"}},
+        SetupCase{"DirectoryNamedLikeATicFileUnderKeepGoingWithAreaKeyword",
+                  [](auto& s) { s.dir.MakeDirectory("INBOUND/X.TIC"); },
+                  "INBOUND\\X.TIC:1: warning",
+                  "INBOUND\\X.TIC:1: warning",
+                  "skips it",
+                  "",
+                  {"--area-keyword", "-k"}},
         SetupCase{"TicFileOfMode000",
                   [](auto& s) {
                     fs::permissions(s.dir.path() + "/INBOUND/FN000002.TIC", fs::perms::none);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/options.h"
 #include "gtest/gtest.h"
 #include "platform/posix_host.h"
 #include "run/run.h"
@@ -180,6 +181,54 @@ void LinkedFileEntries(const Scratch& dir) {
   }
 }
 
+// With --area-keyword: 300 TIC files in 20 areas, each file announced
+// twice under names in no order of time, Area lines with blanks and TABs
+// around the value, tick processors' first lines and LF ends, and TIC files
+// a half-finished transfer leaves: empty, only a Ctrl-Z, a directory.
+void KeywordInbound(const Scratch& dir) {
+  WriteConfig(dir, "IN", "NEWS.TXT");
+  dir.Write("QLEPHEAD.DAT", "This week\r\n");
+  dir.Write("B.BLK", "A file or two\r\n");
+  std::string table;
+  for (int area = 0; area < 20; ++area) {
+    table += "AREA ART" + std::to_string(area) + ",Area " + std::to_string(area) + ",B.BLK\r\n";
+  }
+  dir.Write("TAVLORIX.DAT", table);
+  for (int i = 1; i <= 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IN/K%07d.TIC", i);
+    if (i % 37 == 0) {
+      dir.Write(name, i % 2 ? "" : "\x1A");
+      continue;
+    }
+    if (i % 91 == 0) {
+      dir.MakeDirectory(name);
+      continue;
+    }
+    std::string end = i % 3 == 0 ? "\n" : "\r\n";
+    std::string tic = i % 4 == 0 ? "Created by tick" + end : "";
+    tic += "Area" + std::string(i % 5 == 0 ? "\t " : " ") + "Art" + std::to_string(i % 20) +
+           (i % 2 ? " \t" : "") + end;
+    tic += "File F" + std::to_string(i % 150) + ".ZIP" + end;
+    tic += "Size " + std::to_string(i) + end + "Desc From TIC file " + std::to_string(i) + end;
+    dir.Write(name, tic);
+  }
+}
+
+// The times of the TIC files of KeywordInbound: file i and file i + 150
+// announce the same file; the later name is the earlier arrival in one pair
+// of three, the later by a nanosecond in another, of the same time in the
+// third.
+void ArrivalTimes(const Scratch& dir) {
+  for (int i = 1; i <= 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/IN/K%07d.TIC", i);
+    long ns = i <= 150 ? 500 : (i % 3 == 0 ? 0 : i % 3 == 1 ? 501 : 500);
+    const timespec times[2] = {{1798138320, ns}, {1798138320, ns}};
+    utimensat(AT_FDCWD, (dir.path() + name).c_str(), times, 0);
+  }
+}
+
 // A few areas, one whose block file is the sorted area list and one whose
 // block file is a directory: the run fails at the directory and goes back
 // into the sort, which makes the area list again.
@@ -324,7 +373,9 @@ struct Condition {
   // runs it without; `threads` for one that tools/tsan.sh runs.
   TestLabels labels = {};
   bool needs_immutable = false;
-  const char* option = nullptr;  // the run's one option, when it has one
+  std::vector<const char*> options = {};  // of the run
+  // Run after the times of the directory are set: the TIC files' own times.
+  std::function<void(const Scratch&)> times = nullptr;
 };
 
 // Everything a run leaves and says, the scratch directory's path written
@@ -448,7 +499,7 @@ class ChangingHost : public PosixHost {
   ChangingFileSystem changing_;
 };
 
-// The run the binary makes with the condition's option, on a ChangingHost
+// The run the binary makes with the condition's options, on a ChangingHost
 // that renames or deletes TIC file kChangedTic; its exit status.
 int RunChangingTheInbound(const std::string& dir, const Condition& condition) {
   std::string changed = dir + "/IN/" + LongTicName(kChangedTic);
@@ -460,9 +511,11 @@ int RunChangingTheInbound(const std::string& dir, const Condition& condition) {
     }
   });
   Run run(host);
-  bool files = condition.option != nullptr && std::string(condition.option) == "--files";
-  run.list_files = files;
-  run.report.files = files;
+  Options options = ParseOptions({condition.options.begin(), condition.options.end()}).options;
+  run.list_files = options.files;
+  run.report.files = options.files;
+  run.area_keyword = options.area_keyword;
+  run.keep_going = options.keep_going;
   return RunProgram(run);
 }
 
@@ -498,7 +551,10 @@ int RunChangingTheInbound(const std::string& dir, const Condition& condition) {
       condition.disturbance == Disturbance::kDeleteDuringScan) {
     _exit(RunChangingTheInbound(dir, condition));
   }
-  execl(TAVLORIX_BINARY, "tavlorix", condition.option, static_cast<char*>(nullptr));
+  std::vector<char*> argv = {const_cast<char*>("tavlorix")};
+  for (const char* option : condition.options) argv.push_back(const_cast<char*>(option));
+  argv.push_back(nullptr);
+  execv(TAVLORIX_BINARY, argv.data());
   _exit(121);
 }
 
@@ -509,6 +565,7 @@ class ChildRun {
   ChildRun(const Condition& condition, bool one_cpu) : condition_(condition) {
     condition.setup(dir_);
     SetTimes(dir_.path());
+    if (condition.times) condition.times(dir_);
     if (condition.needs_immutable) SetImmutable(dir_.path() + "/PUB", true);
     std::uint32_t mask =
         condition.disturbance == Disturbance::kStopAfterCommit ? IN_MOVED_TO : IN_MODIFY;
@@ -610,21 +667,31 @@ const Condition kConditions[] = {
      .setup = FilesInbound,
      .repeat = 10,
      .labels = {"threads"},
-     .option = "--files"},
+     .options = {"--files"}},
     {.name = "FileEntriesTicFileRenamedDuringTheScan",
      .setup = LongNamedInbound,
      .disturbance = Disturbance::kRenameDuringScan,
-     .option = "--files"},
+     .options = {"--files"}},
     {.name = "FileEntriesDescriptors32",
      .setup = FilesInbound,
      .limits = {.descriptors = 32},
      .labels = {"rationed"},
-     .option = "--files"},
+     .options = {"--files"}},
     {.name = "TicFilesLinkedInAndOutOfTheInbound", .setup = LinkedTicFiles, .repeat = 5},
     {.name = "FileEntriesLinkedInAndOutOfTheInbound",
      .setup = LinkedFileEntries,
      .repeat = 5,
-     .option = "--files"},
+     .options = {"--files"}},
+    {.name = "TicFilesAsSysopsKeepThem",
+     .setup = KeywordInbound,
+     .repeat = 10,
+     .labels = {"threads"},
+     .options = {"--area-keyword", "--files", "-k"},
+     .times = ArrivalTimes},
+    {.name = "TicFileDeletedDuringTheScanUnderKeepGoing",
+     .setup = LongNamedInbound,
+     .disturbance = Disturbance::kDeleteDuringScan,
+     .options = {"--area-keyword", "-k"}},
     {.name = "InPlaceBulletinAsBlockFile",
      .setup = InPlaceBulletinAsBlockFile,
      .limits = {.file_size = 4 << 20},

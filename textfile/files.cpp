@@ -370,6 +370,10 @@ std::string Files::HostPath(int channel) {
   return Selected(channel).file->HostPath();
 }
 
+std::int64_t Files::Modified(int channel) {
+  return Selected(channel).file->Modified();
+}
+
 bool Files::AtEnd(int channel) {
   Channel& record = Selected(channel);
   try {

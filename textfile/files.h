@@ -80,6 +80,8 @@ class Files {
   // Where the file open on channel is on the host, for a message that names
   // it; empty when the host layer does not say.
   std::string HostPath(int channel);
+  // When the file open on channel last changed, as HostFile::Modified.
+  std::int64_t Modified(int channel);
 
   // The end-of-file test; consumes nothing.
   bool AtEnd(int channel);
