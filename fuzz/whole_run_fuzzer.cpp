@@ -8,7 +8,8 @@
 //
 // Input: byte 0 picks the configuration (bits 0-2), how many TIC files the
 // inbound directory holds (bits 3-5) and whether the run lists their files
-// (bit 6, --files); then, each as a length byte and that
+// (bit 6, --files) and whether it runs as a modern week's job does (bit 7,
+// --area-keyword --keep-going --write-empty); then, each as a length byte and that
 // many bytes, the TIC files' contents, the area table (two length bytes), the
 // header template and two block files.
 #include <cstdint>
@@ -69,7 +70,8 @@ struct Layout {
   std::string header;
   std::string block_a;
   std::string block_b;
-  bool files = false;  // --files: the TIC files read whole for their entries
+  bool files = false;   // --files: the TIC files read whole for their entries
+  bool modern = false;  // --area-keyword --keep-going --write-empty
 };
 
 Layout LayoutOf(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +81,7 @@ Layout LayoutOf(const std::uint8_t* data, std::size_t size) {
   layout.configuration = kConfigurations[head & 7];
   std::size_t tics = (head >> 3) & 7;
   layout.files = (head & 0x40) != 0;
+  layout.modern = (head & 0x80) != 0;
   for (std::size_t i = 0; i < tics; ++i) layout.tics.push_back(pieces.Take(1));
   layout.table = pieces.Take(2);
   layout.header = pieces.Take(1);
@@ -117,6 +120,9 @@ void RunIn(const fs::path& root, const Layout& layout) {
     TestingHost host(posix);
     Run run(host);
     run.list_files = layout.files;
+    run.area_keyword = layout.modern;
+    run.keep_going = layout.modern;
+    run.write_empty = layout.modern;
     status = RunProgram(run);
     out = host.memory_display().stdout_bytes;
   }
@@ -124,7 +130,8 @@ void RunIn(const fs::path& root, const Layout& layout) {
     std::fprintf(stderr, "status %d, stdout [%s], NEWS.TXT [%s]\n", status, Printable(out).c_str(),
                  Printable(ReadFile(dir / "NEWS.TXT")).c_str());
   }
-  if (status != kExitNormal && status != kExitFailure) {
+  bool done = status == kExitNormal || (layout.modern && status == kExitSkipped);
+  if (!done && status != kExitFailure) {
     Finding("exit status " + std::to_string(status));
   }
   if (status == kExitFailure && out.find(" in module TAVLORIX at address ") == std::string::npos) {
@@ -136,7 +143,7 @@ void RunIn(const fs::path& root, const Layout& layout) {
       Finding("status " + std::to_string(status) + " left " + entry.path().filename().string());
     }
   }
-  if (status == kExitNormal) {
+  if (done) {
     for (const auto& entry : fs::directory_iterator(dir)) {
       std::string upper = Upper(Printable(entry.path().filename().string()));
       if (upper.rfind("TICAREA", 0) == 0 || upper.rfind("TICINFO", 0) == 0) {
