@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
 #include "stages/configuration.h"
 #include "stages/shutdown.h"
 #include "stages/startup.h"
@@ -26,7 +25,7 @@ constexpr std::uint8_t kClearAttr = 0x1F;    // 15 on 9
 constexpr std::uint8_t kNormalAttr = 0x07;   // 7 on 0
 constexpr std::uint8_t kMessageAttr = 0x6F;  // 15 on 6
 
-class DriverTest : public StageTest {
+class DriverTest : public MemoryStageTest {
  protected:
   // A working directory whose inbound IN holds one TIC file of area ONE.
   void WriteWorkingSetup() {
@@ -117,12 +116,12 @@ TEST_F(DriverTest, BulletinIsReplacedAfterTheClosingPause) {
 TEST_F(DriverTest, FatalReportIsFollowedByOneLineOnStandardError) {
   WriteWorkingSetup();
   dir_.Write("NEWS.TXT", "last week\r\n");
-  std::filesystem::remove(dir_.path() / "ONE.BLK");
+  dir_.Remove("ONE.BLK");
   EXPECT_EQ(RunProgram(run_), kExitFailure);
   EXPECT_EQ(out(), "\r\nFile not found in module TAVLORIX at address 0006:000D\r\n");
   EXPECT_EQ(WithoutWarnings(host_.stderr_bytes),
-            "tavlorix: copying the block file of ONE: ONE.BLK (" + dir_.path().string() +
-                "/ONE.BLK): No such file or directory\n");
+            "tavlorix: copying the block file of ONE: ONE.BLK (" + dir_.HostPath("ONE.BLK") +
+                "): No such file or directory\n");
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "last week\r\n");
 }
 
@@ -185,8 +184,8 @@ TEST_F(DriverTest, FatalReportBytesWithoutConsole) {
   EXPECT_EQ(out(), "\r\nFile not found in module TAVLORIX at address 0002:0001\r\n");
   EXPECT_EQ(keyboard().keys_waited, 0);
   EXPECT_EQ(host_.stderr_bytes, "tavlorix: opening the configuration file: TAVLORIX.CFG (" +
-                                    dir_.path().string() +
-                                    "/TAVLORIX.CFG): No such file or directory\n");
+                                    dir_.HostPath("TAVLORIX.CFG") +
+                                    "): No such file or directory\n");
 }
 
 TEST_F(DriverTest, FatalReportAsksForAKeyOnTheConsole) {
@@ -294,9 +293,7 @@ TEST_F(DriverTest, StopIsNeverRecovered) {
   EXPECT_TRUE(dir_.Exists("TICAREA.TXT"));
   // A stopped run leaves the bulletin as it was and nothing beside it.
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "last week\r\n");
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
-  }
+  for (const std::string& name : dir_.Names()) EXPECT_NE(name[0], '.') << name;
 }
 
 // The display is updated at every stop check of the matching stage; from its
@@ -424,7 +421,7 @@ class ConfigurationTest : public DriverTest, public ::testing::WithParamInterfac
 TEST_P(ConfigurationTest, ReadsTwoLinesAndBuildsTheCommand) {
   const ConfigCase& c = GetParam();
   dir_.Write("TAVLORIX.CFG", c.file);
-  if (c.host_entry.ends_with("/")) std::filesystem::create_directories(dir_.path() / c.host_entry);
+  if (c.host_entry.ends_with("/")) dir_.MakeDirectory(c.host_entry);
   if (!c.host_entry.empty() && !c.host_entry.ends_with("/")) dir_.Write(c.host_entry, "");
   std::string command;
   host_.comspec = "/bin/interpreter";
@@ -469,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(DriverTest, ConfigurationAsADirectoryIsAnAccessError) {
-  std::filesystem::create_directory(dir_.path() / "TAVLORIX.CFG");
+  dir_.MakeDirectory("TAVLORIX.CFG");
   EXPECT_EQ(RunProgram(run_), kExitFailure);
   EXPECT_EQ(out(), "\r\nPath/File access error in module TAVLORIX at address 0002:0001\r\n");
 }

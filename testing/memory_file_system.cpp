@@ -431,4 +431,8 @@ std::optional<std::time_t> MemoryFileSystem::ModifiedAt(const FullName& name) {
   }
 }
 
+bool AnyTemporaryFile(const MemoryFileSystem& dir) {
+  return dir.Exists("TICINFO.DAT") || dir.Exists("TICAREA.DAT") || dir.Exists("TICAREA.TXT");
+}
+
 }  // namespace tavlorix

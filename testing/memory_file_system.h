@@ -124,6 +124,10 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, Node> nodes_;  // by host path; "/" is there too
 };
 
+// Whether one of the run's temporary files (TICINFO.DAT, TICAREA.DAT,
+// TICAREA.TXT) is in the working directory.
+bool AnyTemporaryFile(const MemoryFileSystem& dir);
+
 }  // namespace tavlorix
 
 #endif  // TAVLORIX_TESTING_MEMORY_FILE_SYSTEM_H_
