@@ -1,5 +1,5 @@
 // --files: the entries that the TIC files of a run give, as the bulletin
-// shows them under their areas, from whole runs on the disk.
+// shows them under their areas, from whole runs on the in-memory disk.
 #include <map>
 #include <ostream>
 #include <string>
@@ -7,9 +7,9 @@
 
 #include "driver/driver.h"
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
 #include "stages/entry_lines.h"
 #include "testing/case_name.h"
+#include "testing/memory_file_system.h"
 #include "testing/refused_run.h"
 #include "testing/scratch_directory.h"
 #include "testing/testing_host.h"
@@ -42,12 +42,9 @@ class FileEntriesTest : public ::testing::Test {
     report_ = run.report;
     return dir_.Read("NEWS.TXT");
   }
-  std::string Bulletin() {
-    PosixFileSystem disk;
-    return Bulletin(disk);
-  }
+  std::string Bulletin() { return Bulletin(dir_); }
 
-  ScratchDirectory dir_;
+  MemoryFileSystem dir_;
   RunReport report_;
 };
 
@@ -315,7 +312,7 @@ TEST_F(FileEntriesTest, EveryAreaHasItsEntriesAndItsTotal) {
 TEST_F(FileEntriesTest, RecoveredRunWritesEveryEntryOnce) {
   dir_.Write("IN/A.TIC", "Area one\r\nFile A.ZIP\r\nSize 1\r\n");
   dir_.Write("IN/B.TIC", "Area two\r\nFile B.ZIP\r\nSize 2\r\n");
-  RefusedRun refused;
+  RefusedRun refused(dir_);
   refused.RefuseOpenOnce({0x0006, 13}, "AREA TWO", kFileNotFound);
   tavlorix::Run& run = refused.run;
   run.list_files = true;
@@ -332,8 +329,7 @@ TEST_F(FileEntriesTest, RecoveredRunWritesEveryEntryOnce) {
 TEST_F(FileEntriesTest, KeywordLinesBeforeTheAreaLineCount) {
   dir_.Write("IN/A.TIC", "Created by tick 1.0\nFile A.ZIP\nArea\tone\nSize 4\nDesc kw\n");
   dir_.Write("IN/B.TIC", "Created by tick 1.0\nFile B.ZIP\nSize 4\n");
-  PosixFileSystem disk;
-  TestingHost host(disk);
+  TestingHost host(dir_);
   tavlorix::Run run(host);
   run.list_files = true;
   run.area_keyword = true;
@@ -345,8 +341,7 @@ TEST_F(FileEntriesTest, KeywordLinesBeforeTheAreaLineCount) {
 // Without --files the bulletin has no entry, whatever the TIC files hold.
 TEST_F(FileEntriesTest, WithoutTheOptionNothingIsListed) {
   dir_.Write("IN/A.TIC", "Area one\r\nFile A.ZIP\r\nSize 1\r\nDesc Alpha\r\n");
-  PosixFileSystem disk;
-  TestingHost host(disk);
+  TestingHost host(dir_);
   tavlorix::Run run(host);
   ASSERT_EQ(RunProgram(run), kExitNormal);
   EXPECT_EQ(dir_.Read("NEWS.TXT"), Lines({"HEAD", "ONE", "ONE BLOCK"}));

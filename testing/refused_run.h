@@ -14,7 +14,10 @@
 namespace tavlorix {
 
 struct RefusedRun {
+  // On the real disk.
   RefusedRun() : fs(disk), host(fs), run(host) {}
+  // On inner, which must outlive the run.
+  explicit RefusedRun(FileSystem& inner) : fs(inner), host(fs), run(host) {}
 
   // The open made at place while the run is at item fails with error, once:
   // the run goes back to the sort stage and passes the stages after it again.
@@ -26,7 +29,7 @@ struct RefusedRun {
     };
   }
 
-  PosixFileSystem disk;
+  PosixFileSystem disk;  // unused when another is given
   FailingFileSystem fs;
   TestingHost host;
   tavlorix::Run run;
