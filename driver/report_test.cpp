@@ -3,8 +3,8 @@
 
 #include "driver/driver.h"
 #include "gtest/gtest.h"
+#include "testing/memory_file_system.h"
 #include "testing/refused_run.h"
-#include "testing/scratch_directory.h"
 #include "testing/testing_host.h"
 
 namespace tavlorix {
@@ -14,7 +14,7 @@ namespace {
 // passes the header and matching stages again. The figures are those of the
 // pass that completed, not the sum of both.
 TEST(RunReportTest, RecoveredRunCountsItsLastPass) {
-  ScratchDirectory dir;
+  MemoryFileSystem dir;
   dir.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
   dir.Write("IN/A.TIC", "Area one\r\n");
   dir.Write("IN/B.TIC", "Area two\r\n");
@@ -24,7 +24,7 @@ TEST(RunReportTest, RecoveredRunCountsItsLastPass) {
   dir.Write("TWO.BLK", "two\r\n");
   dir.Write("QLEPHEAD.DAT", "Head\r\n");
   dir.Write("ONE.BLK", "one\r\n");
-  RefusedRun refused;
+  RefusedRun refused(dir);
   refused.RefuseOpenOnce({0x0006, 13}, "AREA TWO", kFileNotFound);
   refused.host.now = 1830483000;  // the run's time is the host clock's
   tavlorix::Run& run = refused.run;
