@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -12,8 +11,8 @@
 #include "testing/case_name.h"
 #include "testing/error_of.h"
 #include "testing/host_tools.h"
+#include "testing/memory_file_system.h"
 #include "testing/refused_run.h"
-#include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
 #include "testing/testing_host.h"
 
@@ -476,7 +475,7 @@ TEST_F(DriverTest, ConfigurationAsADirectoryIsAnAccessError) {
 // it skips the same block again, said once, and the bulletin is the one
 // without its lines: the skipped block's channel was closed each time.
 TEST(KeepGoingTest, RecoveredRunSkipsTheBlockAgainAndSaysItOnce) {
-  ScratchDirectory dir;
+  MemoryFileSystem dir;
   dir.Write("TAVLORIX.CFG", "IN\r\nNEWS.TXT\r\n");
   dir.Write("IN/A.TIC", "Area one\r\n");
   dir.Write("IN/B.TIC", "Area two\r\n");
@@ -484,7 +483,7 @@ TEST(KeepGoingTest, RecoveredRunSkipsTheBlockAgainAndSaysItOnce) {
   dir.Write("ONE.BLK", "one\r\n" + std::string(40000, 'x') + "\r\n");
   dir.Write("TWO.BLK", "two\r\n");
   dir.Write("QLEPHEAD.DAT", "Head\r\n");
-  RefusedRun refused;
+  RefusedRun refused(dir);
   refused.RefuseOpenOnce({0x0006, 13}, "AREA TWO", kPermissionDenied);
   tavlorix::Run& run = refused.run;
   run.keep_going = true;
@@ -493,7 +492,7 @@ TEST(KeepGoingTest, RecoveredRunSkipsTheBlockAgainAndSaysItOnce) {
   EXPECT_EQ(dir.Read("NEWS.TXT"), "HEAD\r\nONE FILES\r\nTWO FILES\r\nTWO\r\n");
   EXPECT_EQ(refused.host.stderr_bytes,
             "tavlorix: warning: copying the block file of AREA ONE: ONE.BLK (" +
-                (dir.path() / "ONE.BLK").string() +
+                dir.HostPath("ONE.BLK") +
                 "), line 2: the line runs past 32766 bytes; skipped, its "
                 "heading kept\n");
 }

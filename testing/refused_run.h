@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "platform/posix_file_system.h"
+#include "platform/file_system.h"
 #include "run/run.h"
 #include "testing/failing_file_system.h"
 #include "testing/testing_host.h"
@@ -14,10 +14,8 @@
 namespace tavlorix {
 
 struct RefusedRun {
-  // On the real disk.
-  RefusedRun() : fs(disk), host(fs), run(host) {}
-  // On inner, which must outlive the run.
-  explicit RefusedRun(FileSystem& inner) : fs(inner), host(fs), run(host) {}
+  // disk must outlive the run.
+  explicit RefusedRun(FileSystem& disk) : fs(disk), host(fs), run(host) {}
 
   // The open made at place while the run is at item fails with error, once:
   // the run goes back to the sort stage and passes the stages after it again.
@@ -29,7 +27,6 @@ struct RefusedRun {
     };
   }
 
-  PosixFileSystem disk;  // unused when another is given
   FailingFileSystem fs;
   TestingHost host;
   tavlorix::Run run;
