@@ -4,9 +4,8 @@
 
 #include "common/text.h"
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
 #include "testing/case_name.h"
-#include "testing/scratch_directory.h"
+#include "testing/memory_file_system.h"
 
 namespace tavlorix {
 namespace {
@@ -79,9 +78,8 @@ class AreaTableTest : public ::testing::TestWithParam<TableCase> {};
 const std::vector<std::string> kItems = {"B", "A", "ZZ", "B", "C", "", "D", "A", "NONE", "C"};
 
 TEST_P(AreaTableTest, AnswersEveryItemAsReadingAfresh) {
-  ScratchDirectory dir;
-  dir.Write("TAVLORIX.DAT", GetParam().table);
-  PosixFileSystem fs;
+  MemoryFileSystem fs;
+  fs.Write("TAVLORIX.DAT", GetParam().table);
   AreaTable table(fs);
   for (const std::string& item : kItems) {
     EXPECT_EQ(FromCache(table, item), ReadAfresh(fs, item)) << "item \"" << item << "\"";
@@ -116,9 +114,8 @@ TEST(AreaTableLargeTest, AnswersAsReadingAfresh) {
     text += "k" + std::to_string(i % 700) + "," + std::string(heading, 'h') + std::to_string(i) +
             ",B" + std::to_string(i) + "\r\n";
   }
-  ScratchDirectory dir;
-  dir.Write("TAVLORIX.DAT", text);
-  PosixFileSystem fs;
+  MemoryFileSystem fs;
+  fs.Write("TAVLORIX.DAT", text);
   AreaTable table(fs);
   for (const std::string item :
        {"K650", "K5", "K699", "K250", "K0", "NONE", "K5", "K299", "K650", "K999"}) {
