@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
 #include "stages/matching_stage.h"
 #include "testing/case_name.h"
 #include "testing/error_of.h"
+#include "testing/memory_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/stage_test.h"
 #include "testing/testing_host.h"
@@ -31,10 +31,8 @@ void PrintTo(const Pass& pass, std::ostream* out) {
        << ", output \"" << pass.output << "\", " << pass.shown.size() << " bytes shown}";
 }
 
-Pass RunPass(const ScratchDirectory& dir, const std::string& out,
-             const std::vector<std::string>& areas) {
-  PosixFileSystem fs;
-  TestingHost host(fs);
+Pass RunPass(MemoryFileSystem& dir, const std::string& out, const std::vector<std::string>& areas) {
+  TestingHost host(dir);
   tavlorix::Run run(host);
   StageStates states;
   run.console.SetTextArea(11, 23);
@@ -65,7 +63,7 @@ class BlockLookAheadTest : public ::testing::TestWithParam<PassCase> {};
 // the pass gives what it gives when every item is searched.
 TEST_P(BlockLookAheadTest, APassWithTheAreaArrayGivesWhatSearchingEveryItemGives) {
   const PassCase& c = GetParam();
-  ScratchDirectory dir;
+  MemoryFileSystem dir;
   dir.Write("TAVLORIX.DAT", c.area_table);
   dir.Write("TICAREA.TXT", c.area_text);
   for (const char* block : {"A.BLK", "B.BLK", "C.BLK"})
@@ -113,9 +111,8 @@ class BlocksTest : public ::testing::TestWithParam<BlocksCase> {};
 // its order, at the first match of each key; a line that is not one plain
 // item, and an item without a match, add none.
 TEST_P(BlocksTest, AreTheMatchesOfThePlainItemsInTheirOrder) {
-  ScratchDirectory dir;
-  dir.Write("TAVLORIX.DAT", kTable);
-  PosixFileSystem fs;
+  MemoryFileSystem fs;
+  fs.Write("TAVLORIX.DAT", kTable);
   AreaTable table(fs);
   BlockLookAhead ahead;
   EXPECT_EQ(ahead.Foresee(GetParam().areas, table), GetParam().blocks);
