@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -109,6 +108,15 @@ struct Note {
   off_t size = 0;
 };
 
+// The next line of text from *at, without its LF; none at the end.
+std::optional<std::string_view> NextLine(std::string_view text, std::size_t* at) {
+  std::size_t end = text.find('\n', *at);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view line = text.substr(*at, end - *at);
+  *at = end + 1;
+  return line;
+}
+
 std::optional<Note> ReadNote(int fd) {
   std::string text;
   char buffer[4096];
@@ -117,20 +125,23 @@ std::optional<Note> ReadNote(int fd) {
     text.append(buffer, static_cast<std::size_t>(got));
     if (text.size() > 65536) return std::nullopt;
   }
-  std::istringstream lines(text);
-  std::string heading, numbers, end;
-  Note note;
-  if (!std::getline(lines, heading) || heading != kNoteHeading ||
-      !std::getline(lines, note.target) || !std::getline(lines, numbers) ||
-      !std::getline(lines, end) || end != "end") {
+  std::size_t at = 0;
+  std::optional<std::string_view> heading = NextLine(text, &at);
+  std::optional<std::string_view> target = NextLine(text, &at);
+  std::optional<std::string_view> numbers = NextLine(text, &at);
+  std::optional<std::string_view> end = NextLine(text, &at);
+  if (!heading || *heading != kNoteHeading || !target || !numbers || !end || *end != "end") {
     return std::nullopt;  // written only in part: the copy-over had not begun
   }
-  std::istringstream values(numbers);
-  unsigned long long dev = 0, ino = 0;
-  long long size = -1;
-  if (!(values >> dev >> ino >> size) || size < 0) return std::nullopt;
-  note.dev = static_cast<dev_t>(dev);
-  note.ino = static_cast<ino_t>(ino);
+  std::string values(*numbers);
+  char* next = values.data();
+  Note note;
+  note.target = std::string(*target);
+  errno = 0;
+  note.dev = static_cast<dev_t>(std::strtoull(next, &next, 10));
+  note.ino = static_cast<ino_t>(std::strtoull(next, &next, 10));
+  long long size = std::strtoll(next, &next, 10);
+  if (errno != 0 || *next != '\0' || size < 0) return std::nullopt;
   note.size = static_cast<off_t>(size);
   return note;
 }

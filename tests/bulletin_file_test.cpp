@@ -183,6 +183,7 @@ TEST(BulletinFileTest, InPlaceTheCopyIsStagedWhereverAPlaceTakesItAndOtherwiseIt
       }
     }
     ::setenv("TMPDIR", "/nonexistent", 1);
+    Result check = s.dir.RunAs(kNobody, kNogroup, {}, {"--check"});
     Result result = s.dir.RunAs(kNobody, kNogroup);
     ::unsetenv("TMPDIR");
     ::chmod(s.dir.path().c_str(), 0755);
@@ -197,6 +198,10 @@ TEST(BulletinFileTest, InPlaceTheCopyIsStagedWhereverAPlaceTakesItAndOtherwiseIt
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "\r\nPath/File access error in module TAVLORIX at address 0007:0006\r\n");
     EXPECT_EQ(left, std::vector<std::string>{});
+    const std::string check_warning =
+        "TAVLORIX.CFG:2: warning: the bulletin file PUB\\NEWFILES.TXT is in a directory that "
+        "takes no new file, and neither";
+    EXPECT_EQ(check.out.find(check_warning) != std::string::npos, places_taken) << check.out;
     if (places_taken) {
       EXPECT_TRUE(result.err.starts_with(warning + s.Path("PUB/NEWFILES.TXT") +
                                          " is written in place without a staged copy"))

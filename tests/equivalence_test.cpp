@@ -161,6 +161,16 @@ void LinkedTicFiles(const Scratch& dir) {
   fs::create_symlink(dir.path() + "/OUTSIDE/SECRET.TIC", dir.path() + "/IN/zz-outside.tic");
 }
 
+// Every temporary file's name is a link planted to a file outside the
+// working directory's own files: the run removes each, writing through none.
+void LinkedTemporaries(const Scratch& dir) {
+  RealisticInbound(dir);
+  for (const char* name : {"TICINFO.DAT", "TICAREA.DAT", "TICAREA.TXT"}) {
+    dir.Write(std::string("OUTSIDE/") + name, "precious\r\n");
+    fs::create_symlink(dir.path() + "/OUTSIDE/" + name, dir.path() + "/" + name);
+  }
+}
+
 // The files of some File lines are links, in the inbound and out of it:
 // only those inside give a size.
 void LinkedFileEntries(const Scratch& dir) {
@@ -677,6 +687,7 @@ const Condition kConditions[] = {
      .limits = {.descriptors = 32},
      .labels = {"rationed"},
      .options = {"--files"}},
+    {.name = "TemporariesPlantedAsLinks", .setup = LinkedTemporaries, .repeat = 5},
     {.name = "TicFilesLinkedInAndOutOfTheInbound", .setup = LinkedTicFiles, .repeat = 5},
     {.name = "FileEntriesLinkedInAndOutOfTheInbound",
      .setup = LinkedFileEntries,

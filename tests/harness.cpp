@@ -137,8 +137,9 @@ Result Scratch::RunWith(const std::vector<std::string>& args, const std::string&
   return RunBinary(args, from.empty() ? path_ : from, std::nullopt, path_);
 }
 
-Result Scratch::RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) const {
-  return RunBinary({}, path_, std::nullopt, path_, User{uid, gid, groups});
+Result Scratch::RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+                      const std::vector<std::string>& args) const {
+  return RunBinary(args, path_, std::nullopt, path_, User{uid, gid, groups});
 }
 
 void WriteConfig(const Scratch& dir, const std::string& inbound, const std::string& output) {

@@ -45,7 +45,9 @@ class Scratch {
   Result RunWith(const std::vector<std::string>& args, const std::string& from = "") const;
   // Runs the binary as Run does, as the user uid with the group gid and the
   // other groups given: a test that runs as root sees what another user gets.
-  Result RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {}) const;
+  // args go after the program name.
+  Result RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {},
+               const std::vector<std::string>& args = {}) const;
 
  private:
   ScratchDirectory dir_;
