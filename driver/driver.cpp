@@ -158,7 +158,7 @@ std::optional<Error> Commit(Run& run) {
 // Whether the page's path leads to the file of the bulletin just put in
 // place, which the page would then replace.
 bool LeadsToTheBulletin(const Run& run) {
-  std::optional<Bulletin> bulletin = FindBulletin(run.output_name);
+  std::optional<Bulletin> bulletin = FindBulletin(run.host.files(), run.output_name);
   struct stat page = {};
   struct stat written = {};
   return bulletin && ::stat(run.page_path.c_str(), &page) == 0 &&

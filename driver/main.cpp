@@ -64,7 +64,8 @@ int RunOnce(const tavlorix::Options& options, const tavlorix::Announcement* anno
   int status = tavlorix::RunProgram(run, announcement);
   if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped ||
                          status == tavlorix::kExitPublishFailed)) {
-    Print(stderr, tavlorix::ReportText(run.report, tavlorix::FindBulletin(run.output_name),
+    Print(stderr, tavlorix::ReportText(run.report,
+                                       tavlorix::FindBulletin(run.host.files(), run.output_name),
                                        tavlorix::OriginOf(run.report.started)));
   }
   // What is left (the host's threads joined, the process's exit) cannot

@@ -1,6 +1,5 @@
 #include "driver/report.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "common/text.h"
-#include "platform/posix_file_system.h"
 
 namespace tavlorix {
 namespace {
@@ -82,17 +80,19 @@ RunOrigin OriginOf(std::time_t started) {
   return origin;
 }
 
-std::optional<Bulletin> FindBulletin(const std::string& output_name) {
-  // A file system of its own: it sees the directories as they are now.
-  PosixFileSystem fs;
+// A name the run has not seen in its directory's table, a bulletin new
+// this week, makes the file system read that table afresh.
+std::optional<Bulletin> FindBulletin(FileSystem& fs, const std::string& output_name) {
+  FullName name;
   try {
-    std::string path = fs.HostPath(ResolveName(output_name, fs.CurrentDirectory()));
-    struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return Bulletin{path, static_cast<std::uint64_t>(st.st_size)};
+    name = ResolveName(output_name, fs.CurrentDirectory());
   } catch (const Error&) {
     return std::nullopt;
   }
+  std::optional<std::string> path = fs.HostPathOf(name);
+  std::optional<std::uint64_t> size = path ? fs.SizeOf(name) : std::nullopt;
+  if (!size) return std::nullopt;
+  return Bulletin{*path, *size};
 }
 
 }  // namespace tavlorix

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_system.h"
 #include "run/run.h"
 
 namespace tavlorix {
@@ -39,9 +40,9 @@ std::string LocalTimestamp(const std::tm& local);
 // directory, for this process's time zone.
 RunOrigin OriginOf(std::time_t started);
 
-// The output file named output_name, looked up afresh on the host after the
-// run; none when it does not exist.
-std::optional<Bulletin> FindBulletin(const std::string& output_name);
+// The output file named output_name, looked up afresh through the run's
+// file system after the run; none when it does not exist.
+std::optional<Bulletin> FindBulletin(FileSystem& fs, const std::string& output_name);
 
 }  // namespace tavlorix
 

@@ -67,6 +67,25 @@ TEST(RunReportTest, OneLinePerItemInAFixedOrder) {
             "tavlorix: report: bulletin: /srv/bbs/NEWS.TXT (42 bytes)\n");
 }
 
+// The bulletin is looked up through the run's file system, by the name the
+// run wrote it under.
+TEST(FindBulletinTest, GivesTheHostPathAndSizeOfTheFileTheNameReaches) {
+  MemoryFileSystem fs;
+  fs.Write("news.txt", "12345");
+  fs.Write("OUT/WEEK.TXT", "");
+  std::optional<Bulletin> found = FindBulletin(fs, "NEWS.TXT");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, fs.HostPath("news.txt"));
+  EXPECT_EQ(found->size, 5u);
+  found = FindBulletin(fs, "out\\week.txt");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, fs.HostPath("OUT/WEEK.TXT"));
+  EXPECT_EQ(found->size, 0u);
+  for (const char* name : {"MISSING.TXT", "NODIR\\NEWS.TXT", "NEWS;1.TXT", ""}) {
+    EXPECT_FALSE(FindBulletin(fs, name)) << name;
+  }
+}
+
 // The offset from UTC as hours and minutes, east positive.
 TEST(RunReportTest, LocalTimestampWithItsOffset) {
   const struct {

@@ -185,6 +185,13 @@ class FileSystem {
     return std::nullopt;
   }
 
+  // The size in bytes of what name leads to (through links); none when it
+  // leads nowhere, or the layer cannot tell. Raises nothing.
+  virtual std::optional<std::uint64_t> SizeOf(const FullName& name) {
+    (void)name;
+    return std::nullopt;
+  }
+
   // The host path of the existing entry that name reaches, for advice that
   // names it; none when it reaches none, or where the layer does not say.
   // Raises nothing.

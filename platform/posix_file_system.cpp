@@ -98,6 +98,19 @@ std::optional<std::time_t> PosixFileSystem::ModifiedAt(const FullName& name) {
   return st.st_mtime;
 }
 
+// Asked of the disk, as ModifiedAt: what the host shows now.
+std::optional<std::uint64_t> PosixFileSystem::SizeOf(const FullName& name) {
+  std::string path;
+  try {
+    path = disk_->HostPath(name);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 std::optional<std::string> PosixFileSystem::HostPathOf(const FullName& name) {
   try {
     return disk_->HostPath(name);

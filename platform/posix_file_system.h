@@ -63,6 +63,7 @@ class PosixFileSystem : public FileSystem {
   static void FinishInterruptedWrites();
   std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override;
   std::optional<std::time_t> ModifiedAt(const FullName& name) override;
+  std::optional<std::uint64_t> SizeOf(const FullName& name) override;
   std::optional<std::string> HostPathOf(const FullName& name) override;
   std::uint64_t FreeBytes() override;
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override;

@@ -52,6 +52,7 @@ class ForwardingFileSystem : public FileSystem {
   std::optional<std::time_t> ModifiedAt(const FullName& name) override {
     return inner_.ModifiedAt(name);
   }
+  std::optional<std::uint64_t> SizeOf(const FullName& name) override { return inner_.SizeOf(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
   void RunInParallel(std::size_t count, const RangeJob& job) override {
     inner_.RunInParallel(count, job);

@@ -418,6 +418,13 @@ std::optional<std::string> MemoryFileSystem::HostPathOf(const FullName& name) {
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> MemoryFileSystem::SizeOf(const FullName& name) {
+  std::optional<std::string> path = HostPathOf(name);
+  if (!path) return std::nullopt;
+  const Node& node = *Find(*path);
+  return node.directory ? 0 : node.data->bytes.size();
+}
+
 std::optional<std::time_t> MemoryFileSystem::ModifiedAt(const FullName& name) {
   if (name.components.empty()) return std::nullopt;
   try {

@@ -82,6 +82,7 @@ class MemoryFileSystem : public FileSystem {
   std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override;
   std::optional<std::time_t> ModifiedAt(const FullName& name) override;
   std::optional<std::string> HostPathOf(const FullName& name) override;
+  std::optional<std::uint64_t> SizeOf(const FullName& name) override;
   std::uint64_t FreeBytes() override { return free_bytes; }
 
   // Puts bytes in place of the file at host path, made when it is missing.

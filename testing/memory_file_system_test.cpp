@@ -222,6 +222,8 @@ TEST_P(BothDisksTest, ListsAndMatchesInByteOrderOfTheDosNames) {
   EXPECT_EQ(ReadAll(*fs().OpenInput(Name("LONGER~1.TIC"))), "123");
   EXPECT_EQ(fs().SeenAs(Name("."), "LongerName.TIC"), ShortName("LONGER~1", "TIC"));
   EXPECT_EQ(fs().SeenAs(Name("."), "none.tic"), std::nullopt);
+  EXPECT_EQ(fs().SizeOf(Name("B.TIC")), 2u);
+  EXPECT_EQ(fs().SizeOf(Name("NONE.TIC")), std::nullopt);
   EXPECT_TRUE(fs().IsDirectory(Name("DIR.TIC")));
   EXPECT_FALSE(fs().IsDirectory(Name("A.TIC")));
   EXPECT_EQ(ErrorOf([&] { fs().List(Name("NODIR")); }), kPathNotFound);
