@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,20 @@ namespace {
 
 // The background sync's threads at work: tools/tsan.sh runs these under ThreadSanitizer.
 TAVLORIX_TEST_LABELS("threads");
+
+// Until the thread tid of this process sleeps, as the host tells (state S);
+// at once where the host does not tell.
+void AwaitSleep(pid_t tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+  for (;;) {
+    std::ifstream file(path);
+    if (!file) return;
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t name_end = stat.rfind(')');  // the state follows the name
+    if (name_end == std::string::npos || stat.compare(name_end, 3, ") S") == 0) return;
+    std::this_thread::yield();
+  }
+}
 
 class BackgroundSyncTest : public testing::Test {
  protected:
@@ -100,8 +116,8 @@ TEST_F(BackgroundSyncTest, FinishWaitsForTheWorkerOrSaysThereIsNone) {
   BackgroundSync sync(fd_, Queue());
   ASSERT_EQ(::write(fd_, "data", 4), 4);
   sync.Request();
-  std::thread worker([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::thread worker([this, waiter = ::gettid()] {
+    AwaitSleep(waiter);  // in Finish
     RunJobs();
   });
   EXPECT_TRUE(sync.Finish());
