@@ -564,9 +564,10 @@ TEST_F(TerminalTest, CtrlZHoldsTheRunUntilAKey) {
   ASSERT_TRUE(Eventually([&] { return dir.Exists(".started"); }));
   terminal.Keys("C-z");
   ASSERT_TRUE(Eventually([&] { return dir.Exists("TICINFO.DAT"); }));
-  // Held at the first check after the listing: the listing scan has not begun.
-  EXPECT_FALSE(Eventually([&] { return terminal.Status() || dir.Exists("TICAREA.DAT"); },
-                          milliseconds(400)));
+  // Held at the first check after the listing, waiting for the key: the
+  // listing scan has not begun.
+  ASSERT_TRUE(Eventually([&] { return Held(terminal); }));
+  EXPECT_FALSE(terminal.Status() || dir.Exists("TICAREA.DAT"));
   terminal.Keys("-l x");
   EXPECT_EQ(terminal.WaitStatus(), 0);
   // The key that ended the hold was discarded, not left for the shell.
