@@ -514,7 +514,9 @@ TEST_F(TerminalTest, MissingConfigurationIsReportedAndTheRunWaitsForAKey) {
       pane.Text(12),
       std::regex("File not found in module TAVLORIX at address [0-9A-F]{4}:[0-9A-F]{4}")));
   EXPECT_EQ(pane.Text(13), "");
-  EXPECT_FALSE(Eventually([&] { return terminal.Status().has_value(); }, milliseconds(400)));
+  // It waits for the key (the terminal out of canonical mode), not ended.
+  ASSERT_TRUE(Eventually([&] { return Held(terminal); }));
+  EXPECT_FALSE(terminal.Status().has_value());
   terminal.Keys("-l x");
   EXPECT_EQ(terminal.WaitStatus(), 1);
   // After the key, the line that names the file comes on standard error,
