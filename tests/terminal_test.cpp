@@ -203,6 +203,10 @@ class Terminal {
 
   Pane Screen() const { return Pane(Tmux("capture-pane -p -e -N"), columns_, rows_); }
 
+  // From now on every byte the pane is sent goes into the file as well: what
+  // the run sent, not a sample of the screen.
+  void Record(const std::string& file) { Tmux("pipe-pane " + Quote("cat > " + Quote(file))); }
+
   // Row and column, counted from 1.
   std::pair<int, int> Cursor() const {
     int row = 0, column = 0;
@@ -626,16 +630,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "No such file or directory\n"}),
     CaseName());
 
-// Sampled while the matching stage runs, the terminal shows the message of
-// the step the run is in (white on brown at column 30 of row 12 or 19), not a
-// text area cleared for it.
+// While the matching stage runs, the run sends the terminal the message of
+// the step it is in, searching and writing by turns, as every byte sent
+// shows; sampled meanwhile, the terminal shows a message (white on brown at
+// column 30 of row 12 or 19), not a text area cleared for it.
 TEST_F(TerminalTest, LongMatchingStageShowsItsProgressMessages) {
   WriteLongBbs();
   Terminal terminal(dir, 80, 25);
   ASSERT_TRUE(terminal.started());
+  terminal.Record(dir.path() + "/.sent");
   terminal.StartRun();
-  bool searching = false;
-  bool writing = false;
   int with_message = 0;
   int without_message = 0;  // between two captures that show one
   int without_since_message = 0;
@@ -651,13 +655,13 @@ TEST_F(TerminalTest, LongMatchingStageShowsItsProgressMessages) {
         } else if (with_message > 0) {
           ++without_since_message;
         }
-        searching = searching || search;
-        writing = writing || write;
         return terminal.Status().has_value();
       },
       milliseconds(30000));
-  EXPECT_TRUE(searching);
-  EXPECT_TRUE(writing);
+  // The run sent both messages, whichever the captures happened to catch.
+  std::string bytes = dir.Read(".sent");
+  EXPECT_NE(bytes.find(kSearching), std::string::npos);
+  EXPECT_NE(bytes.find(kWriting), std::string::npos);
   // A capture may catch tmux in the middle of an update.
   EXPECT_LE(without_message * 4, with_message)
       << with_message << " captures showed a message, " << without_message << " did not";
