@@ -72,7 +72,10 @@ class MemoryFile : public HostFile {
 class MemoryReplacement : public HostFile {
  public:
   MemoryReplacement(MemoryFileSystem& fs, std::string path)
-      : fs_(fs), path_(std::move(path)), data_(std::make_shared<MemoryFileSystem::Data>()) {}
+      : fs_(fs), path_(std::move(path)), data_(fs.Beside(path_)) {}
+  ~MemoryReplacement() override {
+    if (!committed_) fs_.Discard(path_, data_);
+  }
 
   std::size_t Read(char*, std::size_t) override { RaiseHost(kDeviceIoError, path_, EBADF); }
   std::size_t Write(const char* buffer, std::size_t n) override {
@@ -82,15 +85,23 @@ class MemoryReplacement : public HostFile {
   void Truncate() override { data_->bytes.clear(); }
   std::string HostPath() const override { return path_; }
   void Commit() override {
+    if (committed_) return;
     data_->modified = fs_.now;
-    fs_.Replace(path_, std::exchange(data_, std::make_shared<MemoryFileSystem::Data>()));
+    fs_.Replace(path_, data_);
+    committed_ = true;
   }
 
  private:
   MemoryFileSystem& fs_;
   std::string path_;
   std::shared_ptr<MemoryFileSystem::Data> data_;
+  bool committed_ = false;
 };
+
+std::string TemporaryPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tavlorix";
+}
 
 }  // namespace
 
@@ -314,12 +325,28 @@ std::unique_ptr<HostFile> MemoryFileSystem::OpenHostReplacement(const std::strin
   return std::make_unique<MemoryReplacement>(*this, target);
 }
 
+// Where no file can be made beside it, the file is written in place at the
+// commit, and nothing is seen beside it meanwhile.
+std::shared_ptr<MemoryFileSystem::Data> MemoryFileSystem::Beside(const std::string& path) {
+  auto data = std::make_shared<Data>(Data{"", now});
+  const Node* dir = Find(std::string(Parent(path)));
+  if (dir != nullptr && !dir->read_only) nodes_[TemporaryPath(path)].data = data;
+  return data;
+}
+
 void MemoryFileSystem::Replace(const std::string& path, std::shared_ptr<Data> bytes) {
   const Node* dir = Find(std::string(Parent(path)));
   if (dir == nullptr || !dir->directory) RaiseHost(kPathFileAccessError, path, ENOENT);
+  Discard(path, bytes);
   Node& node = nodes_[path];
   node.directory = false;
   node.data = std::move(bytes);
+}
+
+// Only its own: another replacement of the file may have taken the name.
+void MemoryFileSystem::Discard(const std::string& path, const std::shared_ptr<Data>& bytes) {
+  auto it = nodes_.find(TemporaryPath(path));
+  if (it != nodes_.end() && it->second.data == bytes) nodes_.erase(it);
 }
 
 std::vector<FullName> MemoryFileSystem::Match(const FullName& pattern) {

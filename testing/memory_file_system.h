@@ -85,9 +85,14 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::uint64_t> SizeOf(const FullName& name) override;
   std::uint64_t FreeBytes() override { return free_bytes; }
 
-  // Puts bytes in place of the file at host path, made when it is missing.
-  // Raises kPathFileAccessError when its directory has gone.
+  // The files of OpenReplacement and OpenHostReplacement: their bytes lie
+  // in a hidden file beside the one they replace, ".NAME.tavlorix" as on
+  // the real disk, until Replace puts them in its place (made when it is
+  // missing) or Discard drops them. Replace raises kPathFileAccessError
+  // when the directory has gone.
+  std::shared_ptr<Data> Beside(const std::string& path);
   void Replace(const std::string& path, std::shared_ptr<Data> bytes);
+  void Discard(const std::string& path, const std::shared_ptr<Data>& bytes);
 
  private:
   struct Node {
@@ -119,7 +124,6 @@ class MemoryFileSystem : public FileSystem {
   // The existing file of name, checked for an open; none when it is missing.
   // *path: its host path, or the one a file made there gets.
   const Node* OpenEntry(const FullName& name, bool output, std::string* path);
-  std::unique_ptr<HostFile> OpenReplacementAt(const std::string& path);
 
   std::string working_;
   std::map<std::string, Node> nodes_;  // by host path; "/" is there too

@@ -234,13 +234,16 @@ TEST_P(BothDisksTest, AReplacementTakesThePlaceOfItsFileAtTheCommitOnly) {
   {
     std::unique_ptr<HostFile> dropped = fs().OpenReplacement(Name("NEWS.TXT"));
     Put(*dropped, "dropped");
+    EXPECT_TRUE(disk_->Exists(".news.txt.tavlorix")) << "the bytes wait beside the file";
   }
   EXPECT_EQ(disk_->Read("news.txt"), "last week");
+  EXPECT_FALSE(disk_->Exists(".news.txt.tavlorix"));
   std::unique_ptr<HostFile> file = fs().OpenReplacement(Name("NEWS.TXT"));
   Put(*file, "this week");
   EXPECT_EQ(disk_->Read("news.txt"), "last week");
   file->Commit();
   EXPECT_EQ(disk_->Read("news.txt"), "this week");
+  EXPECT_FALSE(disk_->Exists(".news.txt.tavlorix"));
   std::unique_ptr<HostFile> made = fs().OpenReplacement(Name("MADE.TXT"));
   EXPECT_FALSE(disk_->Exists("MADE.TXT"));
   Put(*made, "new");
