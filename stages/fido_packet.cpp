@@ -1,5 +1,6 @@
 #include "stages/fido_packet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -179,7 +180,13 @@ std::vector<std::string> SplitBulletin(std::string_view bulletin, std::size_t sp
     pos = end == std::string_view::npos ? bulletin.size() : end + 2;
     std::string& part = parts.back();
     if (!part.empty() && part.size() + line.size() + 1 > split) parts.emplace_back();
+    std::size_t start = parts.back().size();
     parts.back().append(line).push_back('\r');
+    // A packed message's text ends at its first NUL: one inside a line of a
+    // block file would end the message there and make the rest of the
+    // packet unreadable, so it goes as a blank.
+    std::replace(parts.back().begin() + static_cast<std::ptrdiff_t>(start), parts.back().end(),
+                 '\0', ' ');
   }
   return parts;
 }

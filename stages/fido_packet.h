@@ -54,8 +54,8 @@ struct EchomailHeader {
 // The texts of the messages of a bulletin: its lines (each ended by CR LF,
 // or by nothing at the very end), split after the last line end that keeps
 // a part within split bytes; a line longer than split is a part of its own.
-// Each part's lines are ended by CR alone. An empty bulletin is one empty
-// part.
+// Each part's lines are ended by CR alone, and a NUL in them is a blank. An empty bulletin is one
+// empty part.
 std::vector<std::string> SplitBulletin(std::string_view bulletin, std::size_t split);
 
 // The subject of part `part` (from 1) of `parts`: subject alone for a

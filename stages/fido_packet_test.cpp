@@ -106,6 +106,7 @@ const SplitCase kSplits[] = {
     {"LongLineAlone", "AB\r\nLONGER LINE\r\nC\r\n", 5, {"AB\r", "LONGER LINE\r", "C\r"}},
     {"LastLineUnended", "AB\r\nCD", 100, {"AB\rCD\r"}},
     {"LoneLfStaysInItsLine", "A\nB\r\n", 100, {"A\nB\r"}},
+    {"NulGoesAsABlank", "A\0B\r\n\0\r\n"s, 100, {"A B\r \r"}},
 };
 
 class SplitBulletinTest : public ::testing::TestWithParam<SplitCase> {};
