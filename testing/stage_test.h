@@ -1,13 +1,12 @@
-// A run seen through the testing host, on the in-memory disk or on the real
-// one in a fresh working directory: what the tests of the stages and of the
-// driver start from.
+// A run on the in-memory disk, seen through the testing host: what the tests
+// of the stages and of the driver start from. The tests whose subject is the
+// disk run on the real one (platform/, tests/).
 #ifndef TAVLORIX_TESTING_STAGE_TEST_H_
 #define TAVLORIX_TESTING_STAGE_TEST_H_
 
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "platform/posix_file_system.h"
 #include "run/run.h"
 #include "testing/memory_file_system.h"
 #include "testing/scratch_directory.h"
@@ -15,21 +14,8 @@
 
 namespace tavlorix {
 
-// On the real disk: for the tests whose subject is the disk.
-class StageTest : public ::testing::Test {
- protected:
-  StageTest() : host_(fs_), run_(host_) {}
-  ~StageTest() override { run_.files.CloseAll(); }
-
-  ScratchDirectory dir_;
-  PosixFileSystem fs_;
-  TestingHost host_;
-  tavlorix::Run run_;   // qualified: inside a gtest fixture, Run names Test::Run
-  StageStates states_;  // destroyed before the run, as in RunProgram
-};
-
-// On the in-memory disk; dir_ is its working directory, set up and read as
-// a ScratchDirectory is.
+// dir_ is the working directory, set up and read as a ScratchDirectory is
+// (Lines of scratch_directory.h builds its files).
 class MemoryStageTest : public ::testing::Test {
  protected:
   MemoryStageTest() : host_(fs_), run_(host_) {}
@@ -38,8 +24,8 @@ class MemoryStageTest : public ::testing::Test {
   MemoryFileSystem fs_;
   MemoryFileSystem& dir_ = fs_;
   TestingHost host_;
-  tavlorix::Run run_;
-  StageStates states_;
+  tavlorix::Run run_;   // qualified: inside a gtest fixture, Run names Test::Run
+  StageStates states_;  // destroyed before the run, as in RunProgram
 };
 
 }  // namespace tavlorix
