@@ -38,7 +38,7 @@ std::string ShownText(std::string_view text);
 // up to end, and at most kShownAreaBytes bytes; "..." where it was cut; then
 // ShownText.
 // end is where the area line ends within an item that a field read ran on
-// past it (Files::ReadField): no byte of a TIC file after its area line is
+// past it (ChannelTable::ReadField): no byte of a TIC file after its area line is
 // ever printed, a password of the lines after it among them.
 constexpr std::size_t kShownAreaBytes = 76;
 std::string ShownAreaLine(std::string_view line, std::size_t end = std::string_view::npos);

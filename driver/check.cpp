@@ -14,7 +14,7 @@
 #include "stages/listing_scan.h"
 #include "stages/matching_stage.h"
 #include "stages/tic_keywords.h"
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 namespace tavlorix {
 namespace {
@@ -682,7 +682,7 @@ class Checker {
   }
 
   FileSystem& fs_;
-  Files files_;
+  ChannelTable files_;
   CheckOptions options_;
   std::vector<Finding> findings_;
   std::optional<std::string> inbound_;  // line 1, when it names a directory

@@ -102,9 +102,9 @@ bool Recover(Run& run, Stage& stage, const Error& error) {
 // closes every channel, leaves the output file as it was before the run and,
 // on the console, asks for a key.
 int EndEarly(Run& run, int status) {
-  run.files.CloseAll();
-  run.files.DiscardReplacements();
-  run.files.ExpectInput({}, 0, false);  // nothing opened ahead stays open
+  run.channels.CloseAll();
+  run.channels.DiscardReplacements();
+  run.channels.ExpectInput({}, 0, false);  // nothing opened ahead stays open
   if (run.host.Interactive()) {
     run.console.WriteStdout("\r\nHit any key to return to system");
     for (volatile int countdown = 200 * 1000; countdown > 0;) countdown = countdown - 1;
@@ -147,7 +147,7 @@ int Break(Run& run, int signal) {
 std::optional<Error> Commit(Run& run) {
   run.place = {kDriverUnit, kCommitOutput};
   try {
-    run.files.CommitReplacements();
+    run.channels.CommitReplacements();
   } catch (Error& error) {
     error.set_place(run.place);
     return error;
@@ -235,7 +235,7 @@ std::string WarningText(const Run& run) {
     text += "tavlorix: warning: " + std::to_string(rest) +
             " more TIC files whose area line is not of the usual form\n";
   }
-  if (const std::string& path = run.files.unstaged(); !path.empty()) {
+  if (const std::string& path = run.channels.unstaged(); !path.empty()) {
     text += ShownText("tavlorix: warning: the bulletin " + path +
                       " is written in place without a staged copy, as neither its directory, "
                       "the working directory nor a directory of this user under $TMPDIR, "
@@ -287,8 +287,8 @@ int RunProgram(Run& run, const Announcement* announcement) {
   } catch (const StopRequest& stop) {
     return Break(run, stop.signal);
   }
-  run.files.CloseAll();
-  run.files.ExpectInput({}, 0, false);
+  run.channels.CloseAll();
+  run.channels.ExpectInput({}, 0, false);
   if (std::optional<Error> error = Commit(run)) return FatalReport(run, *error);
   run.console.Flush();
   // A week with nothing to process leaves last week's page with its bulletin

@@ -28,7 +28,7 @@
 #include "testing/lock_holder.h"
 #include "testing/scratch_directory.h"
 #include "testing/testing_host.h"
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 namespace tavlorix {
 namespace {
@@ -146,7 +146,7 @@ TEST(FaultsTest, SmallRunWritesItsOutputOneFullBufferAtATime) {
   }
   ASSERT_GE(sizes.size(), 4u);
   for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
-    EXPECT_EQ(sizes[i], Files::kBufferSize) << "flush " << i;
+    EXPECT_EQ(sizes[i], ChannelTable::kBufferSize) << "flush " << i;
   }
   std::size_t output_bytes = 0;
   for (std::size_t size : sizes) output_bytes += size;

@@ -20,7 +20,7 @@
 #include "fuzz/reading_model.h"
 #include "platform/posix_file_system.h"
 #include "testing/failing_file_system.h"
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 namespace tavlorix::fuzz {
 namespace {
@@ -62,7 +62,7 @@ Plan PlanOf(const std::uint8_t* data, std::size_t size) {
 // that, so the reads stop there.
 class Reader {
  public:
-  Reader(Files& files, ReadingModel& model) : files_(files), model_(model) {}
+  Reader(ChannelTable& files, ReadingModel& model) : files_(files), model_(model) {}
 
   bool Do(int kind) {
     ++index_;
@@ -90,13 +90,14 @@ class Reader {
   static constexpr int kChannel = 7;
 
  private:
-  Files& files_;
+  ChannelTable& files_;
   ReadingModel& model_;
   int index_ = 0;
 };
 
 void CheckRequests(const RequestCounts& counts, const ReadingModel& model) {
-  std::size_t blocks = (model.examined() + Files::kBufferSize - 1) / Files::kBufferSize;
+  std::size_t blocks =
+      (model.examined() + ChannelTable::kBufferSize - 1) / ChannelTable::kBufferSize;
   std::size_t allowed = blocks + (model.met_physical_end() ? 1 : 0);
   if (static_cast<std::size_t>(counts.reads) > allowed) {
     std::fprintf(stderr, "%d read requests for %zu bytes looked at\n", counts.reads,
@@ -111,7 +112,7 @@ void ReadThrough(const Plan& plan) {
   // file is rewritten in place.
   static PosixFileSystem posix;
   FailingFileSystem counting(posix);
-  Files files(counting);
+  ChannelTable files(counting);
   files.Open("in.dat", Reader::kChannel, Mode::kInput);
   ReadingModel model(plan.file);
   Reader reader(files, model);

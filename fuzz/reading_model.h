@@ -1,5 +1,5 @@
 // A model of reading one text file through an input channel, one byte at a
-// time, written apart from textfile/files.cpp so that the fuzzer can hold the
+// time, written apart from textfile/channel_table.cpp so that the fuzzer can hold the
 // channel table's line and field reads against it.
 #ifndef TAVLORIX_FUZZ_READING_MODEL_H_
 #define TAVLORIX_FUZZ_READING_MODEL_H_

@@ -17,9 +17,9 @@ void TakeKeys(Run& run) {
 void ExpandRead(Run& run, int channel, std::string* line) {
   if (!run.dates || line->find('@') == std::string::npos) return;
   *line = Expand(*line, *run.dates);
-  if (line->size() > Files::kLongestLine) {
-    run.files.RaiseLongLine(channel,
-                            "the line runs past 32766 bytes once --expand puts in its dates");
+  if (line->size() > ChannelTable::kLongestLine) {
+    run.channels.RaiseLongLine(channel,
+                               "the line runs past 32766 bytes once --expand puts in its dates");
   }
 }
 

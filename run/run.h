@@ -20,7 +20,7 @@
 #include "run/console.h"
 #include "run/file_list.h"
 #include "run/page.h"
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 namespace tavlorix {
 
@@ -79,12 +79,12 @@ struct Run {
       : host(host_in),
         console(host_in.display(), host_in.printer()),
         keyboard(host_in.keyboard()),
-        files(host_in.files()) {}
+        channels(host_in.files()) {}
 
   Host& host;
   Console console;
   Keyboard& keyboard;  // the host's, asked at every stop check
-  Files files;
+  ChannelTable channels;
   Place place;  // the step being made, for the fatal error report
 
   // --area-keyword: a TIC file's area line is its first line that begins
@@ -127,7 +127,7 @@ struct Run {
   std::string recovered_item;
 
   // The area item the matching stage is on, for the failure line, and the
-  // bytes of it before its area line's end (Files::ReadField).
+  // bytes of it before its area line's end (ChannelTable::ReadField).
   std::string item;
   std::size_t item_unbroken = 0;
 };

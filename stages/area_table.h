@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 namespace tavlorix {
 
@@ -96,7 +96,7 @@ class AreaTable {
   static std::uint16_t Tag(std::uint64_t hash) { return static_cast<std::uint16_t>(hash >> 48); }
   void GrowIndex();
 
-  Files files_;
+  ChannelTable files_;
   bool opened_ = false;
   bool stopped_ = false;
   std::vector<std::unique_ptr<char[]>> blocks_;

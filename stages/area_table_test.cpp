@@ -27,7 +27,7 @@ void PrintTo(const Ending& e, std::ostream* out) {
 // The search as the table was first searched: opened for every item and read
 // record by record until a key matches, the table ends or a read fails.
 Ending ReadAfresh(FileSystem& fs, const std::string& item) {
-  Files files(fs);
+  ChannelTable files(fs);
   files.Open("TAVLORIX.DAT", 3, Mode::kInput);
   Ending ending;
   AreaTable::Read read = AreaTable::kEndTest;

@@ -37,13 +37,13 @@ Pass RunPass(MemoryFileSystem& dir, const std::string& out, const std::vector<st
   StageStates states;
   run.console.SetTextArea(11, 23);
   host.scripted_keyboard().printer_at = 1;
-  run.files.Open(out, 1, Mode::kOutput);
-  run.files.WriteLine(1, "HEAD");
-  run.files.Open("TICAREA.TXT", 2, Mode::kInput);
+  run.channels.Open(out, 1, Mode::kOutput);
+  run.channels.WriteLine(1, "HEAD");
+  run.channels.Open("TICAREA.TXT", 2, Mode::kInput);
   Pass pass;
   pass.error = ErrorOf([&] { MatchingStage(run, states.matching, areas); });
   pass.place = run.place;
-  run.files.CloseAll();
+  run.channels.CloseAll();
   pass.output = dir.Read(out);
   pass.shown = host.memory_printer().copy;
   return pass;

@@ -68,13 +68,13 @@ std::string ListingCommand(std::string_view inbound) {
 
 void Configuration(Run& run) {
   Step(run, {kUnit, kOpenConfiguration});
-  run.files.Open("TAVLORIX.CFG", 1, Mode::kInput);
+  run.channels.Open("TAVLORIX.CFG", 1, Mode::kInput);
   Step(run, {kUnit, kReadInbound});
-  run.inbound = run.files.ReadLine(1);
+  run.inbound = run.channels.ReadLine(1);
   Step(run, {kUnit, kReadOutputName});
-  run.output_name = run.files.ReadLine(1);
+  run.output_name = run.channels.ReadLine(1);
   Step(run, {kUnit, kCloseConfiguration});
-  run.files.Close(1);
+  run.channels.Close(1);
   Step(run, {kUnit, kClearTextArea});
   run.console.ClearTextArea();
   Step(run, {kUnit, kBuildCommand});

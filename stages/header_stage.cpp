@@ -24,13 +24,13 @@ enum HeaderStep : std::uint16_t {
 void CopyTemplate(Run& run) {
   for (;;) {
     Step(run, {kUnit, kTestTemplateEnd});
-    if (run.files.AtEnd(2)) return;
+    if (run.channels.AtEnd(2)) return;
     Step(run, {kUnit, kReadTemplateLine});
-    std::string line = run.files.ReadLine(2);
+    std::string line = run.channels.ReadLine(2);
     ExpandRead(run, 2, &line);
     Step(run, {kUnit, kWriteHeaderLine});
     UpperInPlace(&line);
-    run.files.WriteLine(1, line);
+    run.channels.WriteLine(1, line);
     if (run.html()) run.page.AddHeaderLine(line);
   }
 }
@@ -40,7 +40,7 @@ void CopyTemplate(Run& run) {
 // after a recovery writes the same dates.
 void TakeDates(Run& run) {
   if (!run.expand || run.dates) return;
-  std::optional<std::time_t> since = run.files.ModifiedAt(run.output_name);
+  std::optional<std::time_t> since = run.channels.ModifiedAt(run.output_name);
   run.dates = DatesOf(run.host.Now(), since ? &*since : nullptr);
 }
 
@@ -48,14 +48,14 @@ void TakeDates(Run& run) {
 // copied into it; channel 2 is free again.
 void WriteHeader(Run& run) {
   Step(run, {kUnit, kOpenOutputFile});
-  run.files.OpenReplacement(run.output_name, 1);
+  run.channels.OpenReplacement(run.output_name, 1);
   TakeDates(run);
   run.page.Clear();  // the bulletin begins anew
   Step(run, {kUnit, kOpenTemplate});
-  run.files.Open("QLEPHEAD.DAT", 2, Mode::kInput);
+  run.channels.Open("QLEPHEAD.DAT", 2, Mode::kInput);
   CopyTemplate(run);
   Step(run, {kUnit, kCloseTemplate});
-  run.files.Close(2);
+  run.channels.Close(2);
 }
 
 }  // namespace
@@ -63,18 +63,18 @@ void WriteHeader(Run& run) {
 void HeaderStage(Run& run) {
   // Closing channel 2 completes TICAREA.TXT before it is read again below.
   Step(run, {kUnit, kCloseSortedList});
-  run.files.Close(1);
+  run.channels.Close(1);
   Step(run, {kUnit, kCloseAreaText});
-  run.files.Close(2);
+  run.channels.Close(2);
   WriteHeader(run);
   Step(run, {kUnit, kOpenAreaText});
-  run.files.Open("TICAREA.TXT", 2, Mode::kInput);
+  run.channels.Open("TICAREA.TXT", 2, Mode::kInput);
 }
 
 void EmptyWeekBulletin(Run& run) {
   WriteHeader(run);
   Step(run, {kUnit, kWriteNothingNew});
-  run.files.WriteLine(1, kNothingNew);
+  run.channels.WriteLine(1, kNothingNew);
   if (run.html()) run.page.AddClosingLine(kNothingNew);
   run.report.wrote_empty = true;
 }

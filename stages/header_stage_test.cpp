@@ -19,9 +19,9 @@ class HeaderStageTest : public MemoryStageTest {
   HeaderStageTest() {
     run_.output_name = "news.txt";
     dir_.Write("TICAREA.DAT", "ALPHA\r\n");
-    run_.files.Open("TICAREA.DAT", 1, Mode::kInput);
-    run_.files.Open("TICAREA.TXT", 2, Mode::kOutput);
-    run_.files.WriteLine(2, "ALPHA");
+    run_.channels.Open("TICAREA.DAT", 1, Mode::kInput);
+    run_.channels.Open("TICAREA.TXT", 2, Mode::kOutput);
+    run_.channels.WriteLine(2, "ALPHA");
   }
 
   // The number of the error the stage raises, 0 when it raises none.
@@ -43,11 +43,11 @@ TEST_P(TemplateTest, CopiesEveryLineUpperCased) {
   dir_.Write("NEWS.TXT", std::string(2000, '#'));  // an earlier, longer output file
   EXPECT_EQ(HeaderError(), 0);
   // TICAREA.TXT was completed on disk and is open at its start for the matching stage.
-  EXPECT_EQ(run_.files.ReadLine(2), "ALPHA");
-  EXPECT_TRUE(run_.files.AtEnd(2));
-  run_.files.CloseAll();
+  EXPECT_EQ(run_.channels.ReadLine(2), "ALPHA");
+  EXPECT_TRUE(run_.channels.AtEnd(2));
+  run_.channels.CloseAll();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), std::string(2000, '#')) << "replaced before the end of the run";
-  run_.files.CommitReplacements();
+  run_.channels.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), GetParam().header_part);
 }
 
@@ -98,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HeaderStageTest, AMissingTemplateLeavesTheEarlierOutputFileUntilTheEnd) {
   dir_.Write("NEWS.TXT", "from an earlier run\r\n");
   EXPECT_EQ(HeaderError(), kFileNotFound);
-  run_.files.CloseAll();
+  run_.channels.CloseAll();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "from an earlier run\r\n");
-  run_.files.CommitReplacements();
+  run_.channels.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "");
 }
 
@@ -125,8 +125,8 @@ TEST_P(ExpandTemplateTest, PutsInTheDatesOfTheWeek) {
     dir_.SetModified("NEWS.TXT", written);
   }
   EXPECT_EQ(HeaderError(), 0);
-  run_.files.CloseAll();
-  run_.files.CommitReplacements();
+  run_.channels.CloseAll();
+  run_.channels.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), GetParam().header_part);
 }
 
@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HeaderStageTest, WithoutExpandTheWordsStay) {
   dir_.Write("QLEPHEAD.DAT", "@date@ @SINCE@\r\n");
   EXPECT_EQ(HeaderError(), 0);
-  run_.files.CloseAll();
-  run_.files.CommitReplacements();
+  run_.channels.CloseAll();
+  run_.channels.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "@DATE@ @SINCE@\r\n");
 }
 

@@ -83,7 +83,7 @@ void WarnUnkeyed(Run& run, std::string_view entry, std::string_view line) {
   RunWarnings& warnings = run.warnings;
   if (warnings.unkeyed_count++ >= RunWarnings::kShownUnkeyed) return;
   std::string text = "tavlorix: warning: " + ShownTicName(run, entry);
-  std::string path = run.files.HostPath(3);
+  std::string path = run.channels.HostPath(3);
   if (!path.empty()) text += " (" + path + ")";
   text += ": its area line '" + ShownAreaLine(Upper(line)) + "' ";
   text += BeginsWithArea(line) ? "holds a TAB or other control byte (LF line ends read as one line)"
@@ -98,7 +98,7 @@ void WarnUnkeyed(Run& run, std::string_view entry, std::string_view line) {
 // without any line fails at the first read, as a TIC file always has. Every
 // line read goes to *keywords as well, when given.
 std::optional<std::string> KeywordAreaLine(Run& run, TicKeywords* keywords) {
-  std::string line = run.files.ReadAnyLine(3);
+  std::string line = run.channels.ReadAnyLine(3);
   for (;;) {
     if (keywords != nullptr) keywords->Take(line);
     if (BeginsWithArea(line)) {
@@ -106,8 +106,8 @@ std::optional<std::string> KeywordAreaLine(Run& run, TicKeywords* keywords) {
       return line;
     }
     Step(run, {kUnit, kReadAreaLine});
-    if (run.files.AtEnd(3)) return std::nullopt;
-    line = run.files.ReadAnyLine(3);
+    if (run.channels.AtEnd(3)) return std::nullopt;
+    line = run.channels.ReadAnyLine(3);
   }
 }
 
@@ -116,7 +116,7 @@ std::optional<std::string> KeywordAreaLine(Run& run, TicKeywords* keywords) {
 // and any line length is read in bounded memory and fails only where
 // reading its area line would have.
 void ReadKeywordLines(Run& run, TicKeywords* keywords, std::string* line) {
-  while (run.files.ReadLineStart(3, line, TicKeywords::kLineBytes)) keywords->Take(*line);
+  while (run.channels.ReadLineStart(3, line, TicKeywords::kLineBytes)) keywords->Take(*line);
 }
 
 // The sizes of the files in the inbound directory by their DOS names, listed
@@ -201,7 +201,7 @@ void AddEntry(Run& run, std::string_view area, EntryRoom& room, std::string_view
   FileEntry added = keywords.Entry(*item, size);
   // Tick processors name TIC files by counters or hashes: with
   // --area-keyword the later of two arrivals is the TIC file changed later.
-  if (run.area_keyword) added.modified = run.files.Modified(3);
+  if (run.area_keyword) added.modified = run.channels.Modified(3);
   run.file_list.Add(added);
 }
 
@@ -212,7 +212,7 @@ void ReadTicFile(Run& run, std::string_view entry, EntryRoom& room) {
   Step(run, {kUnit, kBuildTicName});
   std::string name = TicFileName(run, entry);
   Step(run, {kUnit, kOpenTicFile});
-  run.files.Open(name, 3, Mode::kInput);
+  run.channels.Open(name, 3, Mode::kInput);
   Step(run, {kUnit, kReadAreaLine});
   std::optional<std::string> area;
   room.keywords.Clear();
@@ -220,7 +220,7 @@ void ReadTicFile(Run& run, std::string_view entry, EntryRoom& room) {
   if (run.area_keyword) {
     area = KeywordAreaLine(run, wanted);
   } else {
-    area = run.files.ReadLine(3);
+    area = run.channels.ReadLine(3);
     if (!IsUsualAreaLine(*area)) WarnUnkeyed(run, entry, *area);
     if (wanted != nullptr) wanted->Take(*area);
   }
@@ -230,12 +230,12 @@ void ReadTicFile(Run& run, std::string_view entry, EntryRoom& room) {
     UpperInPlace(&*area);
     if (wanted != nullptr) AddEntry(run, *area, room, entry);
     Step(run, {kUnit, kWriteAreaLine});
-    run.files.WriteLine(2, *area);
+    run.channels.WriteLine(2, *area);
   } else {
     run.report.without_area.push_back(ShownTicName(run, entry));
   }
   Step(run, {kUnit, kCloseTicFile});
-  run.files.Close(3);
+  run.channels.Close(3);
 }
 
 // With --area-keyword and --keep-going a TIC file that cannot be read is
@@ -246,7 +246,7 @@ void CopyAreaLine(Run& run, std::string_view entry, EntryRoom& room) {
     ReadTicFile(run, entry, room);
   } catch (Error& error) {
     if (!IsSkippableTic(error)) throw;
-    run.files.Close(3);
+    run.channels.Close(3);
     if (!error.place().known()) error.set_place(run.place);
     if (error.number() == kInputPastEndOfFile) error.set_reason("it holds no line");
     run.warnings.skipped_tics.push_back(error);
@@ -258,7 +258,7 @@ void CopyAreaLine(Run& run, std::string_view entry, EntryRoom& room) {
 // not drop the run's lock on it); what cannot be read names nothing more.
 std::vector<std::string> ListedTicFiles(Run& run) {
   std::vector<std::string> names;
-  Files listing(run.host.files());
+  ChannelTable listing(run.host.files());
   try {
     listing.Open("TICINFO.DAT", 1, Mode::kInput);
     std::string line;
@@ -277,9 +277,9 @@ void FirstPass(Run& run) {
   EntryRoom room;
   for (;;) {
     Step(run, {kUnit, kTestListingEnd});
-    if (run.files.AtEnd(1)) return;
+    if (run.channels.AtEnd(1)) return;
     Step(run, {kUnit, kReadListingLine});
-    run.files.ReadLine(1, &line);
+    run.channels.ReadLine(1, &line);
     if (IsTicEntry(line)) CopyAreaLine(run, line, room);
   }
 }
@@ -287,16 +287,16 @@ void FirstPass(Run& run) {
 // Whether the listing names a TIC file; reads no further than the first one.
 bool SecondPass(Run& run) {
   Step(run, {kUnit, kReopenListing});
-  run.files.Open("TICINFO.DAT", 1, Mode::kInput);
+  run.channels.Open("TICINFO.DAT", 1, Mode::kInput);
   bool found = false;
   while (!found) {
     Step(run, {kUnit, kTestListingEndAgain});
-    if (run.files.AtEnd(1)) break;
+    if (run.channels.AtEnd(1)) break;
     Step(run, {kUnit, kReadListingLineAgain});
-    found = IsTicEntry(run.files.ReadLine(1));
+    found = IsTicEntry(run.channels.ReadLine(1));
   }
   Step(run, {kUnit, kCloseListingAgain});
-  run.files.Close(1);
+  run.channels.Close(1);
   return found;
 }
 
@@ -304,7 +304,7 @@ bool SecondPass(Run& run) {
 // directory that refuses new files explains.
 void OpenListing(Run& run) {
   try {
-    run.files.Open("TICINFO.DAT", 1, Mode::kInput);
+    run.channels.Open("TICINFO.DAT", 1, Mode::kInput);
   } catch (Error& error) {
     FileSystem& fs = run.host.files();
     if (error.number() == kFileNotFound &&
@@ -370,23 +370,23 @@ bool ListingScan(Run& run) {
   if (run.list_files) {
     std::vector<std::string> names = ListedTicFiles(run);
     run.file_list.Reserve(names.size());
-    run.files.ExpectInput(std::move(names), kWholeTicBytes, true);
+    run.channels.ExpectInput(std::move(names), kWholeTicBytes, true);
   } else {
-    run.files.ExpectInput(ListedTicFiles(run), Files::kBufferSize, false);
+    run.channels.ExpectInput(ListedTicFiles(run), ChannelTable::kBufferSize, false);
   }
   OpenListing(run);
   Step(run, {kUnit, kOpenAreaList});
-  run.files.Open("TICAREA.DAT", 2, Mode::kOutput);
+  run.channels.Open("TICAREA.DAT", 2, Mode::kOutput);
   FirstPass(run);
   run.host.files().ConfineLinks(std::nullopt);  // the TIC files are read
   run.file_list.Sort(AppendEntryLines, run.host.files(),
                      run.html() ? FileList::LayOut(AppendEntryRow) : nullptr);
   Step(run, {kUnit, kCloseListing});
-  run.files.Close(1);
+  run.channels.Close(1);
   Step(run, {kUnit, kCloseAreaList});
-  run.files.Close(2);
+  run.channels.Close(2);
   Step(run, {kUnit, kCloseChannel3});
-  run.files.Close(3);
+  run.channels.Close(3);
   if (SecondPass(run)) return true;
   // 40 minus half the 31 characters, the exact half going to the even neighbour.
   Step(run, {kUnit, kShowNothingToProcess});

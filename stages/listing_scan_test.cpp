@@ -76,7 +76,7 @@ TEST_F(ListingScanTest, CopiesTheAreaLineOfEveryEntryInListingOrder) {
   EXPECT_TRUE(ListingScan(run_));
   EXPECT_EQ(dir_.Read("TICAREA.DAT"),
             Lines({"AREA ZED", "AREA ALPHA, 1-2", "AREA ALPHA, 1-2", "", "CAF\xE9 \xFF"}));
-  for (int channel = 1; channel <= 3; ++channel) EXPECT_FALSE(run_.files.IsOpen(channel));
+  for (int channel = 1; channel <= 3; ++channel) EXPECT_FALSE(run_.channels.IsOpen(channel));
   EXPECT_EQ(run_.recovery, Recovery::kNone);
 }
 
@@ -105,7 +105,7 @@ TEST_P(EmptyRunTest, ShowsNothingToProcessAndGoesToTheShutdown) {
   EXPECT_EQ(screen.cursor_row(), 13);
   EXPECT_EQ(screen.cursor_column(), 1);
   EXPECT_EQ(dir_.Read("TICAREA.DAT"), "");
-  EXPECT_FALSE(run_.files.IsOpen(1));
+  EXPECT_FALSE(run_.channels.IsOpen(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, EmptyRunTest,
@@ -158,7 +158,7 @@ TEST_F(ListingScanTest, TicFileGoneSinceTheListingIsSkippedUnderKeepGoing) {
   dir_.Write("IN/ONE.TIC", "Created by x\nArea one\n");
   run_.area_keyword = true;
   EXPECT_EQ(ScanError(), kFileNotFound);
-  run_.files.CloseAll();
+  run_.channels.CloseAll();
   run_.keep_going = true;
   EXPECT_EQ(ScanError(), 0);
   ASSERT_EQ(run_.warnings.skipped_tics.size(), 1u);

@@ -78,10 +78,10 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Block
   // Once the area table has been opened and is held in memory, channel 3 is
   // not opened again: every later search reads nothing from it.
   Step(run, {kUnit, kCloseTableBefore});
-  run.files.Close(3);
+  run.channels.Close(3);
   Step(run, {kUnit, kOpenTable});
   if (!matching.table) {
-    run.files.Open("TAVLORIX.DAT", 3, Mode::kInput);
+    run.channels.Open("TAVLORIX.DAT", 3, Mode::kInput);
     matching.table = std::make_unique<AreaTable>(run.host.files());
   }
   std::optional<AreaTable::Search> foreseen = ahead.Take(run.item, *matching.table);
@@ -90,7 +90,7 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Block
   if (found.failure) ReplayFailure(run, found);
   if (!found.match) Step(run, {kUnit, kTestTableEnd});  // the end test that finds the end
   Step(run, {kUnit, kCloseTableAfter});
-  run.files.Close(3);
+  run.channels.Close(3);
   return found.match;
 }
 
@@ -98,7 +98,7 @@ std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, Block
 void WriteBlockLine(Run& run, std::string* line) {
   Step(run, {kUnit, kWriteBlockLine});
   UpperInPlace(line);
-  run.files.WriteLine(1, *line);
+  run.channels.WriteLine(1, *line);
   if (run.html()) run.page.AddBlockLine(*line);
 }
 
@@ -108,9 +108,9 @@ void WriteBlockLine(Run& run, std::string* line) {
 void ReadBlock(Run& run, std::string* line, std::vector<std::string>* kept) {
   for (;;) {
     Step(run, {kUnit, kTestBlockEnd});
-    if (run.files.AtEnd(4)) return;
+    if (run.channels.AtEnd(4)) return;
     Step(run, {kUnit, kReadBlockLine});
-    run.files.ReadLine(4, line);
+    run.channels.ReadLine(4, line);
     ExpandRead(run, 4, line);
     if (kept != nullptr) {
       kept->push_back(*line);
@@ -124,10 +124,10 @@ void ReadBlock(Run& run, std::string* line, std::vector<std::string>* kept) {
 // lines, kept from one match to the next.
 void CopyBlock(Run& run, std::string_view block, std::string* line) {
   Step(run, {kUnit, kOpenBlock});
-  run.files.Open(block, 4, Mode::kInput);
+  run.channels.Open(block, 4, Mode::kInput);
   ReadBlock(run, line, nullptr);
   Step(run, {kUnit, kCloseBlock});
-  run.files.Close(4);
+  run.channels.Close(4);
 }
 
 // The block file under --keep-going: read whole before a line of it is
@@ -137,25 +137,25 @@ void CopyBlockOrSkip(Run& run, std::string_view block, std::string* line) {
   std::vector<std::string> lines;
   try {
     Step(run, {kUnit, kOpenBlock});
-    run.files.Open(block, 4, Mode::kInput);
+    run.channels.Open(block, 4, Mode::kInput);
     ReadBlock(run, line, &lines);
   } catch (Error& error) {
     if (!IsSkippable(error)) throw;
-    run.files.Close(4);
+    run.channels.Close(4);
     if (!error.place().known()) error.set_place(run.place);
     run.warnings.skipped.push_back({error, ShownAreaLine(run.item, run.item_unbroken)});
     return;
   }
   for (std::string& kept : lines) WriteBlockLine(run, &kept);
   Step(run, {kUnit, kCloseBlock});
-  run.files.Close(4);
+  run.channels.Close(4);
 }
 
 // The heading line, then the block file.
 void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
   if (!run.warnings.blocks.contains(match.block)) run.warnings.blocks.emplace(match.block);
   Step(run, {kUnit, kWriteHeading});
-  run.files.WriteLine(1, match.heading);
+  run.channels.WriteLine(1, match.heading);
   if (run.html()) run.page.AddArea(run.item, match.heading);
   if (run.keep_going) {
     CopyBlockOrSkip(run, match.block, line);
@@ -179,14 +179,14 @@ void WriteEntries(Run& run, WrittenEntries* written) {
   for (std::string_view lines = entries.lines; !lines.empty();) {
     std::size_t end = lines.find('\n');
     Step(run, {kUnit, kWriteEntryLine});
-    run.files.WriteLine(1, lines.substr(0, end));
+    run.channels.WriteLine(1, lines.substr(0, end));
     lines.remove_prefix(end + 1);
   }
   run.report.file_entries += static_cast<int>(entries.files);
   EntryTotal total{entries.files, entries.bytes, entries.unknown};
   std::string total_line = TotalLine(total);
   Step(run, {kUnit, kWriteEntryLine});
-  run.files.WriteLine(1, total_line);
+  run.channels.WriteLine(1, total_line);
   if (run.html()) run.page.AddEntries(entries.rows, total_line);
   written->total.files += total.files;
   written->total.bytes += total.bytes;
@@ -199,7 +199,7 @@ void WriteEntries(Run& run, WrittenEntries* written) {
 // repeats. Answered from the area table, which the first search has opened.
 void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std::string>& areas,
                   BlockLookAhead* ahead) {
-  run.files.ExpectInput(ahead->Foresee(areas, *matching.table), kBlockBytes, true);
+  run.channels.ExpectInput(ahead->Foresee(areas, *matching.table), kBlockBytes, true);
   ahead->Take(run.item, *matching.table);  // the item searched already
 }
 
@@ -233,9 +233,9 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   WrittenEntries written;
   for (;;) {
     Step(run, {kUnit, kTestAreaTextEnd});
-    if (run.files.AtEnd(2)) break;
+    if (run.channels.AtEnd(2)) break;
     Step(run, {kUnit, kReadAreaItem});
-    run.files.ReadField(2, &field, &unbroken);
+    run.channels.ReadField(2, &field, &unbroken);
     UpperInPlace(&field);
     run.item.swap(field);
     run.item_unbroken = unbroken;
@@ -260,7 +260,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   if (!run.list_files) return;
   std::string grand_total = GrandTotalLine(written.total, written.areas);
   Step(run, {kUnit, kWriteEntryLine});
-  run.files.WriteLine(1, grand_total);
+  run.channels.WriteLine(1, grand_total);
   if (run.html()) run.page.AddClosingLine(grand_total);
 }
 

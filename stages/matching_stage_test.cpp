@@ -26,9 +26,9 @@ class MatchingStageTest : public MemoryStageTest {
   void Begin(const std::string& area_table, const std::string& area_text) {
     dir_.Write("TAVLORIX.DAT", area_table);
     dir_.Write("TICAREA.TXT", area_text);
-    run_.files.Open("OUT.TXT", 1, Mode::kOutput);
-    run_.files.WriteLine(1, "HEAD");
-    run_.files.Open("TICAREA.TXT", 2, Mode::kInput);
+    run_.channels.Open("OUT.TXT", 1, Mode::kOutput);
+    run_.channels.WriteLine(1, "HEAD");
+    run_.channels.Open("TICAREA.TXT", 2, Mode::kInput);
   }
   // The number of the error the stage raises, 0 when it raises none.
   int MatchingError() {
@@ -36,7 +36,7 @@ class MatchingStageTest : public MemoryStageTest {
   }
   // The output file once every channel is closed.
   std::string Output() {
-    run_.files.CloseAll();
+    run_.channels.CloseAll();
     return dir_.Read("OUT.TXT");
   }
   // What the console showed, as its printer copy gives it.
@@ -71,8 +71,8 @@ TEST_P(MatchTest, WritesTheHeadingAndBlockOfEveryMatchedItem) {
   std::vector<std::string> expected = {"HEAD"};
   expected.insert(expected.end(), c.output.begin(), c.output.end());
   EXPECT_EQ(Output(), Lines(expected));
-  EXPECT_FALSE(run_.files.IsOpen(3));
-  EXPECT_FALSE(run_.files.IsOpen(4));
+  EXPECT_FALSE(run_.channels.IsOpen(3));
+  EXPECT_FALSE(run_.channels.IsOpen(4));
 }
 
 const std::vector<std::string> kAlphaBlock = {"ALPHA LINE 1", "ALPHA, \"LINE\" 2"};
@@ -166,7 +166,7 @@ TEST_F(MatchingStageTest, AnEmptyTableShowsOnlyTheWritingMessage) {
 TEST_F(MatchingStageTest, ASearchClosesWhatAFailedSearchLeftOnChannelThree) {
   Begin(Lines({"A,a,A.BLK"}), "A\r\n");
   dir_.Write("A.BLK", "");
-  run_.files.Open("TAVLORIX.DAT", 3, Mode::kInput);
+  run_.channels.Open("TAVLORIX.DAT", 3, Mode::kInput);
   EXPECT_EQ(MatchingError(), 0);
   EXPECT_EQ(Output(), Lines({"HEAD", "A"}));
 }

@@ -28,16 +28,16 @@ void Shutdown(Run& run) {
 
 void ShutdownEmptyRun(Run& run) {
   Step(run, {kUnit, kCloseChannel1});
-  run.files.Close(1);
+  run.channels.Close(1);
   Step(run, {kUnit, kCloseChannel2});
-  run.files.Close(2);
+  run.channels.Close(2);
   Step(run, {kUnit, kCloseChannel3});
-  run.files.Close(3);
+  run.channels.Close(3);
   // These two name families are reserved for the run's temporary files.
   Step(run, {kUnit, kDeleteAreaFiles});
-  run.files.DeletePattern("TICAREA.*");
+  run.channels.DeletePattern("TICAREA.*");
   Step(run, {kUnit, kDeleteListingFiles});
-  run.files.DeletePattern("TICINFO.*");
+  run.channels.DeletePattern("TICINFO.*");
   // The pause is a count of stop checks, not a timed wait.
   for (int i = 1; i <= kClosingPauseChecks; ++i) Step(run, {kUnit, kClosingPause});
   Step(run, {kUnit, kSetFinalColours});

@@ -42,14 +42,14 @@ enum SortStep : std::uint16_t {
 std::int16_t CountStep(Run& run) {
   run.recovery = Recovery::kAfterCount;
   Step(run, {kUnit, kOpenForCount});
-  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  run.channels.Open("TICAREA.DAT", 1, Mode::kInput);
   std::int16_t count = 0;
   std::string line;  // read and not kept
   for (;;) {
     Step(run, {kUnit, kTestCountEnd});
-    if (run.files.AtEnd(1)) return count;
+    if (run.channels.AtEnd(1)) return count;
     Step(run, {kUnit, kReadCountedLine});
-    run.files.ReadLine(1, &line);
+    run.channels.ReadLine(1, &line);
     Step(run, {kUnit, kAddToCount});
     Increment(count);
   }
@@ -80,17 +80,17 @@ void StoreEntry(SortState& sort, std::int16_t i, const std::string& line) {
 void ReadStep(Run& run, SortState& sort) {
   run.recovery = Recovery::kAfterRead;
   Step(run, {kUnit, kOpenForRead});
-  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  run.channels.Open("TICAREA.DAT", 1, Mode::kInput);
   std::string line;
   for (std::int16_t i = 1; i <= sort.area_count;) {
     Step(run, {kUnit, kReadEntry});
-    run.files.ReadLine(1, &line);
+    run.channels.ReadLine(1, &line);
     StoreEntry(sort, i, line);
     Step(run, {kUnit, kNextEntryToRead});
     Increment(i);
   }
   Step(run, {kUnit, kCloseAfterRead});
-  run.files.Close(1);
+  run.channels.Close(1);
 }
 
 // An entry by its first 24 bytes, read as three big numbers so that comparing
@@ -165,18 +165,18 @@ void SortStep(Run& run, SortState& sort) {
 
 void WriteStep(Run& run, SortState& sort) {
   Step(run, {kUnit, kOpenForWrite});
-  run.files.Open("TICAREA.DAT", 1, Mode::kOutput);
+  run.channels.Open("TICAREA.DAT", 1, Mode::kOutput);
   std::string line;
   for (std::int16_t i = 1; i <= sort.area_count;) {
     Step(run, {kUnit, kWriteEntry});
     line.assign(sort.areas[static_cast<std::size_t>(i - 1)]);
     UpperInPlace(&line);
-    run.files.WriteLine(1, line);
+    run.channels.WriteLine(1, line);
     Step(run, {kUnit, kNextEntryToWrite});
     Increment(i);
   }
   Step(run, {kUnit, kCloseAfterWrite});
-  run.files.Close(1);
+  run.channels.Close(1);
 }
 
 // The previous-line value starts empty at every de-duplication, also the one
@@ -186,19 +186,19 @@ void DeduplicationStep(Run& run) {
   std::string previous_line;
   run.report.distinct_areas = 0;
   Step(run, {kUnit, kOpenSortedList});
-  run.files.Open("TICAREA.DAT", 1, Mode::kInput);
+  run.channels.Open("TICAREA.DAT", 1, Mode::kInput);
   Step(run, {kUnit, kOpenAreaText});
-  run.files.Open("TICAREA.TXT", 2, Mode::kOutput);
+  run.channels.Open("TICAREA.TXT", 2, Mode::kOutput);
   std::string line;
   for (;;) {
     Step(run, {kUnit, kTestSortedEnd});
-    if (run.files.AtEnd(1)) return;
+    if (run.channels.AtEnd(1)) return;
     Step(run, {kUnit, kReadSortedLine});
-    run.files.ReadLine(1, &line);
+    run.channels.ReadLine(1, &line);
     UpperInPlace(&line);
     if (CompareTexts(line, previous_line) == 0) continue;
     Step(run, {kUnit, kWriteAreaText});
-    run.files.WriteLine(2, line);
+    run.channels.WriteLine(2, line);
     ++run.report.distinct_areas;
     previous_line.swap(line);
   }
@@ -210,9 +210,9 @@ void SortStage(Run& run, SortState& sort) {
   Step(run, {kUnit, kClearBeforeCount});
   run.console.ClearTextArea();
   Step(run, {kUnit, kCloseInputBeforeCount});
-  run.files.Close(1);
+  run.channels.Close(1);
   Step(run, {kUnit, kCloseOutputBeforeCount});
-  run.files.Close(2);
+  run.channels.Close(2);
   // The count reaches the sort state only when the count step returns.
   sort.area_count = CountStep(run);
   sort.area_count_set = true;
@@ -220,22 +220,22 @@ void SortStage(Run& run, SortState& sort) {
 
 void SortFromAfterCount(Run& run, SortState& sort) {
   Step(run, {kUnit, kCloseAfterCount});
-  run.files.Close(1);
+  run.channels.Close(1);
   CreateArray(run, sort);
   ReadStep(run, sort);
 }
 
 void SortFromAfterRead(Run& run, SortState& sort) {
   Step(run, {kUnit, kCloseAtAfterRead});
-  run.files.Close(1);
+  run.channels.Close(1);
   SortStep(run, sort);
   WriteStep(run, sort);
   Step(run, {kUnit, kClearBeforeDeduplication});
   run.console.ClearTextArea();
   Step(run, {kUnit, kCloseInputBeforeDeduplication});
-  run.files.Close(1);
+  run.channels.Close(1);
   Step(run, {kUnit, kCloseOutputBeforeDeduplication});
-  run.files.Close(2);
+  run.channels.Close(2);
   // Channels 1 and 2 stay open; the header stage closes both.
   DeduplicationStep(run);
 }

@@ -48,7 +48,7 @@ class SortStageTest : public MemoryStageTest {
   // does it; an error that ends the run early closes every channel.
   std::optional<Error> RunUntil(Stage until) {
     std::optional<Error> error = RunStages(run_, states_, Stage::kSort, until);
-    run_.files.CloseAll();
+    run_.channels.CloseAll();
     return error;
   }
 
@@ -156,8 +156,8 @@ TEST_F(SortStageTest, LeavesBothListsOpenForTheHeaderStage) {
   EXPECT_EQ(states_.sort.areas, (std::vector<std::string>{"B", "A"}));
   EXPECT_EQ(run_.recovery, Recovery::kAfterRead);
   SortFromAfterRead(run_, states_.sort);
-  EXPECT_TRUE(run_.files.IsOpen(1));
-  EXPECT_TRUE(run_.files.IsOpen(2));
+  EXPECT_TRUE(run_.channels.IsOpen(1));
+  EXPECT_TRUE(run_.channels.IsOpen(2));
   EXPECT_EQ(states_.sort.areas, (std::vector<std::string>{"A", "B"}));
 }
 
@@ -250,7 +250,7 @@ TEST_F(RecoveryTest, AnErrorAfterTheReadPointRebuildsBothListsAndTheOutput) {
   EXPECT_EQ(dir_.Read("TICAREA.TXT"), Lines({"X", "Y"}));
   // The rebuilt output waits beside the old one for the end of the run.
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "old content of the output file\r\n");
-  run_.files.CommitReplacements();
+  run_.channels.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), Lines({"HEAD", "X FILES", "X BLOCK", "Y FILES", "Y BLOCK"}));
 }
 
@@ -279,7 +279,7 @@ TEST_P(SecondErrorTest, EndsTheRunWithTheAreaListRebuiltInFull) {
   EXPECT_EQ(header_passes, 2);
   EXPECT_EQ(dir_.Read("TICAREA.TXT"), Lines({"X"}));
   EXPECT_FALSE(dir_.Exists("NEWS.TXT"));
-  run_.files.CommitReplacements();  // what the second pass wrote
+  run_.channels.CommitReplacements();  // what the second pass wrote
   EXPECT_EQ(dir_.Read("NEWS.TXT"), "");
 }
 
@@ -299,7 +299,7 @@ TEST_F(RecoveryTest, AMissingBlockFileFailsTwiceThroughTheMatchingStage) {
   EXPECT_TRUE(run_.recovered);
   EXPECT_FALSE(dir_.Exists("NEWS.TXT"));
   // The second pass wrote its output from the start, not behind the first one's.
-  run_.files.CommitReplacements();
+  run_.channels.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), Lines({"HEAD", "X FILES", "X BLOCK", "Y FILES"}));
 }
 
@@ -316,7 +316,7 @@ TEST_F(RecoveryTest, ThePassAfterTheRecoverySearchesTheTableReadBefore) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->number(), kFileNotFound);
   EXPECT_EQ(error->place(), (Place{6, 0x0D}));  // Y.BLK again, not the table at 0006:0004
-  run_.files.CommitReplacements();
+  run_.channels.CommitReplacements();
   EXPECT_EQ(dir_.Read("NEWS.TXT"), Lines({"HEAD", "X FILES", "X BLOCK", "Y FILES"}));
 }
 

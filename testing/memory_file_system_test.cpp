@@ -15,7 +15,7 @@
 #include "testing/filling_disk.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_directory.h"
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 namespace tavlorix {
 namespace {
@@ -304,7 +304,7 @@ TEST(MemoryFileSystemTest, CarriesTheFillingAndFailingDoubles) {
   FillingDisk filling(memory);
   FailingFileSystem failing(filling);
   filling.Limit(3);
-  Files files(failing);
+  ChannelTable files(failing);
   files.Open("OUT.TXT", 1, Mode::kOutput);
   files.WriteLine(1, "too long");
   EXPECT_EQ(ErrorOf([&] { files.Close(1); }), kDiskFull);

@@ -19,7 +19,7 @@ namespace tavlorix {
 class MemoryStageTest : public ::testing::Test {
  protected:
   MemoryStageTest() : host_(fs_), run_(host_) {}
-  ~MemoryStageTest() override { run_.files.CloseAll(); }
+  ~MemoryStageTest() override { run_.channels.CloseAll(); }
 
   MemoryFileSystem fs_;
   MemoryFileSystem& dir_ = fs_;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 namespace tavlorix {
 
@@ -56,9 +56,9 @@ struct Channel {
   Mode mode;
   std::string full_name;     // FullName::ToString(), to recognise the file on another channel
   std::string name;          // as the run gave it, to name the file when it fails
-  bool replacement = false;  // opened by Files::OpenReplacement
+  bool replacement = false;  // opened by ChannelTable::OpenReplacement
   std::unique_ptr<HostFile> file;
-  std::array<char, Files::kBufferSize> buffer{};
+  std::array<char, ChannelTable::kBufferSize> buffer{};
   std::size_t count = 0;     // input: the bytes the last refill delivered
   std::size_t pos = 0;       // the next byte to deliver, or the bytes buffered for output
   std::uint64_t before = 0;  // input: the bytes of the file ahead of the buffer

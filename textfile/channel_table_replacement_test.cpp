@@ -5,7 +5,7 @@
 #include <string>
 
 #include "testing/case_name.h"
-#include "testing/files_test.h"
+#include "testing/channel_table_test.h"
 
 namespace tavlorix {
 namespace {
@@ -19,7 +19,7 @@ std::set<std::string> Entries() {
   return names;
 }
 
-TEST_F(FilesTest, ReplacementIsKeptAsideUntilCommitted) {
+TEST_F(ChannelTableTest, ReplacementIsKeptAsideUntilCommitted) {
   Put("NEWS.TXT", "last week\r\n");
   files.OpenReplacement("news.txt", 1);
   files.WriteLine(1, "this week");
@@ -33,7 +33,7 @@ TEST_F(FilesTest, ReplacementIsKeptAsideUntilCommitted) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"NEWS.TXT"}));
 }
 
-TEST_F(FilesTest, DiscardedReplacementLeavesNothing) {
+TEST_F(ChannelTableTest, DiscardedReplacementLeavesNothing) {
   Put("NEWS.TXT", "last week\r\n");
   files.OpenReplacement("NEWS.TXT", 1);
   files.OpenReplacement("NEW.TXT", 2);
@@ -46,7 +46,7 @@ TEST_F(FilesTest, DiscardedReplacementLeavesNothing) {
 
 // The recovery opens the output again: the first pass's copy must not take
 // the second pass's with it when it goes.
-TEST_F(FilesTest, OpeningAgainDropsTheCopyKeptAside) {
+TEST_F(ChannelTableTest, OpeningAgainDropsTheCopyKeptAside) {
   files.OpenReplacement("NEWS.TXT", 1);
   files.WriteLine(1, "first pass");
   files.Close(1);
@@ -59,7 +59,7 @@ TEST_F(FilesTest, OpeningAgainDropsTheCopyKeptAside) {
 
 // An output file under a name of the deleted family goes with it, as it did
 // when it was written in place; it counts as a match.
-TEST_F(FilesTest, PatternDeleteDropsAMatchingReplacement) {
+TEST_F(ChannelTableTest, PatternDeleteDropsAMatchingReplacement) {
   for (const char* output : {"TICAREA.XYZ", "TICAREA.DAT"}) {
     SCOPED_TRACE(output);
     Put("TICAREA.DAT", "list\r\n");
@@ -76,7 +76,7 @@ TEST_F(FilesTest, PatternDeleteDropsAMatchingReplacement) {
   EXPECT_EQ(ErrorOf([&] { files.DeletePattern("TICAREA.*"); }), kFileNotFound);
 }
 
-TEST_F(FilesTest, DiskFullDropsTheCopyBeingWritten) {
+TEST_F(ChannelTableTest, DiskFullDropsTheCopyBeingWritten) {
   Put("NEWS.TXT", "last week\r\n");
   files.OpenReplacement("NEWS.TXT", 1);
   fs.ShortWrite(1, 100);
@@ -88,14 +88,15 @@ TEST_F(FilesTest, DiskFullDropsTheCopyBeingWritten) {
 
 struct DetailCase {
   const char* name;
-  std::function<void(Files&)> action;
+  std::function<void(ChannelTable&)> action;
   int number;
   std::string dos_name;
   std::string host_name;  // below the working directory; "" for none
   std::string reason;
 };
 
-class ErrorDetailTest : public FilesTest, public ::testing::WithParamInterface<DetailCase> {};
+class ErrorDetailTest : public ChannelTableTest,
+                        public ::testing::WithParamInterface<DetailCase> {};
 
 // A file error names the file as the run gave it, where the host put it and
 // the host's reason, as far as the layer that raised it knew them.
@@ -118,30 +119,31 @@ TEST_P(ErrorDetailTest, NamesTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, ErrorDetailTest,
     ::testing::Values(
-        DetailCase{"MissingFile", [](Files& f) { f.Open("gone.blk", 4, Mode::kInput); },
+        DetailCase{"MissingFile", [](ChannelTable& f) { f.Open("gone.blk", 4, Mode::kInput); },
                    kFileNotFound, "gone.blk", "GONE.BLK", "No such file or directory"},
         DetailCase{"MissingDirectory",
-                   [](Files& f) { f.Open("BLOCKS\\SNOOPY.BLK", 4, Mode::kInput); }, kPathNotFound,
-                   "BLOCKS\\SNOOPY.BLK", "BLOCKS/SNOOPY.BLK", "No such file or directory"},
-        DetailCase{"ReadOnlyOutput", [](Files& f) { f.OpenReplacement("READON~1\\RO.DAT", 1); },
-                   kPathFileAccessError, "READON~1\\RO.DAT", "read only/ro.dat",
-                   "the file is read-only"},
+                   [](ChannelTable& f) { f.Open("BLOCKS\\SNOOPY.BLK", 4, Mode::kInput); },
+                   kPathNotFound, "BLOCKS\\SNOOPY.BLK", "BLOCKS/SNOOPY.BLK",
+                   "No such file or directory"},
+        DetailCase{
+            "ReadOnlyOutput", [](ChannelTable& f) { f.OpenReplacement("READON~1\\RO.DAT", 1); },
+            kPathFileAccessError, "READON~1\\RO.DAT", "read only/ro.dat", "the file is read-only"},
         DetailCase{"ReadPastTheEnd",
-                   [](Files& f) {
+                   [](ChannelTable& f) {
                      f.Open("EMPTY.DAT", 1, Mode::kInput);
                      f.ReadLine(1);
                    },
                    kInputPastEndOfFile, "EMPTY.DAT", "empty.dat", ""},
         DetailCase{"SameOutputTwice",
-                   [](Files& f) {
+                   [](ChannelTable& f) {
                      f.Open("OUT.DAT", 1, Mode::kOutput);
                      f.Open("out.dat", 2, Mode::kOutput);
                    },
                    kFileAlreadyOpen, "out.dat", "", ""},
-        DetailCase{"BadName", [](Files& f) { f.Open("A;B.DAT", 1, Mode::kInput); }, kBadFileName,
-                   "A;B.DAT", "", ""},
-        DetailCase{"NothingToDelete", [](Files& f) { f.DeletePattern("TICAREA.*"); }, kFileNotFound,
-                   "TICAREA.*", "", ""}),
+        DetailCase{"BadName", [](ChannelTable& f) { f.Open("A;B.DAT", 1, Mode::kInput); },
+                   kBadFileName, "A;B.DAT", "", ""},
+        DetailCase{"NothingToDelete", [](ChannelTable& f) { f.DeletePattern("TICAREA.*"); },
+                   kFileNotFound, "TICAREA.*", "", ""}),
     CaseName());
 
 }  // namespace

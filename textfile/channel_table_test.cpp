@@ -1,6 +1,6 @@
 // Opening, writing, closing and deleting files on channels, and the faults of
 // the host at each of these steps.
-#include "testing/files_test.h"
+#include "testing/channel_table_test.h"
 
 #include <sys/stat.h>
 
@@ -26,10 +26,10 @@ struct OpenCase {
 
 // The working directory holds DATA.TXT, a read-only RO.TXT, the directory SUB,
 // and DATA.TXT is open for input on channel 9.
-class OpenErrorTest : public FilesTest, public ::testing::WithParamInterface<OpenCase> {
+class OpenErrorTest : public ChannelTableTest, public ::testing::WithParamInterface<OpenCase> {
  protected:
   void SetUp() override {
-    FilesTest::SetUp();
+    ChannelTableTest::SetUp();
     Put("DATA.TXT", "OLD\r\n");
     Put("RO.TXT", "KEEP\r\n");
     chmod("RO.TXT", 0444);
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"DirectoryForOutput", "SUB", 1, Mode::kOutput, kPathFileAccessError}),
     CaseName());
 
-TEST_F(FilesTest, RefusedOpenLeavesTheChannelFree) {
+TEST_F(ChannelTableTest, RefusedOpenLeavesTheChannelFree) {
   Put("DATA.TXT", "A\r\n");
   fs.RefuseOpen(kPermissionDenied);
   EXPECT_EQ(ErrorOf([&] { files.Open("DATA.TXT", 1, Mode::kInput); }), kPermissionDenied);
@@ -80,7 +80,7 @@ TEST_F(FilesTest, RefusedOpenLeavesTheChannelFree) {
   EXPECT_EQ(files.ReadLine(1), "A");
 }
 
-TEST_F(FilesTest, SameFileForOutputTwiceUnderAnySpelling) {
+TEST_F(ChannelTableTest, SameFileForOutputTwiceUnderAnySpelling) {
   files.Open("abc.tic", 1, Mode::kOutput);
   EXPECT_EQ(ErrorOf([&] { files.Open("ABC     .TIC", 2, Mode::kOutput); }), kFileAlreadyOpen);
   std::string absolute = "C:" + fs.CurrentDirectory() + "\\ABC.TIC";
@@ -91,7 +91,7 @@ TEST_F(FilesTest, SameFileForOutputTwiceUnderAnySpelling) {
 
 // A hint names every file once, at its first place, whatever the order and
 // the spelling; names that do not resolve are left out.
-TEST_F(FilesTest, AHintNamesEveryFileOnceAtItsFirstPlace) {
+TEST_F(ChannelTableTest, AHintNamesEveryFileOnceAtItsFirstPlace) {
   std::string dir = fs.CurrentDirectory() == "\\" ? "C:\\" : "C:" + fs.CurrentDirectory() + "\\";
   struct Case {
     std::vector<std::string> names;
@@ -112,7 +112,7 @@ TEST_F(FilesTest, AHintNamesEveryFileOnceAtItsFirstPlace) {
 
 // Enough names that many of them meet in the search for repeats, each one
 // spelt twice over, in an order that is not theirs.
-TEST_F(FilesTest, AHintOfManyNamesNamesEachOnceAtItsFirstPlace) {
+TEST_F(ChannelTableTest, AHintOfManyNamesNamesEachOnceAtItsFirstPlace) {
   std::string dir = fs.CurrentDirectory() == "\\" ? "C:\\" : "C:" + fs.CurrentDirectory() + "\\";
   std::vector<std::string> names;
   std::vector<std::string> expected;
@@ -127,7 +127,7 @@ TEST_F(FilesTest, AHintOfManyNamesNamesEachOnceAtItsFirstPlace) {
   EXPECT_EQ(fs.expected(), expected);
 }
 
-TEST_F(FilesTest, SameFileForInputTwice) {
+TEST_F(ChannelTableTest, SameFileForInputTwice) {
   Put("DATA.TXT", "A\r\nB\r\n");
   files.Open("DATA.TXT", 1, Mode::kInput);
   files.Open("data.txt", 2, Mode::kInput);
@@ -136,13 +136,13 @@ TEST_F(FilesTest, SameFileForInputTwice) {
   EXPECT_EQ(files.ReadLine(1), "B");
 }
 
-TEST_F(FilesTest, NameFromListingColumnsOpensTheFile) {
+TEST_F(ChannelTableTest, NameFromListingColumnsOpensTheFile) {
   Put("ABC.TIC", "Area alpha\r\n");
   files.Open("ABC     .TIC", 3, Mode::kInput);
   EXPECT_EQ(files.ReadLine(3), "Area alpha");
 }
 
-TEST_F(FilesTest, ChannelIsFreeAgainAfterClose) {
+TEST_F(ChannelTableTest, ChannelIsFreeAgainAfterClose) {
   Put("A.TXT", "A\r\n");
   Put("B.TXT", "B\r\n");
   files.Open("A.TXT", 255, Mode::kInput);
@@ -153,7 +153,7 @@ TEST_F(FilesTest, ChannelIsFreeAgainAfterClose) {
   EXPECT_EQ(files.ReadLine(255), "B");
 }
 
-TEST_F(FilesTest, ClosingAFreeChannelDoesNothing) {
+TEST_F(ChannelTableTest, ClosingAFreeChannelDoesNothing) {
   Put("IN.TXT", "A\r\n");
   files.Open("IN.TXT", 2, Mode::kInput);
   for (int channel : {1, 0, 256}) EXPECT_NO_THROW(files.Close(channel)) << channel;
@@ -170,10 +170,10 @@ struct SelectCase {
   int error;
 };
 
-class SelectTest : public FilesTest, public ::testing::WithParamInterface<SelectCase> {
+class SelectTest : public ChannelTableTest, public ::testing::WithParamInterface<SelectCase> {
  protected:
   void SetUp() override {
-    FilesTest::SetUp();
+    ChannelTableTest::SetUp();
     Put("IN.TXT", "A\r\n");
     files.Open("IN.TXT", 1, Mode::kInput);
     files.Open("OUT.TXT", 2, Mode::kOutput);
@@ -225,7 +225,7 @@ struct WriteCase {
   std::string bytes;
 };
 
-class LineWriteTest : public FilesTest, public ::testing::WithParamInterface<WriteCase> {};
+class LineWriteTest : public ChannelTableTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(LineWriteTest, WritesTheBytesThenCrLf) {
   files.Open("OUT.TXT", 1, Mode::kOutput);
@@ -262,7 +262,7 @@ TEST(RefusalTest, RefusedWriteNamesWhatRefusedIt) {
   dir.Write("RO.DAT", "");
   PosixFileSystem host;
   ClosedDirectories fs(host);
-  Files files(fs);
+  ChannelTable files(fs);
   auto reason = [&](const std::function<void()>& action) {
     std::optional<Error> error = CaughtError(action);
     return error ? error->detail().reason : "no error";
@@ -280,14 +280,14 @@ TEST(RefusalTest, RefusedWriteNamesWhatRefusedIt) {
   EXPECT_EQ(reason([&] { files.Open("NEW.DAT", 1, Mode::kInput); }), "");
 }
 
-TEST_F(FilesTest, CreatedFileGetsItsNameInCapitals) {
+TEST_F(ChannelTableTest, CreatedFileGetsItsNameInCapitals) {
   files.Open("new.txt", 1, Mode::kOutput);
   EXPECT_TRUE(Exists("NEW.TXT"));
   files.Close(1);
   EXPECT_EQ(Get("NEW.TXT"), "");
 }
 
-TEST_F(FilesTest, OutputReplacesALongerFile) {
+TEST_F(ChannelTableTest, OutputReplacesALongerFile) {
   Put("OUT.TXT", std::string(2000, 'o'));
   files.Open("OUT.TXT", 1, Mode::kOutput);
   files.WriteLine(1, "NEW");
@@ -295,7 +295,7 @@ TEST_F(FilesTest, OutputReplacesALongerFile) {
   EXPECT_EQ(Get("OUT.TXT"), "NEW\r\n");
 }
 
-TEST_F(FilesTest, OutputClosedWithoutWritesLeavesZeroBytes) {
+TEST_F(ChannelTableTest, OutputClosedWithoutWritesLeavesZeroBytes) {
   Put("OUT.TXT", "OLD CONTENT\r\n");
   files.Open("OUT.TXT", 1, Mode::kOutput);
   EXPECT_EQ(Get("OUT.TXT"), "OLD CONTENT\r\n");
@@ -307,7 +307,7 @@ TEST_F(FilesTest, OutputClosedWithoutWritesLeavesZeroBytes) {
 // flushes add to it.
 // A file is told of its last byte when its channel closes for output, after
 // that byte has gone to it, and not for input.
-TEST_F(FilesTest, AClosedOutputFileIsToldItsLastByteWasWritten) {
+TEST_F(ChannelTableTest, AClosedOutputFileIsToldItsLastByteWasWritten) {
   Put("IN.TXT", "in\r\n");
   files.Open("IN.TXT", 1, Mode::kInput);
   files.Open("OUT.TXT", 2, Mode::kOutput);
@@ -320,7 +320,7 @@ TEST_F(FilesTest, AClosedOutputFileIsToldItsLastByteWasWritten) {
   EXPECT_EQ(Get("OUT.TXT"), "out\r\n");
 }
 
-TEST_F(FilesTest, TruncationWaitsForTheFirstFlush) {
+TEST_F(ChannelTableTest, TruncationWaitsForTheFirstFlush) {
   Put("OUT.TXT", "OLD CONTENT\r\n");
   files.Open("OUT.TXT", 1, Mode::kOutput);
   files.WriteLine(1, std::string(300, 'a'));
@@ -341,7 +341,7 @@ struct BlockCase {
   std::vector<std::size_t> writes;
 };
 
-class WriteBlockTest : public FilesTest, public ::testing::WithParamInterface<BlockCase> {};
+class WriteBlockTest : public ChannelTableTest, public ::testing::WithParamInterface<BlockCase> {};
 
 // A full buffer is written only when the next byte comes, and every write
 // request is one whole block but the last.
@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WriteBlockTest,
 
 // The second write stores only 100 of its 512 bytes: the channel is freed and
 // the first block, with what the failing write stored, stays in the file.
-TEST_F(FilesTest, DiskFullAtAFlushFreesTheChannel) {
+TEST_F(ChannelTableTest, DiskFullAtAFlushFreesTheChannel) {
   fs.ShortWrite(2, 100);
   files.Open("OUT.TXT", 1, Mode::kOutput);
   std::string all;
@@ -387,7 +387,7 @@ TEST_F(FilesTest, DiskFullAtAFlushFreesTheChannel) {
   files.Open("OUT.TXT", 1, Mode::kOutput);  // the channel is free again
 }
 
-TEST_F(FilesTest, DiskFullAtClose) {
+TEST_F(ChannelTableTest, DiskFullAtClose) {
   fs.ShortWrite(1, 3);
   files.Open("OUT.TXT", 1, Mode::kOutput);
   files.WriteLine(1, "ABCDEF");
@@ -402,7 +402,7 @@ struct RefusalCase {
   int error;
 };
 
-class RefusalTest : public FilesTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusalTest : public ChannelTableTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, FlushPassesTheRefusalOn) {
   const RefusalCase& c = GetParam();
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, RefusalTest,
                                                        kPathFileAccessError}),
                          CaseName());
 
-TEST_F(FilesTest, CloseAllFlushesEveryChannelPastAFailingOne) {
+TEST_F(ChannelTableTest, CloseAllFlushesEveryChannelPastAFailingOne) {
   Put("IN.TXT", "A\r\n");
   files.Open("IN.TXT", 1, Mode::kInput);
   files.Open("FULL.TXT", 2, Mode::kOutput);
@@ -439,14 +439,14 @@ TEST_F(FilesTest, CloseAllFlushesEveryChannelPastAFailingOne) {
   files.WriteLine(3, "KEPT");
   fs.ShortWrite(1, 0);
   files.CloseAll();
-  for (int channel = 1; channel <= Files::kChannels; ++channel) {
+  for (int channel = 1; channel <= ChannelTable::kChannels; ++channel) {
     EXPECT_FALSE(files.IsOpen(channel));
   }
   EXPECT_EQ(Get("FULL.TXT"), "");
   EXPECT_EQ(Get("OUT.TXT"), "KEPT\r\n");
 }
 
-TEST_F(FilesTest, PatternDeleteTakesEveryMatch) {
+TEST_F(ChannelTableTest, PatternDeleteTakesEveryMatch) {
   Put("TICAREA.DAT", "");
   Put("TICAREA.TXT", "");
   Put("TICAREA", "");
@@ -465,10 +465,10 @@ struct DeleteCase {
 };
 
 // A1.TMP to A3.TMP exist, A2.TMP is open; R.TMP is read-only.
-class DeleteErrorTest : public FilesTest, public ::testing::WithParamInterface<DeleteCase> {
+class DeleteErrorTest : public ChannelTableTest, public ::testing::WithParamInterface<DeleteCase> {
  protected:
   void SetUp() override {
-    FilesTest::SetUp();
+    ChannelTableTest::SetUp();
     for (const char* name : {"A1.TMP", "A2.TMP", "A3.TMP", "R.TMP"}) Put(name, "x");
     chmod("R.TMP", 0444);
     files.Open("A2.TMP", 4, Mode::kInput);
@@ -492,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, DeleteErrorTest,
                                                       kPathNotFound}),
                          CaseName());
 
-TEST_F(FilesTest, DeletionsBeforeAnOpenMatchStay) {
+TEST_F(ChannelTableTest, DeletionsBeforeAnOpenMatchStay) {
   for (const char* name : {"A1.TMP", "A2.TMP", "A3.TMP"}) Put(name, "x");
   files.Open("A2.TMP", 1, Mode::kOutput);
   EXPECT_EQ(ErrorOf([&] { files.DeletePattern("A?.TMP"); }), kFileAlreadyOpen);
@@ -501,7 +501,7 @@ TEST_F(FilesTest, DeletionsBeforeAnOpenMatchStay) {
   EXPECT_TRUE(Exists("A3.TMP"));
 }
 
-TEST_F(FilesTest, FailedDeletionIsPassedOn) {
+TEST_F(ChannelTableTest, FailedDeletionIsPassedOn) {
   Put("A1.TMP", "x");
   fs.RefuseDelete("C:" + fs.CurrentDirectory() + "\\A1.TMP", kFileNotFound);
   EXPECT_EQ(ErrorOf([&] { files.DeletePattern("A*.*"); }), kFileNotFound);

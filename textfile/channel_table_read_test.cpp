@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "testing/case_name.h"
-#include "testing/files_test.h"
+#include "testing/channel_table_test.h"
 
 namespace tavlorix {
 namespace {
@@ -17,7 +17,7 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
-class LineReadTest : public FilesTest, public ::testing::WithParamInterface<LineCase> {};
+class LineReadTest : public ChannelTableTest, public ::testing::WithParamInterface<LineCase> {};
 
 // Reads lines while the end-of-file test answers false; after the last one a
 // further read must find nothing.
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A byte that ends a run of ordinary bytes is found wherever it stands in a
 // long line, and a byte close to one (or with the high bit set) ends nothing.
-TEST_F(FilesTest, LineBytesAnywhereInALongLine) {
+TEST_F(ChannelTableTest, LineBytesAnywhereInALongLine) {
   struct Kind {
     char byte;
     std::vector<std::string> (*lines)(const std::string& before, const std::string& after);
@@ -105,7 +105,7 @@ TEST_F(FilesTest, LineBytesAnywhereInALongLine) {
   }
 }
 
-class AnyLineReadTest : public FilesTest, public ::testing::WithParamInterface<LineCase> {};
+class AnyLineReadTest : public ChannelTableTest, public ::testing::WithParamInterface<LineCase> {};
 
 // The reader for text that may come with Unix line ends: CR, LF and CR LF each
 // end one line; everything else is read as by the line read.
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, AnyLineReadTest,
                                            LineCase{"EmptyFile", "", {}}),
                          CaseName());
 
-TEST_F(FilesTest, LongerLfLineThanARunHoldsIsIllegal) {
+TEST_F(ChannelTableTest, LongerLfLineThanARunHoldsIsIllegal) {
   Put("DATA.TXT", "A\n" + std::string(32767, 'x') + "\n");
   files.Open("DATA.TXT", 1, Mode::kInput);
   EXPECT_EQ(files.ReadAnyLine(1), "A");
@@ -153,7 +153,7 @@ TEST_F(FilesTest, LongerLfLineThanARunHoldsIsIllegal) {
 
 // A line far longer than a run can hold keeps its first bytes and costs no
 // error; the line after it is read whole.
-TEST_F(FilesTest, TheBoundedReadPassesOverTheRestOfALongLine) {
+TEST_F(ChannelTableTest, TheBoundedReadPassesOverTheRestOfALongLine) {
   Put("DATA.TXT", std::string(100000, 'x') + "\0y\r\nNEXT\n"s + std::string(700, 'z'));
   files.Open("DATA.TXT", 1, Mode::kInput);
   std::string line;
@@ -167,7 +167,7 @@ TEST_F(FilesTest, TheBoundedReadPassesOverTheRestOfALongLine) {
 }
 
 // The offset counts what the reads consumed, across the 512-byte refills.
-TEST_F(FilesTest, OffsetCountsTheBytesConsumed) {
+TEST_F(ChannelTableTest, OffsetCountsTheBytesConsumed) {
   std::string first(600, 'a');
   Put("DATA.TXT", first + "\r\nB,C\r\n");
   files.Open("DATA.TXT", 1, Mode::kInput);
@@ -188,7 +188,7 @@ struct FieldCase {
   std::vector<std::string> fields;  // all the file holds; one more read raises 62
 };
 
-class FieldReadTest : public FilesTest, public ::testing::WithParamInterface<FieldCase> {};
+class FieldReadTest : public ChannelTableTest, public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(FieldReadTest, SplitsTheFileIntoFields) {
   Put("DATA.TXT", GetParam().bytes);
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The bytes that end an unquoted field (comma, line end) and a quoted one
 // (closing quote) are found wherever they stand in a long field, and bytes
 // close to them, or with the high bit set, are taken into the field.
-TEST_F(FilesTest, FieldBytesAnywhereInALongField) {
+TEST_F(ChannelTableTest, FieldBytesAnywhereInALongField) {
   const std::string near = "+-!#\x0C\x1B\xAC\xA2\x80\xFF"s;
   for (std::size_t at = 0; at < 20; ++at) {
     SCOPED_TRACE(testing::Message() << "at " << at);
@@ -265,7 +265,7 @@ TEST_F(FilesTest, FieldBytesAnywhereInALongField) {
 
 // How much of each field comes before the first line end the read met
 // inside it: where a line that ends in LF runs on, or a quote runs past CR.
-TEST_F(FilesTest, FieldReadTellsWhereTheFirstLineEndInsideItWas) {
+TEST_F(ChannelTableTest, FieldReadTellsWhereTheFirstLineEndInsideItWas) {
   Put("DATA.TXT", "AB\nCD,\" X\nY\r\n\"\r\n  \nLEAD, V1\n\rPW,\"Q\r\nR\",PLAIN\r\n"s);
   files.Open("DATA.TXT", 1, Mode::kInput);
   std::vector<std::pair<std::string, std::size_t>> fields;
@@ -296,7 +296,7 @@ TEST(FieldsOfTest, ReadsATextAsAFileOfItsBytes) {
 }
 
 // A read into room that held a longer value gives the new value alone.
-TEST_F(FilesTest, ReadsIntoKeptRoomGiveTheNewValueAlone) {
+TEST_F(ChannelTableTest, ReadsIntoKeptRoomGiveTheNewValueAlone) {
   Put("DATA.TXT", "A LONGER FIRST LINE, OF SOME LENGTH\r\nB\r\n  C  ,\"\"\r\n");
   files.Open("DATA.TXT", 1, Mode::kInput);
   std::string value;
@@ -311,7 +311,7 @@ TEST_F(FilesTest, ReadsIntoKeptRoomGiveTheNewValueAlone) {
   EXPECT_TRUE(files.AtEnd(1));
 }
 
-TEST_F(FilesTest, FieldReadOfOnlyBlanksRaises62AfterTheEndTestAnsweredFalse) {
+TEST_F(ChannelTableTest, FieldReadOfOnlyBlanksRaises62AfterTheEndTestAnsweredFalse) {
   Put("DATA.TXT", "A,   ");
   files.Open("DATA.TXT", 1, Mode::kInput);
   EXPECT_EQ(files.ReadField(1), "A");
@@ -320,7 +320,7 @@ TEST_F(FilesTest, FieldReadOfOnlyBlanksRaises62AfterTheEndTestAnsweredFalse) {
   EXPECT_TRUE(files.AtEnd(1));
 }
 
-TEST_F(FilesTest, EndTestConsumesNothing) {
+TEST_F(ChannelTableTest, EndTestConsumesNothing) {
   Put("DATA.TXT", "AB");
   files.Open("DATA.TXT", 1, Mode::kInput);
   EXPECT_FALSE(files.AtEnd(1));
@@ -329,7 +329,7 @@ TEST_F(FilesTest, EndTestConsumesNothing) {
   EXPECT_TRUE(files.AtEnd(1));
 }
 
-TEST_F(FilesTest, BytesAfterCtrlZAreNeverRead) {
+TEST_F(ChannelTableTest, BytesAfterCtrlZAreNeverRead) {
   Put("DATA.TXT",
       "A\x1A"
       "B\r\n");
@@ -342,7 +342,7 @@ TEST_F(FilesTest, BytesAfterCtrlZAreNeverRead) {
 
 // Lines of every length from 0 to 1100 bytes, so that line ends, the LF after
 // a CR and the put-back byte after a lone CR fall on every place of a block.
-TEST_F(FilesTest, LinesAcrossBlockBoundaries) {
+TEST_F(ChannelTableTest, LinesAcrossBlockBoundaries) {
   std::string bytes;
   std::vector<std::string> written;
   for (int length = 0; length <= 1100; length += 7) {
@@ -364,7 +364,7 @@ struct BoundaryCase {
   std::vector<std::string> after;  // what the line reads give from there
 };
 
-class BoundaryTest : public FilesTest, public ::testing::WithParamInterface<BoundaryCase> {};
+class BoundaryTest : public ChannelTableTest, public ::testing::WithParamInterface<BoundaryCase> {};
 
 TEST_P(BoundaryTest, SequenceAtTheEndOfABlock) {
   Put("DATA.TXT", std::string(GetParam().at, 'x') + GetParam().sequence);
@@ -392,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The host is asked for one block per 512 bytes, plus the one refill that
 // finds the end.
-TEST_F(FilesTest, OneReadRequestPerBlock) {
+TEST_F(ChannelTableTest, OneReadRequestPerBlock) {
   std::string bytes;
   while (bytes.size() < 1300) bytes += "0123456789ABCDEFGHIJ\r\n";
   bytes.resize(1300);
@@ -419,7 +419,7 @@ struct LimitCase {
   int error;
 };
 
-class LengthLimitTest : public FilesTest, public ::testing::WithParamInterface<LimitCase> {};
+class LengthLimitTest : public ChannelTableTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(LengthLimitTest, LongestLineOrField) {
   const LimitCase& c = GetParam();
@@ -485,7 +485,7 @@ class EndlessFileSystem : public FileSystem {
 
 TEST(EndlessLineTest, ReadStopsAtTheLimit) {
   EndlessFileSystem endless;
-  Files files(endless);
+  ChannelTable files(endless);
   files.Open("BIG.TXT", 1, Mode::kInput);
   EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), kIllegalFunctionCall);
   EXPECT_EQ(endless.reads, 64);  // 32767 bytes lie in the first 64 blocks

@@ -1,4 +1,4 @@
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,7 @@ constexpr char kComma = ',';
 
 // The longest line a read can hold; a quoted field's opening quote takes one
 // of these bytes.
-constexpr std::size_t kMaxLine = Files::kLongestLine;
+constexpr std::size_t kMaxLine = ChannelTable::kLongestLine;
 
 // Appends c to text, which may hold at most limit bytes. Raising here, before
 // the byte is stored, keeps a read of an endless line to bounded memory.
@@ -176,7 +176,7 @@ void TrimUnquoted(std::string& field, std::size_t* unbroken) {
   *unbroken -= std::min(*unbroken, first);
 }
 
-// *unbroken: see Files::ReadField.
+// *unbroken: see ChannelTable::ReadField.
 void ReadFieldFrom(Channel& channel, std::string& field, std::size_t* unbroken) {
   char c;
   do {
@@ -271,19 +271,19 @@ std::vector<TextField> FieldsOf(std::string_view text) {
   return fields;
 }
 
-Files::Files(FileSystem& fs) : fs_(fs) {}
+ChannelTable::ChannelTable(FileSystem& fs) : fs_(fs) {}
 
-Files::~Files() = default;
+ChannelTable::~ChannelTable() = default;
 
-void Files::Open(std::string_view name, int channel, Mode mode) {
+void ChannelTable::Open(std::string_view name, int channel, Mode mode) {
   OpenChannel(name, channel, mode, false);
 }
 
-void Files::OpenReplacement(std::string_view name, int channel) {
+void ChannelTable::OpenReplacement(std::string_view name, int channel) {
   OpenChannel(name, channel, Mode::kOutput, true);
 }
 
-void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool replacement) {
+void ChannelTable::OpenChannel(std::string_view name, int channel, Mode mode, bool replacement) {
   try {
     Resolved resolved = Resolve(name);
     const FullName& full = resolved.full;
@@ -317,7 +317,7 @@ void Files::OpenChannel(std::string_view name, int channel, Mode mode, bool repl
   }
 }
 
-Files::Resolved Files::Resolve(std::string_view name) {
+ChannelTable::Resolved ChannelTable::Resolve(std::string_view name) {
   Resolved resolved;
   if (expected_.Take(name, &resolved.full, &resolved.text)) return resolved;
   FullName full = ResolveName(name, fs_.CurrentDirectory());
@@ -325,7 +325,7 @@ Files::Resolved Files::Resolve(std::string_view name) {
   return {std::move(full), std::move(text)};
 }
 
-void Files::CommitReplacements() {
+void ChannelTable::CommitReplacements() {
   for (Replaced& replaced : replaced_) {
     try {
       replaced.file->Commit();
@@ -337,7 +337,7 @@ void Files::CommitReplacements() {
   replaced_.clear();
 }
 
-void Files::Close(int channel) {
+void ChannelTable::Close(int channel) {
   if (!IsOpen(channel)) return;
   if (channels_[channel]->mode == Mode::kOutput) {
     Flush(channel);
@@ -351,7 +351,7 @@ void Files::Close(int channel) {
   channels_[channel].reset();
 }
 
-void Files::CloseAll() {
+void ChannelTable::CloseAll() {
   for (int channel = 1; channel <= kChannels; ++channel) {
     try {
       Close(channel);
@@ -362,19 +362,19 @@ void Files::CloseAll() {
   }
 }
 
-bool Files::IsOpen(int channel) const {
+bool ChannelTable::IsOpen(int channel) const {
   return InRange(channel) && channels_[channel];
 }
 
-std::string Files::HostPath(int channel) {
+std::string ChannelTable::HostPath(int channel) {
   return Selected(channel).file->HostPath();
 }
 
-std::int64_t Files::Modified(int channel) {
+std::int64_t ChannelTable::Modified(int channel) {
   return Selected(channel).file->Modified();
 }
 
-bool Files::AtEnd(int channel) {
+bool ChannelTable::AtEnd(int channel) {
   Channel& record = Selected(channel);
   try {
     if (record.mode == Mode::kOutput) Raise(kBadFileMode);
@@ -388,13 +388,13 @@ bool Files::AtEnd(int channel) {
   }
 }
 
-std::string Files::ReadLine(int channel) {
+std::string ChannelTable::ReadLine(int channel) {
   std::string line;
   ReadLine(channel, &line);
   return line;
 }
 
-void Files::ReadLine(int channel, std::string* line) {
+void ChannelTable::ReadLine(int channel, std::string* line) {
   Channel& record = Readable(channel);
   try {
     ReadLineFrom(record, *line);
@@ -405,7 +405,7 @@ void Files::ReadLine(int channel, std::string* line) {
   ++record.lines;
 }
 
-void Files::RaiseLongLine(int channel, std::string_view reason) {
+void ChannelTable::RaiseLongLine(int channel, std::string_view reason) {
   Channel& record = Readable(channel);
   Error error(kIllegalFunctionCall);
   NameFile(error, record);
@@ -415,7 +415,7 @@ void Files::RaiseLongLine(int channel, std::string_view reason) {
 }
 
 // Resolved without the names expected: the file is not opened.
-std::optional<std::time_t> Files::ModifiedAt(std::string_view name) {
+std::optional<std::time_t> ChannelTable::ModifiedAt(std::string_view name) {
   try {
     return fs_.ModifiedAt(ResolveName(name, fs_.CurrentDirectory()));
   } catch (const Error&) {
@@ -423,7 +423,7 @@ std::optional<std::time_t> Files::ModifiedAt(std::string_view name) {
   }
 }
 
-std::string Files::ReadAnyLine(int channel) {
+std::string ChannelTable::ReadAnyLine(int channel) {
   Channel& record = Readable(channel);
   try {
     std::string line = ReadAnyLineFrom(record);
@@ -435,7 +435,7 @@ std::string Files::ReadAnyLine(int channel) {
   }
 }
 
-bool Files::ReadLineStart(int channel, std::string* line, std::size_t keep) {
+bool ChannelTable::ReadLineStart(int channel, std::string* line, std::size_t keep) {
   Channel& record = Readable(channel);
   try {
     return ReadLineStartFrom(record, *line, keep);
@@ -445,18 +445,18 @@ bool Files::ReadLineStart(int channel, std::string* line, std::size_t keep) {
   }
 }
 
-std::uint64_t Files::Offset(int channel) {
+std::uint64_t ChannelTable::Offset(int channel) {
   Channel& record = Selected(channel);
   return record.before + record.pos;
 }
 
-std::string Files::ReadField(int channel) {
+std::string ChannelTable::ReadField(int channel) {
   std::string field;
   ReadField(channel, &field);
   return field;
 }
 
-void Files::ReadField(int channel, std::string* field, std::size_t* unbroken) {
+void ChannelTable::ReadField(int channel, std::string* field, std::size_t* unbroken) {
   Channel& record = Readable(channel);
   std::size_t ignored;
   try {
@@ -467,7 +467,7 @@ void Files::ReadField(int channel, std::string* field, std::size_t* unbroken) {
   }
 }
 
-void Files::WriteLine(int channel, std::string_view text) {
+void ChannelTable::WriteLine(int channel, std::string_view text) {
   Channel& record = Selected(channel);
   if (record.mode == Mode::kInput) {
     Error error(kBadFileMode);
@@ -478,7 +478,7 @@ void Files::WriteLine(int channel, std::string_view text) {
   Store(channel, "\r\n");
 }
 
-void Files::DeletePattern(std::string_view pattern) {
+void ChannelTable::DeletePattern(std::string_view pattern) {
   FullName full = ResolveName(pattern, fs_.CurrentDirectory());
   std::vector<FullName> matches;
   try {
@@ -501,7 +501,7 @@ void Files::DeletePattern(std::string_view pattern) {
   }
 }
 
-bool Files::DropReplacements(const FullName& pattern) {
+bool ChannelTable::DropReplacements(const FullName& pattern) {
   return std::erase_if(replaced_, [&](const Replaced& replaced) {
            const FullName& name = replaced.name;
            return !pattern.components.empty() && name.drive == pattern.drive &&
@@ -512,7 +512,7 @@ bool Files::DropReplacements(const FullName& pattern) {
          }) > 0;
 }
 
-void Files::ExpectInput(std::vector<std::string> names, std::size_t bytes, bool whole) {
+void ChannelTable::ExpectInput(std::vector<std::string> names, std::size_t bytes, bool whole) {
   try {
     expected_.Reset(fs_, std::move(names));
   } catch (const std::bad_alloc&) {
@@ -521,18 +521,18 @@ void Files::ExpectInput(std::vector<std::string> names, std::size_t bytes, bool 
   fs_.ExpectInput(expected_.full_names(), bytes, whole);
 }
 
-Channel& Files::Selected(int channel) {
+Channel& ChannelTable::Selected(int channel) {
   if (!IsOpen(channel)) Raise(kBadFileNameOrNumber);
   return *channels_[channel];
 }
 
-Channel& Files::Readable(int channel) {
+Channel& ChannelTable::Readable(int channel) {
   Channel& record = Selected(channel);
   if (record.mode == Mode::kOutput) Raise(kInputPastEndOfFile);
   return record;
 }
 
-bool Files::OpenElsewhere(const std::string& full_name, int except) const {
+bool ChannelTable::OpenElsewhere(const std::string& full_name, int except) const {
   for (int channel = 1; channel <= kChannels; ++channel) {
     if (channel != except && channels_[channel] && channels_[channel]->full_name == full_name) {
       return true;
@@ -541,7 +541,7 @@ bool Files::OpenElsewhere(const std::string& full_name, int except) const {
   return false;
 }
 
-void Files::Store(int channel, std::string_view bytes) {
+void ChannelTable::Store(int channel, std::string_view bytes) {
   for (;;) {
     Channel& record = *channels_[channel];
     bytes.remove_prefix(record.Put(bytes));
@@ -550,7 +550,7 @@ void Files::Store(int channel, std::string_view bytes) {
   }
 }
 
-void Files::Flush(int channel) {
+void ChannelTable::Flush(int channel) {
   Channel& record = *channels_[channel];
   std::size_t stored = 0;
   try {

@@ -1,8 +1,8 @@
 // A temporary working directory for the file operations' tests: the test runs
 // inside it on the host's file system, seen through a file system that can fail
 // on demand, and it is removed afterwards.
-#ifndef TAVLORIX_TESTING_FILES_TEST_H_
-#define TAVLORIX_TESTING_FILES_TEST_H_
+#ifndef TAVLORIX_TESTING_CHANNEL_TABLE_TEST_H_
+#define TAVLORIX_TESTING_CHANNEL_TABLE_TEST_H_
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include "testing/error_of.h"
 #include "testing/failing_file_system.h"
 #include "testing/scratch_directory.h"
-#include "textfile/files.h"
+#include "textfile/channel_table.h"
 
 namespace tavlorix {
 
-class FilesTest : public ::testing::Test {
+class ChannelTableTest : public ::testing::Test {
  protected:
-  ~FilesTest() override { files.CloseAll(); }
+  ~ChannelTableTest() override { files.CloseAll(); }
 
   // Writes a host file of the working directory, byte for byte.
   void Put(const std::string& host_name, const std::string& bytes) { dir_.Write(host_name, bytes); }
@@ -29,9 +29,9 @@ class FilesTest : public ::testing::Test {
   ScratchDirectory dir_;  // the working directory, before the file systems take it
   PosixFileSystem host;
   FailingFileSystem fs{host};
-  Files files{fs};
+  ChannelTable files{fs};
 };
 
 }  // namespace tavlorix
 
-#endif  // TAVLORIX_TESTING_FILES_TEST_H_
+#endif  // TAVLORIX_TESTING_CHANNEL_TABLE_TEST_H_

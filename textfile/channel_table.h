@@ -2,8 +2,8 @@
 // a run is opened, tested for its end, read, written, closed and deleted.
 // Every error they raise about a file carries its name as the run gave it
 // (Error::detail), and its host path where the host layer knows it.
-#ifndef TAVLORIX_TEXTFILE_FILES_H_
-#define TAVLORIX_TEXTFILE_FILES_H_
+#ifndef TAVLORIX_TEXTFILE_CHANNEL_TABLE_H_
+#define TAVLORIX_TEXTFILE_CHANNEL_TABLE_H_
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,7 @@ enum class Mode { kInput, kOutput };
 
 // One field of FieldsOf: its value, the offset in the text at which its
 // read began, and the bytes of it before the first line end inside it (see
-// Files::ReadField).
+// ChannelTable::ReadField).
 struct TextField {
   std::string text;
   std::size_t start = 0;
@@ -38,7 +38,7 @@ std::vector<TextField> FieldsOf(std::string_view text);
 
 struct Channel;
 
-class Files {
+class ChannelTable {
  public:
   static constexpr int kChannels = 255;
   static constexpr std::size_t kBufferSize = 512;
@@ -46,11 +46,11 @@ class Files {
   static constexpr std::size_t kLongestLine = 32766;
 
   // *fs must outlive this table.
-  explicit Files(FileSystem& fs);
+  explicit ChannelTable(FileSystem& fs);
   // Abandons whatever is still open without flushing; call CloseAll first.
-  ~Files();
-  Files(const Files&) = delete;
-  Files& operator=(const Files&) = delete;
+  ~ChannelTable();
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
 
   // Opens name on channel (1 to 255). For output, the file keeps its old
   // content until the first flush, which cuts it to zero length first.
@@ -167,4 +167,4 @@ class Files {
 
 }  // namespace tavlorix
 
-#endif  // TAVLORIX_TEXTFILE_FILES_H_
+#endif  // TAVLORIX_TEXTFILE_CHANNEL_TABLE_H_
