@@ -60,11 +60,10 @@ int RunOnce(const tavlorix::Options& options, const tavlorix::Announcement* anno
   run.report.keep_unmatched = options.report;
   run.list_files = options.files;
   run.write_empty = options.write_empty;
-  run.report.files = options.files;
   int status = tavlorix::RunProgram(run, announcement);
   if (options.report && (status == tavlorix::kExitNormal || status == tavlorix::kExitSkipped ||
                          status == tavlorix::kExitPublishFailed)) {
-    Print(stderr, tavlorix::ReportText(run.report,
+    Print(stderr, tavlorix::ReportText(run.report, run.list_files,
                                        tavlorix::FindBulletin(run.host.files(), run.output_name),
                                        tavlorix::OriginOf(run.report.started)));
   }

@@ -18,13 +18,13 @@ std::string Item(const std::string& what, const std::string& value) {
 
 }  // namespace
 
-std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin,
-                       const RunOrigin& origin) {
+std::string ReportText(const RunReport& report, bool list_files,
+                       const std::optional<Bulletin>& bulletin, const RunOrigin& origin) {
   std::string text = Item("run", LocalTimestamp(origin.started) + " in " + origin.directory);
   text += Item("TIC files read", std::to_string(report.tic_files));
   text += Item("distinct area lines", std::to_string(report.distinct_areas));
   text += Item("areas written", std::to_string(report.areas_written));
-  if (report.files) text += Item("file entries written", std::to_string(report.file_entries));
+  if (list_files) text += Item("file entries written", std::to_string(report.file_entries));
   // An area line that holds commas gives an item of each piece.
   text += Item("area items read", std::to_string(report.area_items) + " (" +
                                       std::to_string(report.areas_written) + " written, " +

@@ -27,10 +27,11 @@ struct RunOrigin {
 };
 
 // The report's lines, each ended by LF, the first naming the run's origin.
-// bulletin is none when the run wrote no output file, or when the host no
-// longer shows it.
-std::string ReportText(const RunReport& report, const std::optional<Bulletin>& bulletin,
-                       const RunOrigin& origin);
+// list_files: the run had --files (Run::list_files), so its entries are
+// counted. bulletin is none when the run wrote no output file, or when the
+// host no longer shows it.
+std::string ReportText(const RunReport& report, bool list_files,
+                       const std::optional<Bulletin>& bulletin, const RunOrigin& origin);
 
 // A local time as 2027-01-04T04:30:00+01:00, its offset from UTC that of
 // local (tm_gmtoff).

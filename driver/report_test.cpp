@@ -55,7 +55,7 @@ TEST(RunReportTest, OneLinePerItemInAFixedOrder) {
   origin.started.tm_min = 30;
   origin.started.tm_gmtoff = 3600;
   origin.directory = "/srv/bbs\x1B[2J";  // a host name may hold control bytes
-  EXPECT_EQ(ReportText(report, Bulletin{"/srv/bbs/NEWS.TXT", 42}, origin),
+  EXPECT_EQ(ReportText(report, false, Bulletin{"/srv/bbs/NEWS.TXT", 42}, origin),
             "tavlorix: report: run: 2027-01-04T04:30:00+01:00 in /srv/bbs\\033[2J\n"
             "tavlorix: report: TIC files read: 3\n"
             "tavlorix: report: distinct area lines: 2\n"

@@ -39,7 +39,6 @@ struct RunReport {
   std::vector<std::string> unmatched;     // area items without a record, as shown
   bool keep_unmatched = true;             // a run without --report keeps none
   std::vector<std::string> without_area;  // TIC files without an area line
-  bool files = false;                     // --files: the entries are reported
   int file_entries = 0;                   // file entries written
   std::vector<std::string> without_file;  // TIC files without a File line
   bool nothing_to_process = false;        // the listing named no TIC file

@@ -37,7 +37,6 @@ class FileEntriesTest : public ::testing::Test {
     TestingHost host(fs);
     tavlorix::Run run(host);
     run.list_files = true;
-    run.report.files = true;
     EXPECT_EQ(RunProgram(run), kExitNormal) << host.stderr_bytes;
     report_ = run.report;
     return dir_.Read("NEWS.TXT");

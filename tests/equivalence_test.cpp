@@ -523,7 +523,6 @@ int RunChangingTheInbound(const std::string& dir, const Condition& condition) {
   Run run(host);
   Options options = ParseOptions({condition.options.begin(), condition.options.end()}).options;
   run.list_files = options.files;
-  run.report.files = options.files;
   run.area_keyword = options.area_keyword;
   run.keep_going = options.keep_going;
   return RunProgram(run);
