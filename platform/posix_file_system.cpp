@@ -9,6 +9,22 @@
 #include "platform/staged_replacement.h"
 
 namespace tavlorix {
+namespace {
+
+// What the host shows of name now, or nothing where it has no such entry.
+std::optional<struct stat> StatOf(PosixDisk& disk, const FullName& name) {
+  std::string path;
+  try {
+    path = disk.HostPath(name);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) < 0) return std::nullopt;
+  return st;
+}
+
+}  // namespace
 
 PosixFileSystem::PosixFileSystem(ReadAheadMode read_ahead)
     : disk_(std::make_unique<PosixDisk>()), top_(disk_.get()) {
@@ -87,28 +103,15 @@ std::optional<ShortName> PosixFileSystem::SeenAs(const FullName& directory,
 
 // Asked of the disk: a file read ahead is the same file.
 std::optional<std::time_t> PosixFileSystem::ModifiedAt(const FullName& name) {
-  std::string path;
-  try {
-    path = disk_->HostPath(name);
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) < 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return st.st_mtime;
+  std::optional<struct stat> st = StatOf(*disk_, name);
+  if (!st || !S_ISREG(st->st_mode)) return std::nullopt;
+  return st->st_mtime;
 }
 
-// Asked of the disk, as ModifiedAt: what the host shows now.
 std::optional<std::uint64_t> PosixFileSystem::SizeOf(const FullName& name) {
-  std::string path;
-  try {
-    path = disk_->HostPath(name);
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+  std::optional<struct stat> st = StatOf(*disk_, name);
+  if (!st) return std::nullopt;
+  return static_cast<std::uint64_t>(st->st_size);
 }
 
 std::optional<std::string> PosixFileSystem::HostPathOf(const FullName& name) {
