@@ -6,7 +6,7 @@
 
 #include "driver/driver.h"
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "stages/announcement.h"
 #include "testing/case_name.h"
 #include "testing/filling_disk.h"

@@ -14,7 +14,7 @@
 #include "driver/driver.h"
 #include "driver/options.h"
 #include "driver/report.h"
-#include "platform/posix_host.h"
+#include "platform/posix/posix_host.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "fuzz/fuzz_directory.h"
 #include "fuzz/fuzz_tree.h"
 #include "fuzz/reading_model.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "testing/failing_file_system.h"
 #include "textfile/channel_table.h"
 

@@ -28,7 +28,7 @@
 #include "fuzz/fuzz_directory.h"
 #include "fuzz/fuzz_tree.h"
 #include "fuzz/name_model.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace tavlorix::fuzz {
 namespace {

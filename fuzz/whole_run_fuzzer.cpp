@@ -22,7 +22,7 @@
 #include "driver/driver.h"
 #include "fuzz/fuzz_directory.h"
 #include "fuzz/fuzz_tree.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "run/run.h"
 #include "testing/testing_host.h"
 

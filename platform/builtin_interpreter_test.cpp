@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "common/error.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "testing/error_of.h"
 #include "testing/scratch_directory.h"
 

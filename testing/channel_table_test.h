@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "testing/error_of.h"
 #include "testing/failing_file_system.h"
 #include "testing/scratch_directory.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/host_error.h"
+#include "platform/posix/host_error.h"
 
 namespace tavlorix {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "testing/error_of.h"
 #include "testing/failing_file_system.h"
 #include "testing/filling_disk.h"

@@ -33,7 +33,7 @@
 #include "driver/driver.h"
 #include "driver/options.h"
 #include "gtest/gtest.h"
-#include "platform/posix_host.h"
+#include "platform/posix/posix_host.h"
 #include "run/run.h"
 #include "testing/case_name.h"
 #include "testing/forwarding_file_system.h"

@@ -6,7 +6,7 @@
 # (testing/); the stages' tests reach the driver's loop, which retries the
 # sort. The test support and the end-to-end tests (tests/) may include any
 # layer. The headers private to the POSIX file system (its disk and its
-# read-ahead) are included in platform/ alone.
+# read-ahead) are included in platform/posix/ alone.
 cd "$(dirname "$0")/.." || exit 1
 status=0
 
@@ -23,7 +23,7 @@ check() {
 	folder=$1
 	kind=$2
 	shift 2
-	for file in "$folder"/*.h "$folder"/*.cpp; do
+	for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*/*.h "$folder"/*/*.cpp; do
 		[ -e "$file" ] || continue
 		case $kind:$file in
 		code:*_test.cpp | tests:*.h) continue ;;
@@ -52,7 +52,7 @@ linked() {
 check_links() {
 	folder=$1
 	links=" $(linked "$folder" | tr '\n' ' ') "
-	for file in "$folder"/*.h "$folder"/*.cpp; do
+	for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*/*.h "$folder"/*/*.cpp; do
 		[ -e "$file" ] || continue
 		case $file in *_test.cpp | */main.cpp) continue ;; esac
 		for used in $(used_by "$file"); do
@@ -84,9 +84,9 @@ check_links testing
 check tests code $below testing tests
 check tests tests $below testing tests
 
-for file in $(grep -rlE '^#include "platform/(posix_disk|read_ahead)\.h"' \
+for file in $(grep -rlE '^#include "platform/posix/(posix_disk|read_ahead)\.h"' \
 	--include='*.h' --include='*.cpp' common dos textfile run stages driver testing tests fuzz); do
-	echo "$file includes a header private to platform/posix_file_system"
+	echo "$file includes a header private to platform/posix/posix_file_system"
 	status=1
 done
 exit $status

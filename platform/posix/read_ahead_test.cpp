@@ -1,0 +1,784 @@
+#include "platform/posix/read_ahead.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/error.h"
+#include "testing/error_of.h"
+#include "testing/lock_holder.h"
+#include "testing/scratch_directory.h"
+#include "testing/test_labels.h"
+
+namespace tavlorix {
+namespace {
+
+// The read-ahead's threads at work: tools/tsan.sh runs these under ThreadSanitizer.
+TAVLORIX_TEST_LABELS("threads");
+
+namespace fs = std::filesystem;
+
+// The descriptors this process has open.
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Whether another process can take the write lock of path now.
+bool OthersCanLock(const fs::path& path) {
+  return LockHolder(path, F_WRLCK).locked();
+}
+
+// Runs in a fresh working directory under /tmp with the inbound IN.
+class ReadAheadTest : public testing::Test {
+ protected:
+  ScratchDirectory dir_;  // the working directory
+  fs::path root_ = dir_.path();
+
+  void SetUp() override { fs::create_directory(root_ / "IN"); }
+
+  void Put(const std::string& path, const std::string& content) { dir_.Write(path, content); }
+  // IN\F0.TIC to IN\Fn.TIC, each holding "x"; their names.
+  std::vector<std::string> PutTicFiles(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      names.push_back("IN\\F" + std::to_string(i) + ".TIC");
+      Put("IN/F" + std::to_string(i) + ".TIC", "x");
+    }
+    return names;
+  }
+  FullName Name(const std::string& name) { return ResolveName(name, posix_.CurrentDirectory()); }
+  std::vector<FullName> Names(const std::vector<std::string>& names) {
+    std::vector<FullName> full;
+    for (const std::string& name : names) full.push_back(Name(name));
+    return full;
+  }
+  // Everything the file gives, read as a channel reads: 512 bytes at a time.
+  static std::string ReadAll(HostFile& file) {
+    std::string all;
+    char buffer[512];
+    while (std::size_t n = file.Read(buffer, sizeof buffer)) all.append(buffer, n);
+    return all;
+  }
+  // The descriptors open once the POSIX layer has read the directories of
+  // the working directory's path, the working directory and the inbound
+  // directory.
+  std::size_t DescriptorsOfThePosixLayer() {
+    posix_.Match(Name("*.*"));
+    posix_.List(Name("IN"));
+    return OpenDescriptors();
+  }
+
+  PosixDisk posix_;
+};
+
+TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
+  std::vector<std::string> names;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("IN\\F" + std::to_string(i) + ".TIC");
+    // Short files, and files longer than the bytes read ahead.
+    contents.push_back(
+        std::string(static_cast<std::size_t>(i * 97), static_cast<char>('a' + i % 26)) +
+        "\r\nend " + std::to_string(i));
+    Put("IN/F" + std::to_string(i) + ".TIC", contents.back());
+  }
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole" : "first block");
+    ReadAhead ahead(posix_, 4);
+    ahead.ExpectInput(Names(names), 512, whole);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      auto file = ahead.OpenInput(Name(names[i]));
+      EXPECT_EQ(ReadAll(*file), contents[i]) << names[i];
+    }
+  }
+}
+
+// Ends the process with a failure when no Progress has come for limit: a
+// wait that never ends would otherwise hold the test until ctest stops it.
+// The limit only detects the failure; a hand-over takes microseconds.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit) : thread_([this, limit] { Watch(limit); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void Progress() { progress_.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  void Watch(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t seen = 0;
+    while (!wake_.wait_for(lock, limit, [this] { return done_; })) {
+      std::uint64_t now = progress_.load(std::memory_order_relaxed);
+      if (now == seen) {
+        std::fprintf(stderr, "Watchdog: no hand-over in %lld s after %llu: a wait never ended\n",
+                     static_cast<long long>(limit.count()), static_cast<unsigned long long>(now));
+        std::abort();
+      }
+      seen = now;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::atomic<std::uint64_t> progress_{0};
+  std::thread thread_;
+};
+
+// The run's thread and the workers race at tens of thousands of hand-overs:
+// the run opens each name as soon as the hint is given, so it keeps reaching
+// slots whose workers are still at them, waits for them, skips some (which
+// waits for every slot passed) and closes what it took while the workers
+// close the rest. A wake-up lost at any of them leaves the run waiting for
+// ever, which the watchdog turns into a failure.
+TEST_F(ReadAheadTest, ManyHandOversRacingTheWorkersEachEnd) {
+  std::vector<FullName> names = Names(PutTicFiles(48));
+  Watchdog watchdog(std::chrono::seconds(30));
+  for (unsigned workers : {1u, 4u}) {
+    ReadAhead ahead(posix_, workers);
+    for (int round = 0; round < 1000; ++round) {
+      ahead.ExpectInput(names, 512, false);
+      std::size_t step = round % 3 == 2 ? 2 : 1;  // every third round skips every other name
+      for (std::size_t i = step - 1; i < names.size(); i += step) {
+        auto file = ahead.OpenInput(names[i]);
+        char byte = 0;
+        ASSERT_EQ(file->Read(&byte, 1), 1u);
+        ASSERT_EQ(byte, 'x');
+        watchdog.Progress();
+      }
+    }
+  }
+}
+
+// A long hint's names are sorted by directory on the workers: the same
+// entry names in two directories, a few at a time, give each directory's own
+// file, read ahead.
+TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
+  fs::create_directory(root_ / "IN/SUB");
+  std::vector<std::string> names;
+  for (int i = 0; i < 1200; ++i) {
+    std::string dir = i / 3 % 2 == 0 ? "IN" : "IN\\SUB";
+    names.push_back(dir + "\\F" + std::to_string(i / 6 * 3 + i % 3) + ".TIC");
+    std::string path = names.back();
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    Put(path, names.back());
+  }
+  ReadAhead ahead(posix_, 4);
+  ahead.ExpectInput(Names(names), 512, false);
+  ahead.Settled();
+  for (std::size_t i = 0; i < ReadAhead::kMaxFiles; ++i) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(ErrorOf([&] { file = ahead.OpenInput(Name(names[i])); }), 0) << names[i];
+    EXPECT_EQ(ReadAll(*file), names[i]);
+  }
+}
+
+// Opens of names not expected, or out of the expected order, are served too.
+TEST_F(ReadAheadTest, OpensOutsideTheExpectedOrderAreServed) {
+  for (const char* name : {"A", "B", "C", "D"}) Put(std::string("IN/") + name + ".TIC", name);
+  Put("OTHER.DAT", "other");
+  ReadAhead ahead(posix_, 2);
+  ahead.ExpectInput(Names({"IN\\A.TIC", "IN\\B.TIC", "IN\\C.TIC", "IN\\D.TIC"}), 512, false);
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))), "A");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("OTHER.DAT"))), "other");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\C.TIC"))), "C");  // B passed over
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\B.TIC"))), "B");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\D.TIC"))), "D");
+}
+
+// The layer meets every one of these before the run's open does; the error
+// comes from that open all the same, and a good file after them is served.
+TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
+  Put("IN/LOCKED.TIC", "locked");
+  Put("IN/GOOD.TIC", "good");
+  ASSERT_EQ(::mkfifo((root_ / "IN/FIFO.TIC").c_str(), 0644), 0);
+  fs::create_directory(root_ / "IN/DIR.TIC");
+  LockHolder holder(root_ / "IN/LOCKED.TIC", F_WRLCK);
+  ASSERT_TRUE(holder.locked());
+  struct Case {
+    const char* name;
+    int error;
+  } cases[] = {
+      {"IN\\MISSING.TIC", kFileNotFound},    {"IN\\FIFO.TIC", kPathFileAccessError},
+      {"IN\\DIR.TIC", kPathFileAccessError}, {"IN\\LOCKED.TIC", kPermissionDenied},
+      {"NOWHERE\\X.TIC", kPathNotFound},
+  };
+  std::vector<std::string> names;
+  for (const Case& c : cases) names.push_back(c.name);
+  names.push_back("IN\\GOOD.TIC");
+  ReadAhead ahead(posix_, 4);
+  ahead.ExpectInput(Names(names), 512, false);
+  ahead.Settled();
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name(c.name)); }), c.error) << c.name;
+  }
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\GOOD.TIC"))), "good");
+}
+
+// A file that appears after the hint, or is put back in place of what the
+// layer met, is opened by the run as it is at its open.
+TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
+  ASSERT_EQ(::mkfifo((root_ / "IN/LATER.TIC").c_str(), 0644), 0);
+  ReadAhead ahead(posix_, 2);
+  ahead.ExpectInput(Names({"IN\\NEW.TIC", "IN\\LATER.TIC"}), 512, false);
+  ahead.Settled();
+  Put("IN/NEW.TIC", "new");
+  fs::remove(root_ / "IN/LATER.TIC");
+  Put("IN/LATER.TIC", "later");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\NEW.TIC"))), "new");
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\LATER.TIC"))), "later");
+}
+
+// A file changed after a worker opened it gives what the run's own open
+// gives now: the read-ahead never answers for an entry that has gone
+// or become another file.
+TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNow) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    int error;
+    const char* content;
+  } cases[] = {
+      {"removed", [](const fs::path& p) { fs::remove(p); }, kFileNotFound, ""},
+      {"fifo",
+       [](const fs::path& p) {
+         fs::remove(p);
+         ::mkfifo(p.c_str(), 0644);
+       },
+       kPathFileAccessError, ""},
+      {"directory",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       kPathFileAccessError, ""},
+      {"another file",
+       [](const fs::path& p) {
+         fs::remove(p);
+         std::ofstream(p, std::ios::binary) << "new";
+       },
+       0, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "IN/A.TIC");
+    Put("IN/A.TIC", "old");
+    ReadAhead ahead(posix_, 2);
+    ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, true);
+    ahead.Settled();
+    c.change(root_ / "IN/A.TIC");
+    std::string content;
+    EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), c.error);
+    EXPECT_EQ(content, c.content);
+  }
+}
+
+// Long names are seen under aliases that depend on the directory's other
+// entries. One of them renamed or deleted while a hint runs moves the aliases
+// of others; every name then gives the file (or the failure) that the POSIX
+// layer alone gives it, never another name's file.
+TEST_F(ReadAheadTest, AnAliasMovedWhileAHintRunsMeansWhatItMeansToThePosixLayer) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+  } cases[] = {
+      {"deleted", [](const fs::path& in) { fs::remove(in / "nodelist entry 05.tic"); }},
+      {"renamed",
+       [](const fs::path& in) {
+         fs::rename(in / "nodelist entry 05.tic", in / "nodelist entry 99.tic");
+       }},
+      {"one more",
+       [](const fs::path& in) {
+         std::ofstream(in / "nodelist entry 00a.tic", std::ios::binary) << "added";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the names give, opened one after the other by files.
+    auto open_all = [this](FileSystem& files, const std::vector<std::string>& names) {
+      std::vector<std::string> got;
+      for (const std::string& name : names) {
+        std::string content;
+        int error = ErrorOf([&] { content = ReadAll(*files.OpenInput(Name(name))); });
+        got.push_back(std::to_string(error) + ":" + content);
+      }
+      return got;
+    };
+    auto put_entries = [this] {
+      fs::remove_all(root_ / "IN");
+      fs::create_directory(root_ / "IN");
+      for (int i = 0; i < 12; ++i) {
+        std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        Put("IN/nodelist entry " + n + ".tic", "entry " + n);
+      }
+    };
+    std::vector<std::vector<std::string>> results;
+    for (unsigned workers : {8u, 0u}) {
+      put_entries();
+      PosixDisk posix;
+      std::vector<std::string> names;
+      for (const DirEntry& entry : posix.List(Name("IN"))) {
+        names.push_back("IN\\" + entry.name.ToString());
+      }
+      ASSERT_EQ(names.size(), 12u);
+      ReadAhead ahead(posix, workers);
+      std::vector<FullName> full;
+      for (const std::string& name : names)
+        full.push_back(ResolveName(name, posix.CurrentDirectory()));
+      ahead.ExpectInput(full, 512, false);
+      ahead.Settled();
+      c.change(root_ / "IN");
+      results.push_back(open_all(ahead, names));
+    }
+    EXPECT_EQ(results[0], results[1]);
+  }
+}
+
+TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) {
+    names.push_back("IN\\F" + std::to_string(i) + ".TIC");
+    Put("IN/F" + std::to_string(i) + ".TIC", std::string(100, 'x'));
+  }
+  std::size_t before = DescriptorsOfThePosixLayer();
+  {
+    ReadAhead ahead(posix_, 8);
+    ahead.ExpectInput(Names(names), 512, false);
+    EXPECT_EQ(ahead.Settled().files, ReadAhead::kMaxFiles);
+    // A descriptor of the inbound directory comes on top.
+    EXPECT_LE(OpenDescriptors(), before + ReadAhead::kMaxFiles + 1);
+  }
+  {
+    ReadAhead ahead(posix_, 8);
+    ahead.ExpectInput(Names(names), std::size_t{1} << 20, true);  // 1 MiB each
+    EXPECT_LE(ahead.Settled().bytes, ReadAhead::kMaxBytes);
+    EXPECT_EQ(ahead.load().files, ReadAhead::kMaxBytes >> 20);
+  }
+}
+
+// Destruction or an empty hint stops the pool: no descriptor and no lock
+// stays, and a file handed over and closed is closed on the host too.
+TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
+  std::vector<std::string> names = PutTicFiles(300);
+  std::size_t before = DescriptorsOfThePosixLayer();
+  for (bool by_hint : {true, false}) {
+    SCOPED_TRACE(by_hint ? "empty hint" : "destruction");
+    {
+      ReadAhead ahead(posix_, 8);
+      ahead.ExpectInput(Names(names), 512, false);
+      ahead.Settled();  // the room is full, F0's slot among it
+      EXPECT_FALSE(OthersCanLock(root_ / "IN/F0.TIC"));
+      ahead.OpenInput(Name("IN\\F0.TIC")).reset();
+      if (by_hint) {
+        ahead.ExpectInput({}, 0, false);
+        EXPECT_EQ(ahead.load().files, 0u);
+        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_TRUE(OthersCanLock(root_ / "IN/F0.TIC"));
+        EXPECT_TRUE(OthersCanLock(root_ / "IN/F1.TIC"));
+      }
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(OthersCanLock(root_ / "IN/F1.TIC"));
+  }
+}
+
+// Once the run has opened every name of a hint, what the hint held is closed
+// by the workers, without a new hint.
+TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
+  std::vector<std::string> names = PutTicFiles(300);
+  std::size_t before = DescriptorsOfThePosixLayer();
+  ReadAhead ahead(posix_, 8);
+  ahead.ExpectInput(Names(names), 512, false);
+  for (const std::string& name : names) ahead.OpenInput(Name(name)).reset();
+  ahead.Settled();
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_TRUE(OthersCanLock(root_ / "IN/F299.TIC"));
+}
+
+// In a directory not read before, the workers open the names by their
+// capitals; a name whose entry is spelt otherwise (or is an alias) is opened
+// by the run itself, and every name gets the file the POSIX layer gives it.
+TEST_F(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
+  fs::create_directory(root_ / "BLOCKS");
+  Put("BLOCKS/A.BLK", "capitals");
+  Put("BLOCKS/b.blk", "small letters");
+  Put("BLOCKS/C.BLK", "capitals first");
+  Put("BLOCKS/c.blk", "an alias");
+  Put("BLOCKS/longername.blk", "a long name");
+  const std::vector<std::string> names = {"BLOCKS\\A.BLK", "BLOCKS\\B.BLK", "BLOCKS\\C.BLK",
+                                          "BLOCKS\\C~1.BLK", "BLOCKS\\LONGER~1.BLK"};
+  ReadAhead ahead(posix_, 8);
+  ahead.ExpectInput(Names(names), 512, true);
+  ahead.Settled();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    auto file = ahead.OpenInput(Name(name));
+    EXPECT_EQ(ReadAll(*file), ReadAll(*PosixDisk().OpenInput(Name(name))));
+    EXPECT_EQ(file->HostPath(), PosixDisk().OpenInput(Name(name))->HostPath());
+  }
+  EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name("BLOCKS\\D.BLK")); }), kFileNotFound);
+}
+
+// A file deleted with workers about is gone at once; its descriptor, which a
+// worker closes, does not outlive the layer.
+TEST_F(ReadAheadTest, AFileDeletedIsGoneAtOnceAndItsDescriptorEndsWithTheLayer) {
+  std::vector<std::string> names = PutTicFiles(300);
+  Put("TICAREA.DAT", std::string(10000, 'a'));
+  std::size_t before = DescriptorsOfThePosixLayer();
+  {
+    ReadAhead ahead(posix_, 8);
+    ahead.List(Name("IN"));  // starts the workers
+    ahead.Delete(Name("TICAREA.DAT"));
+    EXPECT_FALSE(fs::exists(root_ / "TICAREA.DAT"));
+    EXPECT_EQ(ErrorOf([&] { ahead.Delete(Name("TICAREA.DAT")); }), kFileNotFound);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// A file handed over keeps the shared lock of an open as long as it is open,
+// and is named on the host as the POSIX layer names it.
+TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
+  Put("IN/A.TIC", "a");
+  ReadAhead ahead(posix_, 2);
+  ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, false);
+  auto file = ahead.OpenInput(Name("IN\\A.TIC"));
+  EXPECT_FALSE(OthersCanLock(root_ / "IN/A.TIC"));
+  EXPECT_EQ(ErrorOf([&] { file->Write("x", 1); }), kPathFileAccessError);
+  EXPECT_EQ(file->HostPath(), (root_ / "IN/A.TIC").string());  // for the failure line
+}
+
+// The run's lock on a file it writes stays in force whatever copy of the
+// file is read and closed meanwhile (a block file that is the bulletin), and
+// a copy opened ahead never stops the run from writing, replacing or
+// deleting the file: only another process's lock does.
+TEST_F(ReadAheadTest, ACopyReadAheadNeverTakesOrDropsTheRunsLock) {
+  enum class Order { kWrittenThenRead, kReadAheadThenWritten, kReadAheadThenDeleted };
+  for (unsigned workers : {0u, 8u}) {
+    for (Order order :
+         {Order::kWrittenThenRead, Order::kReadAheadThenWritten, Order::kReadAheadThenDeleted}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, order " +
+                   std::to_string(static_cast<int>(order)));
+      Put("NEWS.TXT", "last week");
+      std::vector<std::string> names = PutTicFiles(20);
+      names.insert(names.begin() + 3, "NEWS.TXT");
+      ReadAhead ahead(posix_, workers);
+      std::unique_ptr<HostFile> output;
+      if (order == Order::kWrittenThenRead) output = ahead.OpenOutput(Name("NEWS.TXT"));
+      ahead.ExpectInput(Names(names), 512, false);
+      ahead.Settled();
+      if (order == Order::kReadAheadThenWritten) {
+        ASSERT_EQ(ErrorOf([&] { output = ahead.OpenOutput(Name("NEWS.TXT")); }), 0);
+      }
+      if (order == Order::kReadAheadThenDeleted) {
+        ASSERT_EQ(ErrorOf([&] { ahead.Delete(Name("NEWS.TXT")); }), 0);
+        ASSERT_EQ(ErrorOf([&] { output = ahead.OpenOutput(Name("NEWS.TXT")); }), 0);
+      }
+      for (const std::string& name : names) {
+        std::unique_ptr<HostFile> file;
+        ASSERT_EQ(ErrorOf([&] { file = ahead.OpenInput(Name(name)); }), 0) << name;
+        std::string expected = name != "NEWS.TXT"                      ? "x"
+                               : order == Order::kReadAheadThenDeleted ? ""
+                                                                       : "last week";
+        EXPECT_EQ(ReadAll(*file), expected) << name;
+      }
+      ahead.ExpectInput({}, 0, false);
+      EXPECT_FALSE(OthersCanLock(root_ / "NEWS.TXT"));
+      output.reset();
+      EXPECT_TRUE(OthersCanLock(root_ / "NEWS.TXT"));
+    }
+  }
+}
+
+// A lock of another process stops the run's open as it stops the worker's.
+TEST_F(ReadAheadTest, AnotherProcesssLockStopsTheRunsOpen) {
+  std::vector<std::string> names = PutTicFiles(10);
+  LockHolder other(root_ / "IN/F4.TIC", F_WRLCK);
+  ASSERT_TRUE(other.locked());
+  for (unsigned workers : {0u, 8u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    ReadAhead ahead(posix_, workers);
+    ahead.ExpectInput(Names(names), 512, false);
+    for (const std::string& name : names) {
+      int expected = name == "IN\\F4.TIC" ? kPermissionDenied : 0;
+      EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name(name)); }), expected) << name;
+    }
+    EXPECT_EQ(ErrorOf([&] { ahead.OpenOutput(Name("IN\\F4.TIC")); }), kPermissionDenied);
+  }
+}
+
+// The listing asks the host for every entry's size and date on the workers;
+// it is the listing the POSIX layer gives alone.
+// Every index is given to exactly one range, also with more workers than
+// ranges and with none.
+TEST_F(ReadAheadTest, RunInParallelCoversEveryIndexOnce) {
+  for (unsigned workers : {0u, 1u, 8u}) {
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(count) + " indexes");
+      ReadAhead ahead(posix_, workers);
+      std::vector<std::atomic<int>> seen(count);
+      ahead.RunInParallel(count, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) ++seen[i];
+      });
+      std::size_t once = 0;
+      for (const std::atomic<int>& n : seen) once += n == 1 ? 1 : 0;
+      EXPECT_EQ(once, count);
+    }
+  }
+}
+
+// The slots of the process's descriptor table, as the host reports them.
+std::size_t DescriptorTableSize() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("FDSize:", 0) == 0) return std::stoul(line.substr(7));
+  }
+  return 0;
+}
+
+// The table is grown before the first worker starts, to room for all the
+// layer may hold at once, so that it never grows while the workers share it.
+TEST_F(ReadAheadTest, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
+  struct rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  std::size_t wanted = 2 * (ReadAhead::kMaxFiles + ReadAhead::kCloseRun);
+  if (limit.rlim_cur != RLIM_INFINITY) wanted = std::min<std::size_t>(wanted, limit.rlim_cur);
+  ReadAhead ahead(posix_, 2);
+  ahead.RunInParallel(10, [](std::size_t, std::size_t) {});
+  EXPECT_GE(DescriptorTableSize(), wanted);
+}
+
+// The threads of this process.
+std::size_t Threads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// The run's thread starts one worker and each worker the next: all those
+// wanted come, and a layer destroyed while they are still coming leaves none.
+TEST_F(ReadAheadTest, EveryWorkerWantedStartsAndNoneOutlivesTheLayer) {
+  std::thread([] {}).join();  // whatever the runtime starts with a first thread
+  std::size_t before = Threads();
+  {
+    ReadAhead ahead(posix_, 8);
+    ahead.RunInParallel(100, [](std::size_t, std::size_t) {});
+    ahead.Settled();
+    EXPECT_EQ(Threads(), before + 8);
+  }
+  EXPECT_EQ(Threads(), before);
+  for (int i = 0; i < 20; ++i) {
+    ReadAhead ahead(posix_, 8);
+    std::atomic<std::size_t> covered{0};
+    ahead.RunInParallel(100, [&](std::size_t first, std::size_t last) { covered += last - first; });
+    EXPECT_EQ(covered, 100u);
+  }
+  EXPECT_EQ(Threads(), before);
+}
+
+TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
+  for (int i = 0; i < 500; ++i) Put("IN/F" + std::to_string(i) + ".TIC", std::string(i, 'x'));
+  fs::create_directory(root_ / "IN/SUB");
+  PosixDisk alone;
+  std::vector<DirEntry> expected = alone.List(Name("IN"));
+  ReadAhead ahead(posix_, 8);
+  std::vector<DirEntry> listed = ahead.List(Name("IN"));
+  ASSERT_EQ(listed.size(), expected.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i].name, expected[i].name);
+    EXPECT_EQ(listed[i].directory, expected[i].directory);
+    EXPECT_EQ(listed[i].size, expected[i].size);
+    EXPECT_EQ(listed[i].modified, expected[i].modified);
+  }
+}
+
+// A job that raises, on the run's thread or a worker's, ends the batch: its
+// failure reaches the caller once no job of the batch runs any more, and the
+// layer serves the next batch as usual.
+TEST_F(ReadAheadTest, AJobThatRaisesEndsItsBatchWithTheFailure) {
+  for (unsigned workers : {0u, 1u, 8u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    ReadAhead ahead(posix_, workers);
+    std::atomic<int> running{0};
+    std::atomic<bool> ran_after{false};
+    std::atomic<bool> returned{false};
+    EXPECT_THROW(ahead.RunInParallel(5000,
+                                     [&](std::size_t first, std::size_t last) {
+                                       if (returned) ran_after = true;
+                                       ++running;
+                                       std::this_thread::yield();  // others begin meanwhile
+                                       --running;
+                                       if (first <= 2500 && 2500 < last) throw std::bad_alloc();
+                                     }),
+                 std::bad_alloc);
+    returned = true;
+    EXPECT_EQ(running, 0);
+    ahead.Settled();
+    EXPECT_FALSE(ran_after);
+    std::atomic<std::size_t> covered{0};
+    ahead.RunInParallel(100, [&](std::size_t first, std::size_t last) { covered += last - first; });
+    EXPECT_EQ(covered, 100u);
+  }
+}
+
+// Runs body in a child process and expects it to end normally: what it sets
+// (a descriptor limit, the CPUs it may use) stays in the child.
+void InChild(const std::function<void()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Under any limit of open files, the layer holds no more descriptors than
+// its share leaves the run, and none below the share: the run's own opens
+// find what they would find without the layer.
+TEST_F(ReadAheadTest, WhatIsHeldStaysWithinTheDescriptorLimit) {
+  std::vector<std::string> names = PutTicFiles(600);
+  for (rlim_t limit : {rlim_t{16}, rlim_t{40}, rlim_t{64}, rlim_t{128}, rlim_t{350}}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    InChild([&] {
+      std::size_t before = DescriptorsOfThePosixLayer();
+      struct rlimit lower = {limit, limit};
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+      std::size_t share = ReadAhead::DescriptorShare();
+      EXPECT_LE(share, limit > ReadAhead::kKeptForRun ? (limit - ReadAhead::kKeptForRun) / 2 : 0);
+      ReadAhead ahead(posix_, 8);
+      ahead.ExpectInput(Names(names), 512, false);
+      std::size_t most = before;
+      for (const std::string& name : names) {
+        auto file = ahead.OpenInput(Name(name));
+        ASSERT_EQ(ReadAll(*file), "x");
+        file.reset();
+        most = std::max(most, OpenDescriptors());
+      }
+      // The inbound directory's descriptor and the one listing /proc come on
+      // top.
+      EXPECT_LE(most, before + share + 2);
+      if (share == 0) {
+        EXPECT_EQ(ahead.load().files, 0u);
+      }
+    });
+  }
+}
+
+// Only the CPUs the process may run on count: held to one, it starts no
+// worker.
+TEST_F(ReadAheadTest, WorkersComeFromTheCpusTheProcessMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  for (int cpus : {1, 2, 64}) {
+    if (cpus > CPU_COUNT(&all) && cpus != 64) continue;
+    SCOPED_TRACE(std::to_string(cpus) + " CPUs");
+    InChild([&] {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      int kept = 0;
+      for (int cpu = 0; cpu < CPU_SETSIZE && kept < cpus; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+          CPU_SET(cpu, &some);
+          ++kept;
+        }
+      }
+      ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+      unsigned expected = kept <= 1 ? 0 : std::min<unsigned>(kept, ReadAhead::kMaxThreads);
+      EXPECT_EQ(ReadAhead::ThreadsForThisMachine(), expected);
+    });
+  }
+}
+
+// Under a memory limit (ulimit -v, ulimit -d) the workers leave the run the
+// address space it would have alone: a limit a run alone just fits starts
+// none, a generous one starts them.
+TEST_F(ReadAheadTest, WorkersLeaveTheRunItsMemoryLimit) {
+  unsigned unlimited = ReadAhead::ThreadsForThisMachine();
+  if (unlimited < 2) GTEST_SKIP() << "one CPU: no worker either way";
+  struct LimitCase {
+    int resource;
+    rlim_t bytes;
+    bool workers;
+  };
+  const LimitCase cases[] = {{RLIMIT_AS, rlim_t{40} << 20, false},
+                             {RLIMIT_DATA, rlim_t{200} << 20, false},
+                             {RLIMIT_AS, rlim_t{64} << 30, true}};
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes >> 20) + " MiB");
+    InChild([&] {
+      struct rlimit limit;
+      ASSERT_EQ(getrlimit(c.resource, &limit), 0);
+      limit.rlim_cur = std::min(limit.rlim_max, c.bytes);
+      ASSERT_EQ(setrlimit(c.resource, &limit), 0);
+      unsigned threads = ReadAhead::ThreadsForThisMachine();
+      if (c.workers) {
+        EXPECT_EQ(threads, unlimited);
+      } else {
+        EXPECT_EQ(threads, 0u);
+      }
+    });
+  }
+}
+
+TEST_F(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
+  Put("IN/A.TIC", "a");
+  ReadAhead ahead(posix_, 0);
+  ahead.ExpectInput(Names({"IN\\A.TIC", "IN\\B.TIC"}), 512, false);
+  EXPECT_EQ(ahead.load().files, 0u);
+  EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))), "a");
+  EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name("IN\\B.TIC")); }), kFileNotFound);
+  EXPECT_LE(ReadAhead::ThreadsForThisMachine(), ReadAhead::kMaxThreads);
+}
+
+// A bulletin of megabytes, synced on the workers while it is written: the
+// commit waits for those syncs and puts every byte in place, and the workers
+// end with the layer.
+TEST_F(ReadAheadTest, AReplacementIsSyncedOnTheWorkersAndCommittedWhole) {
+  std::string all;
+  for (int i = 0; i < 6 * 2048; ++i) all += std::string(512, static_cast<char>('a' + i % 26));
+  Put("NEWS.TXT", "last week");
+  {
+    ReadAhead ahead(posix_, 2);
+    auto file = ahead.OpenReplacement(Name("NEWS.TXT"));
+    file->Truncate();
+    for (std::size_t at = 0; at < all.size(); at += 512) {
+      ASSERT_EQ(file->Write(all.data() + at, 512), 512u);
+    }
+    file->Finished();
+    file->Commit();
+  }
+  EXPECT_EQ(dir_.Read("NEWS.TXT"), all);
+}
+
+}  // namespace
+}  // namespace tavlorix
