@@ -37,7 +37,7 @@ bool BeginsWithByteOrderMark(std::string_view text) {
 
 // The lines of a file as the line read gives them, with the offset at which
 // each begins.
-struct Lines {
+struct FileLines {
   std::vector<std::string> texts;
   std::vector<std::uint64_t> starts;
   bool opened = false;
@@ -161,9 +161,9 @@ class Checker {
   // Reads every line of name on channel 1 as a run reads it, noting at its
   // lines a byte order mark, an LF without CR, and a line a run cannot read.
   // A failed open is left to the caller, in *open_error.
-  Lines ReadLines(const std::string& name, const Weights& weights,
-                  std::optional<Error>* open_error) {
-    Lines lines;
+  FileLines ReadLines(const std::string& name, const Weights& weights,
+                      std::optional<Error>* open_error) {
+    FileLines lines;
     try {
       files_.Open(name, 1, Mode::kInput);
     } catch (const Error& error) {
@@ -204,9 +204,9 @@ class Checker {
 
   // ReadLines of a file that the working directory holds itself: a failed
   // open is noted at its line 1.
-  Lines ReadLines(const std::string& name, const std::string& to_do, const Weights& weights) {
+  FileLines ReadLines(const std::string& name, const std::string& to_do, const Weights& weights) {
     std::optional<Error> open_error;
-    Lines lines = ReadLines(name, weights, &open_error);
+    FileLines lines = ReadLines(name, weights, &open_error);
     if (open_error) {
       Note(name, 1, Severity::kError,
            name + " cannot be opened (" + ReasonOf(*open_error) + "): " + to_do);
@@ -215,10 +215,11 @@ class Checker {
   }
 
   void CheckConfiguration() {
-    Lines cfg = ReadLines("TAVLORIX.CFG",
-                          "write the inbound directory on line 1 and the bulletin file on line 2, "
-                          "each ended by CR LF",
-                          {});
+    FileLines cfg =
+        ReadLines("TAVLORIX.CFG",
+                  "write the inbound directory on line 1 and the bulletin file on line 2, "
+                  "each ended by CR LF",
+                  {});
     if (!cfg.opened) return;
     if (cfg.starts.empty()) {
       Note("TAVLORIX.CFG", 1, Severity::kError,
@@ -555,7 +556,7 @@ class Checker {
   // One record a line: three fields, the last ended by the line end.
   void CheckTable() {
     const std::string table = "TAVLORIX.DAT";
-    Lines lines =
+    FileLines lines =
         ReadLines(table, "create the area table, one record a line: key,heading,block file", {});
     if (!lines.readable) return;
     files_.Open(table, 2, Mode::kInput);
@@ -579,7 +580,7 @@ class Checker {
     bool complete = true;         // false: the file ended inside a field read
   };
 
-  LineFields ReadLineFields(const Lines& lines) {
+  LineFields ReadLineFields(const FileLines& lines) {
     LineFields read;
     for (;;) {
       std::uint64_t before = files_.Offset(2);
@@ -599,7 +600,7 @@ class Checker {
   }
 
   // Checks the fields of one line; false when the table can be read no further.
-  bool CheckRecordLine(const Lines& lines) {
+  bool CheckRecordLine(const FileLines& lines) {
     long line = lines.LineOf(files_.Offset(2));
     LineFields read = ReadLineFields(lines);
     const std::vector<std::string>& fields = read.fields;

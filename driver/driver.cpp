@@ -200,12 +200,12 @@ std::string PageFailureLine(const Run& run, const Error& error) {
 }  // namespace
 
 void NoteAliases(Run& run) {
-  struct Named {
+  struct GivenName {
     std::string what;
     const std::string& name;
     const char* where;
   };
-  std::vector<Named> names;
+  std::vector<GivenName> names;
   if (!run.inbound.empty()) {
     names.push_back({"the inbound directory", run.inbound, "on line 1 of TAVLORIX.CFG"});
   }
@@ -216,7 +216,7 @@ void NoteAliases(Run& run) {
     names.push_back({"the block file", block, "in its record of TAVLORIX.DAT"});
   }
   run.warnings.aliases.clear();
-  for (const Named& named : names) {
+  for (const GivenName& named : names) {
     if (std::optional<std::string> warning =
             AliasWarning(run.host.files(), named.name, named.where)) {
       run.warnings.aliases.push_back(

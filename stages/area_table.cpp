@@ -131,11 +131,11 @@ char* AreaTable::Reserve(std::size_t size) {
   return blocks_.back().get() + used_;
 }
 
-AreaTable::Record AreaTable::RecordAt(std::size_t index) const {
+AreaTable::AreaRecord AreaTable::RecordAt(std::size_t index) const {
   const Span& span = records_[index];
   const char* at = blocks_[span.start / kBlockBytes].get() + span.start % kBlockBytes;
-  return Record{std::string_view(at, span.key), std::string_view(at + span.key, span.heading),
-                std::string_view(at + span.key + span.heading, span.block)};
+  return AreaRecord{std::string_view(at, span.key), std::string_view(at + span.key, span.heading),
+                    std::string_view(at + span.key + span.heading, span.block)};
 }
 
 std::size_t AreaTable::Slot(std::string_view key, std::uint64_t hash) const {

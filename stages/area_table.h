@@ -31,7 +31,7 @@ class AreaTable {
  public:
   // The three fields of a record, upper-cased. They point into the table and
   // stay valid as long as it.
-  struct Record {
+  struct AreaRecord {
     std::string_view key;
     std::string_view heading;
     std::string_view block;
@@ -43,7 +43,7 @@ class AreaTable {
   struct Search {
     // Records read whole by the search, the matching one included.
     std::size_t records = 0;
-    std::optional<Record> match;
+    std::optional<AreaRecord> match;
     // Set when the search reaches the failure: the error and the read it arose in.
     const Error* failure = nullptr;
     Read failed_read = kEndTest;
@@ -85,7 +85,7 @@ class AreaTable {
   // earlier record has it.
   void Store(const std::string& key, const std::string& heading, const std::string& block);
   char* Reserve(std::size_t size);
-  Record RecordAt(std::size_t index) const;
+  AreaRecord RecordAt(std::size_t index) const;
   // The slot of key, whose hash this is, in the index: the one that holds
   // its first record, or the free one where it would go.
   std::size_t Slot(std::string_view key, std::uint64_t hash) const;

@@ -74,7 +74,8 @@ void ReplayRecords(Run& run, std::size_t records) {
 
 // The first record whose key equals the item is its match, or there is none.
 // The table is searched unless the answer was found ahead.
-std::optional<AreaTable::Record> Search(Run& run, MatchingState& matching, BlockLookAhead& ahead) {
+std::optional<AreaTable::AreaRecord> Search(Run& run, MatchingState& matching,
+                                            BlockLookAhead& ahead) {
   // Once the area table has been opened and is held in memory, channel 3 is
   // not opened again: every later search reads nothing from it.
   Step(run, {kUnit, kCloseTableBefore});
@@ -152,7 +153,7 @@ void CopyBlockOrSkip(Run& run, std::string_view block, std::string* line) {
 }
 
 // The heading line, then the block file.
-void WriteMatch(Run& run, const AreaTable::Record& match, std::string* line) {
+void WriteMatch(Run& run, const AreaTable::AreaRecord& match, std::string* line) {
   if (!run.warnings.blocks.contains(match.block)) run.warnings.blocks.emplace(match.block);
   Step(run, {kUnit, kWriteHeading});
   run.channels.WriteLine(1, match.heading);
@@ -174,7 +175,7 @@ struct WrittenEntries {
 // With --files: the entries of the area after its block, then their count
 // and total.
 void WriteEntries(Run& run, WrittenEntries* written) {
-  FileList::Area entries = run.file_list.Of(run.item);
+  FileList::AreaEntries entries = run.file_list.Of(run.item);
   if (entries.files == 0) return;
   for (std::string_view lines = entries.lines; !lines.empty();) {
     std::size_t end = lines.find('\n');
@@ -240,7 +241,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
     run.item.swap(field);
     run.item_unbroken = unbroken;
     ++run.report.area_items;
-    std::optional<AreaTable::Record> match = Search(run, matching, ahead);
+    std::optional<AreaTable::AreaRecord> match = Search(run, matching, ahead);
     if (!expected && matching.table) {
       ExpectBlocks(run, matching, areas, &ahead);
       expected = true;

@@ -102,7 +102,7 @@ FileEntry TicKeywords::Entry(std::string_view area, std::optional<std::uint64_t>
 
 // An empty line shows nothing and is not kept. A line that passes a bound is
 // cut there, or, at the line bound, the last line kept ends in the mark.
-void TicKeywords::Lines::Add(std::string_view line) {
+void TicKeywords::DescriptionLines::Add(std::string_view line) {
   if (cut || line.empty()) return;
   std::size_t room = kMaxBytes - bytes;
   if (lines < kMaxLines && line.size() <= room) {
@@ -126,7 +126,7 @@ void TicKeywords::Lines::Add(std::string_view line) {
   text.append(kCutMark).push_back('\n');
 }
 
-void TicKeywords::Lines::Clear() {
+void TicKeywords::DescriptionLines::Clear() {
   text.clear();
   lines = 0;
   bytes = 0;

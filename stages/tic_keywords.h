@@ -47,7 +47,7 @@ class TicKeywords {
 
  private:
   // Description lines kept within the bounds, each ended by '\n'.
-  struct Lines {
+  struct DescriptionLines {
     void Add(std::string_view line);
     void Clear();
     std::string text;
@@ -62,8 +62,8 @@ class TicKeywords {
   std::string full_name_;
   std::optional<std::uint64_t> size_;
   bool size_seen_ = false;
-  Lines desc_;
-  Lines long_desc_;
+  DescriptionLines desc_;
+  DescriptionLines long_desc_;
   std::string shown_;  // room for a line as it is shown
 };
 
