@@ -16,19 +16,19 @@ void FileList::Add(const FileEntry& entry) {
     if (!part.empty()) std::memcpy(end, part.data(), part.size());
     end += part.size();
   }
-  Kept kept{text,
-            static_cast<std::uint32_t>(entry.area.size()),
-            static_cast<std::uint32_t>(entry.key.size()),
-            static_cast<std::uint32_t>(name.size()),
-            static_cast<std::uint32_t>(entry.description.size()),
-            entry.size.value_or(kNoSize),
-            entry.modified};
+  PackedEntry packed{text,
+                     static_cast<std::uint32_t>(entry.area.size()),
+                     static_cast<std::uint32_t>(entry.key.size()),
+                     static_cast<std::uint32_t>(name.size()),
+                     static_cast<std::uint32_t>(entry.description.size()),
+                     entry.size.value_or(kNoSize),
+                     entry.modified};
   order_.push_back(
       {std::hash<std::string_view>{}(entry.area), static_cast<std::uint32_t>(entries_.size())});
-  entries_.push_back(kept);
+  entries_.push_back(packed);
 }
 
-FileEntry FileList::Kept::View() const {
+FileEntry FileList::PackedEntry::View() const {
   FileEntry entry;
   entry.area = {text, area};
   entry.key = {text + area, key};
@@ -100,10 +100,11 @@ void FileList::Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows) {
     rows_.push_back(std::move(share.rows));
     std::string_view lines = lines_.back();
     std::string_view row_text = rows_.back();
-    for (const Share::Area& area : share.areas) {
-      areas_.emplace(std::string(area.area), Place{lines.substr(area.first, area.size),
-                                                   row_text.substr(area.first_row, area.rows_size),
-                                                   area.files, area.bytes, area.unknown});
+    for (const Share::AreaSpan& area : share.areas) {
+      areas_.emplace(std::string(area.area),
+                     AreaEntries{lines.substr(area.first, area.size),
+                                 row_text.substr(area.first_row, area.rows_size), area.files,
+                                 area.bytes, area.unknown});
     }
   }
 }
@@ -128,7 +129,7 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, const
   });
   std::size_t room = 0;
   for (Orders it = first; it != last; ++it) {
-    const Kept& entry = entries_[it->index];
+    const PackedEntry& entry = entries_[it->index];
     // Room enough for the lines of most entries, so that they are seldom
     // moved: room never written takes no memory.
     room += 2 * entry.description + entry.name + entry.key + 64;
@@ -143,7 +144,7 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, const
       if (i == 0 || kept[i].area != kept[i - 1].area) {
         share->areas.push_back({kept[i].area, share->lines.size(), 0, share->rows.size(), 0});
       }
-      Share::Area& area = share->areas.back();
+      Share::AreaSpan& area = share->areas.back();
       lay_out(kept[i], &share->lines);
       area.size = share->lines.size() - area.first;
       if (rows) {
@@ -186,11 +187,10 @@ void FileList::KeptOf(Orders first, Orders last, std::vector<FileEntry>* kept) c
   });
 }
 
-FileList::Area FileList::Of(std::string_view area) const {
+FileList::AreaEntries FileList::Of(std::string_view area) const {
   auto found = areas_.find(area);
   if (found == areas_.end()) return {};
-  const Place& place = found->second;
-  return {place.lines, place.rows, place.files, place.bytes, place.unknown};
+  return found->second;
 }
 
 }  // namespace tavlorix

@@ -54,7 +54,7 @@ class FileList {
   void Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows = nullptr);
 
   // The entries of one area item.
-  struct Area {
+  struct AreaEntries {
     std::string_view lines;  // of every entry, by name; each ended by '\n'
     std::string_view rows;   // of every entry, in the same order; empty without rows
     std::size_t files = 0;
@@ -62,7 +62,7 @@ class FileList {
     std::size_t unknown = 0;  // entries without a size known
   };
   // None before Sort.
-  Area Of(std::string_view area) const;
+  AreaEntries Of(std::string_view area) const;
   // The entries added.
   std::size_t size() const { return entries_.size(); }
 
@@ -78,7 +78,8 @@ class FileList {
   // The entries of the areas whose hashes fall in one share, sorted and laid
   // out by one thread.
   struct Share {
-    struct Area {
+    // Where one area's lines and rows lie in the share's, and its totals.
+    struct AreaSpan {
       std::string_view area;
       std::size_t first = 0;  // of its lines in lines
       std::size_t size = 0;
@@ -90,15 +91,7 @@ class FileList {
     };
     std::string lines;
     std::string rows;
-    std::vector<Area> areas;
-  };
-  // An area's lines, in one share's.
-  struct Place {
-    std::string_view lines;
-    std::string_view rows;
-    std::size_t files = 0;
-    std::uint64_t bytes = 0;
-    std::size_t unknown = 0;
+    std::vector<AreaSpan> areas;
   };
   // Found by a view of the area, without a copy of it.
   struct AreaHash {
@@ -108,11 +101,11 @@ class FileList {
     }
   };
   using Orders = std::vector<Order>::iterator;
-  // An entry as kept: its texts one after the other in blocks_, area, key,
+  // An entry as stored: its texts one after the other in blocks_, area, key,
   // the name where it is not the key, and the description. Under half a
   // FileEntry: the memory of tens of thousands costs the run its first
   // touch of every page.
-  struct Kept {
+  struct PackedEntry {
     const char* text;
     std::uint32_t area;
     std::uint32_t key;
@@ -140,14 +133,14 @@ class FileList {
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;  // the free end of the last block
   std::size_t free_bytes_ = 0;
-  std::vector<Kept> entries_;
+  std::vector<PackedEntry> entries_;
   std::vector<Order> order_;
   // Once sorted: the lines of the entries kept, each share's in one string,
   // those of each area together and in the order they are written, so that
   // writing an area reads one run of bytes.
   std::vector<std::string> lines_;
   std::vector<std::string> rows_;
-  std::unordered_map<std::string, Place, AreaHash, std::equal_to<>> areas_;
+  std::unordered_map<std::string, AreaEntries, AreaHash, std::equal_to<>> areas_;
 };
 
 }  // namespace tavlorix

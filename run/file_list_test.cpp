@@ -47,15 +47,15 @@ void LayOut(const FileEntry& entry, std::string* lines) {
 
 // What each area shows, made the plain way: of one area and key the last
 // arrival, by name, then key.
-std::map<std::string, FileList::Area> Expected(const std::vector<Arrival>& week,
-                                               std::map<std::string, std::string>* texts) {
+std::map<std::string, FileList::AreaEntries> Expected(const std::vector<Arrival>& week,
+                                                      std::map<std::string, std::string>* texts) {
   std::map<std::string, std::map<std::string, const Arrival*>> last;
   for (const Arrival& a : week) last[a.area][a.key] = &a;
-  std::map<std::string, FileList::Area> areas;
+  std::map<std::string, FileList::AreaEntries> areas;
   for (const auto& [area, files] : last) {
     std::map<std::tuple<std::string, std::string>, const Arrival*> by_name;
     for (const auto& [key, a] : files) by_name[{a->name, key}] = a;
-    FileList::Area& shown = areas[area];
+    FileList::AreaEntries& shown = areas[area];
     std::string& text = (*texts)[area];
     for (const auto& [order, a] : by_name) {
       LayOut({a->area, a->key, a->name, a->size, a->description}, &text);
@@ -78,7 +78,7 @@ TEST_P(FileListTest, EachAreaShowsTheLastArrivalOfEachFileByName) {
   list.Sort(LayOut, fs);
   std::map<std::string, std::string> texts;
   for (const auto& [area, expected] : Expected(week, &texts)) {
-    FileList::Area shown = list.Of(area);
+    FileList::AreaEntries shown = list.Of(area);
     EXPECT_EQ(shown.lines, expected.lines) << area;
     EXPECT_EQ(shown.files, expected.files) << area;
     EXPECT_EQ(shown.bytes, expected.bytes) << area;
