@@ -13,6 +13,7 @@
 #include "driver/announce.h"
 #include "driver/failure_line.h"
 #include "driver/report.h"
+#include "driver/stage_times.h"
 #include "stages/configuration.h"
 #include "stages/header_stage.h"
 #include "stages/listing_scan.h"
@@ -69,6 +70,37 @@ Stage RunStage(Run& run, StageStates& states, Stage stage) {
       break;
   }
   return Stage::kEnd;
+}
+
+// The stage's name in the benchmark's per-stage times (driver/stage_times.h).
+const char* StageName(Stage stage) {
+  switch (stage) {
+    case Stage::kStartup:
+      return "startup";
+    case Stage::kConfiguration:
+      return "configuration and listing";
+    case Stage::kListingScan:
+      return "listing scan";
+    case Stage::kSort:
+      return "sort: count";
+    case Stage::kSortAfterCount:
+      return "sort: read";
+    case Stage::kSortAfterRead:
+      return "sort: sort and write";
+    case Stage::kHeader:
+      return "header";
+    case Stage::kMatching:
+      return "matching";
+    case Stage::kShutdown:
+      return "shutdown";
+    case Stage::kEmptyWeekBulletin:
+      return "empty week bulletin";
+    case Stage::kShutdownEmpty:
+      return "shutdown (empty week)";
+    case Stage::kEnd:
+      break;
+  }
+  return "end";
 }
 
 // The numbered error being handled, with the place of the step that raised it.
@@ -145,6 +177,7 @@ int Break(Run& run, int signal) {
 // The bulletin written by a run that ends normally replaces the previous one
 // in one step; a failure to do so is reported like any other.
 std::optional<Error> Commit(Run& run) {
+  StageTimer timer("commit");
   run.place = {kDriverUnit, kCommitOutput};
   try {
     run.channels.CommitReplacements();
@@ -266,7 +299,10 @@ std::optional<Error> RunStages(Run& run, StageStates& states, Stage first, Stage
   Stage stage = first;
   for (;;) {
     try {
-      while (stage != until) stage = RunStage(run, states, stage);
+      while (stage != until) {
+        StageTimer timer(StageName(stage));
+        stage = RunStage(run, states, stage);
+      }
       return std::nullopt;
     } catch (const StopRequest&) {
       throw;
