@@ -56,17 +56,29 @@ void ExpectedNames::Clear() {
   std::vector<Named>().swap(named_);
   std::vector<FullName>().swap(full_);
   std::vector<std::uint32_t>().swap(index_);
+  next_ = 0;
 }
 
 bool ExpectedNames::Take(std::string_view name, FullName* full, std::string* text) {
-  if (index_.empty()) return false;
-  std::uint32_t place = index_[SlotOf(name)];
-  if (place == 0 || named_[place - 1].text.empty()) return false;
-  Named& named = named_[place - 1];
-  *full = std::move(full_[place - 1]);
+  std::size_t place = PlaceOf(name);
+  if (place == named_.size() || named_[place].text.empty()) return false;
+  Named& named = named_[place];
+  *full = std::move(full_[place]);
   *text = std::move(named.text);
   named.text.clear();
+  next_ = place + 1;
   return true;
+}
+
+// The next name is compared first: the names lie one after the other, where
+// the index sends the search to one at random, whose bytes another thread
+// wrote (a cache miss at nearly every open). Names that mean different
+// files differ, so the next name is the only place of its name.
+std::size_t ExpectedNames::PlaceOf(std::string_view name) const {
+  if (next_ < named_.size() && named_[next_].name == name) return next_;
+  if (index_.empty()) return named_.size();
+  std::uint32_t place = index_[SlotOf(name)];
+  return place == 0 ? named_.size() : place - 1;
 }
 
 std::size_t ExpectedNames::SlotOf(std::string_view name) const {

@@ -33,6 +33,8 @@ class ExpectedNames {
   bool Ascending() const;
   // Leaves out the names whose text is empty and indexes the others by name.
   void Keep();
+  // The place of name in named_, or named_'s size when it holds no such name.
+  std::size_t PlaceOf(std::string_view name) const;
   // The slot of name in index_: the one that holds it, or the free one
   // where the search for it ends.
   std::size_t SlotOf(std::string_view name) const;
@@ -46,6 +48,9 @@ class ExpectedNames {
   // The names by their places, open addressing at most half full: 0 is a
   // free slot, k + 1 the name at place k.
   std::vector<std::uint32_t> index_;
+  // The place after the name taken last: the run opens the names of a hint
+  // in its order, so an open is most often that name's.
+  std::size_t next_ = 0;
 };
 
 }  // namespace tavlorix

@@ -20,9 +20,10 @@ struct TakeCase {
 
 class ExpectedNamesTest : public ::testing::TestWithParam<TakeCase> {};
 
-// An open finds its name anywhere in the hint, once, with the full name that
-// resolving it afresh gives; a file's second spelling, a name opened again
-// and a name that does not resolve are left to the open.
+// An open finds its name anywhere in the hint, once, whether it is the name
+// after the one taken last or not, with the full name that resolving it
+// afresh gives; a file's second spelling, a name opened again and a name
+// that does not resolve are left to the open.
 TEST_P(ExpectedNamesTest, AnOpenTakesItsNameOnceWhereverItStands) {
   ScratchDirectory dir;
   PosixFileSystem fs;
@@ -64,6 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         TakeCase{
             "NameThatDoesNotResolve", {"A<B.TIC", "B.TIC"}, {{"A<B.TIC", false}, {"B.TIC", true}}},
         TakeCase{"NotInTheHint", {"A.TIC"}, {{"B.TIC", false}, {"A.TIC", true}}},
+        TakeCase{"OtherNamesBetweenThem",
+                 {"A.TIC", "B.TIC"},
+                 {{"A.TIC", true}, {"TICINFO.DAT", false}, {"B.TIC", true}}},
+        TakeCase{
+            "OneOpenedOutOfTheOrder",
+            {"A.TIC", "B.TIC", "C.TIC", "D.TIC"},
+            {{"A.TIC", true}, {"C.TIC", true}, {"B.TIC", true}, {"C.TIC", false}, {"D.TIC", true}}},
+        TakeCase{"TheNextOneTakenAlready",
+                 {"A.TIC", "B.TIC", "C.TIC"},
+                 {{"B.TIC", true}, {"A.TIC", true}, {"B.TIC", false}, {"C.TIC", true}}},
         TakeCase{"EmptyHint", {}, {{"A.TIC", false}}}),
     CaseName());
 
