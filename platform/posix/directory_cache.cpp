@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace tavlorix {
 
@@ -16,10 +20,19 @@ namespace {
 // bytes that a host counts for one entry in a directory's size.
 constexpr std::size_t kMostReserved = std::size_t{16} << 20;
 constexpr std::size_t kLeastRecord = 8;
+#ifdef __linux__
+// The host's records of entries are read this many bytes at a time: a
+// directory of 20,000 names takes a few requests.
+constexpr std::size_t kReadBytes = std::size_t{256} << 10;
+#endif
 
 // A number that orders as the first 8 bytes of name do (a name holds no NUL).
 std::uint64_t KeyOf(std::string_view name) {
   std::uint64_t key = 0;
+  if (name.size() >= 8) {
+    std::memcpy(&key, name.data(), 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(key) : key;
+  }
   for (std::size_t i = 0; i < 8; ++i) {
     key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
   }
@@ -46,7 +59,6 @@ std::unique_ptr<HostDirectory> HostDirectory::Read(DIR* dir) {
     errno = error;
     return nullptr;
   }
-  host->SortNames();
   return host;
 }
 
@@ -60,7 +72,8 @@ int HostDirectory::fd() const {
 
 // false with errno set when the directory cannot be read. A directory's
 // size is about that of its entries' names and records: room for that many
-// is made at once, and what stays unused is never touched.
+// is made at once, and what stays unused is never touched. Linux hands its
+// records over in large requests, without the copy of each through readdir.
 bool HostDirectory::ReadNames() {
   struct stat st;
   if (::fstat(fd(), &st) == 0 && st.st_size > 0) {
@@ -68,33 +81,68 @@ bool HostDirectory::ReadNames() {
     bytes_.reserve(size);
     names_.reserve(size / kLeastRecord);
   }
+#ifdef __linux__
+  std::unique_ptr<char[]> records(new char[kReadBytes]);
+  for (;;) {
+    ssize_t n = ::getdents64(fd(), records.get(), kReadBytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(records.get() + at);
+      if (!Add(entry->d_name, entry->d_type)) return false;
+      at += entry->d_reclen;
+    }
+  }
+#else
   for (;;) {
     errno = 0;
     struct dirent* entry = ::readdir(dir_);
     if (entry == nullptr) return errno == 0;
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (bytes_.size() + name.size() > UINT32_MAX) {
-      errno = EOVERFLOW;
-      return false;
-    }
-    names_.push_back(Record{KeyOf(name), static_cast<std::uint32_t>(bytes_.size()),
-                            static_cast<std::uint16_t>(name.size()), entry->d_type});
-    bytes_ += name;
+    if (!Add(entry->d_name, entry->d_type)) return false;
   }
+#endif
 }
 
-// The host gives the entries in the order of a hash; the keys decide unless
-// they are equal.
-void HostDirectory::SortNames() {
-  auto before = [this](const Record& a, const Record& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return std::string_view(bytes_).substr(a.offset, a.size) <
-           std::string_view(bytes_).substr(b.offset, b.size);
-  };
-  if (!std::is_sorted(names_.begin(), names_.end(), before)) {
-    std::sort(names_.begin(), names_.end(), before);
+bool HostDirectory::Add(std::string_view name, unsigned char type) {
+  if (name == "." || name == "..") return true;
+  if (bytes_.size() + name.size() > UINT32_MAX) {
+    errno = EOVERFLOW;
+    return false;
   }
+  names_.push_back(HostName{KeyOf(name), static_cast<std::uint32_t>(bytes_.size()),
+                            static_cast<std::uint16_t>(name.size()), type});
+  bytes_ += name;
+  return true;
+}
+
+// The host gives the entries in the order of a hash. A radix sort by the
+// keys, a byte at a time from the last (the bytes that all keys share are
+// skipped), then the names whose keys are equal by all their bytes.
+std::vector<std::uint32_t> HostDirectory::ByteOrder() const {
+  std::size_t count = names_.size();
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::vector<std::array<std::uint32_t, 256>> counts(8);
+  for (const HostName& host : names_) {
+    for (int byte = 0; byte < 8; ++byte) ++counts[byte][host.key >> (8 * byte) & 0xFF];
+  }
+  std::vector<std::uint32_t> moved(count);
+  for (int byte = 0; byte < 8; ++byte) {
+    std::array<std::uint32_t, 256>& starts = counts[byte];
+    if (count == 0 || starts[names_[0].key >> (8 * byte) & 0xFF] == count) continue;
+    std::uint32_t next = 0;
+    for (std::uint32_t& start : starts) next += std::exchange(start, next);
+    for (std::uint32_t i : order) moved[starts[names_[i].key >> (8 * byte) & 0xFF]++] = i;
+    order.swap(moved);
+  }
+  auto before = [this](std::uint32_t a, std::uint32_t b) { return name(a) < name(b); };
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = first + 1;
+    while (last < count && names_[order[last]].key == names_[order[first]].key) ++last;
+    if (last - first > 1) std::sort(order.begin() + first, order.begin() + last, before);
+    first = last;
+  }
+  return order;
 }
 
 // The directory stays here (and is closed with it) when the naming fails.
@@ -106,9 +154,8 @@ std::unique_ptr<DirectoryTable> HostDirectory::Name() {
 
 DirectoryTable::DirectoryTable(DIR* dir, const HostDirectory& host) : dir_(dir) {
   entries_.reserve(host.size());
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    entries_.push_back(
-        Entry{UnaliasedEntry(host.name(i)), host.type(i), static_cast<std::uint32_t>(i)});
+  for (std::uint32_t i : host.ByteOrder()) {
+    entries_.push_back(Entry{UnaliasedEntry(host.name(i)), host.type(i), i});
   }
   GiveAliases(entries_.size(), [this](std::size_t i) -> NamedEntry& { return entries_[i].named; });
   SortByDosName();

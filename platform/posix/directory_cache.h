@@ -25,6 +25,7 @@ class DirectoryTable;
 
 // The host names of one directory as read, before they are named: naming
 // them takes a while, and the host can be asked about the entries meanwhile.
+// Made on one thread; then any thread may read it, and one calls Name.
 class HostDirectory {
  public:
   // The entries of the open directory dir, which it owns from now on (and
@@ -34,7 +35,8 @@ class HostDirectory {
   HostDirectory(const HostDirectory&) = delete;
   HostDirectory& operator=(const HostDirectory&) = delete;
 
-  // Every entry but "." and "..", in byte order of host names.
+  // Every entry but "." and "..", in the order the host gave them: the host
+  // can be asked about them before they are sorted.
   std::size_t size() const { return names_.size(); }
   std::string_view name(std::size_t i) const {
     return std::string_view(bytes_).substr(names_[i].offset, names_[i].size);
@@ -46,8 +48,11 @@ class HostDirectory {
   // The table of these entries; the directory goes over to it. Once only.
   std::unique_ptr<DirectoryTable> Name();
 
+  // The places of these entries in byte order of their host names.
+  std::vector<std::uint32_t> ByteOrder() const;
+
  private:
-  struct Record {
+  struct HostName {
     std::uint64_t key;  // the first 8 bytes, the first the highest
     std::uint32_t offset;
     std::uint16_t size;  // a host name has at most 255 bytes
@@ -56,13 +61,13 @@ class HostDirectory {
 
   explicit HostDirectory(DIR* dir) : dir_(dir) {}
   bool ReadNames();
-  void SortNames();
+  bool Add(std::string_view name, unsigned char type);
 
   DIR* dir_;
   // The names end to end in one buffer: one allocation for them all, and a
   // sort that moves 16 bytes a name.
   std::string bytes_;
-  std::vector<Record> names_;
+  std::vector<HostName> names_;
 };
 
 // A directory opened to reach its entries by their host names, not read.
@@ -88,7 +93,7 @@ class DirectoryTable {
   struct Entry {
     NamedEntry named;
     unsigned char type;        // the d_type the host reported (DT_UNKNOWN when none)
-    std::uint32_t host_order;  // its place in byte order of host names
+    std::uint32_t host_order;  // its place in the HostDirectory it was named from
   };
 
   ~DirectoryTable();
