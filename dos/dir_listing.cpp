@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "common/text.h"
@@ -11,9 +12,8 @@ namespace tavlorix {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
-// The most an entry line takes besides its name fields: a blank, the size
-// of 26 bytes at most, a blank, the date and time, CR LF.
-constexpr std::size_t kLineRoom = 1 + 26 + 1 + 48 + 2;
+// The columns of the size (or <DIR>), right-aligned.
+constexpr std::size_t kSizeWidth = 14;
 
 }  // namespace
 
@@ -97,10 +97,9 @@ char* PutDateAndTime(char* out, const struct tm& local) {
   return out;
 }
 
-char* PutPadded(char* out, std::string_view field, std::size_t width) {
-  out = std::copy(field.begin(), field.end(), out);
-  for (std::size_t n = field.size(); n < width; ++n) *out++ = ' ';
-  return out;
+bool SameMinute(const struct tm& a, const struct tm& b) {
+  return a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
+         a.tm_mon == b.tm_mon && a.tm_year == b.tm_year;
 }
 
 }  // namespace
@@ -113,30 +112,35 @@ std::string ListingHeading(std::string_view shown) {
 }
 
 // The name fields, then the size (or <DIR>) right-aligned in 14 columns, the
-// date and time. The line is put together in place.
-void ListingLines::Append(std::string& text, const DirEntry& entry) {
-  const ShortName& name = entry.name;
-  std::size_t start = text.size();
-  text.resize(start + 8 + 3 + kLineRoom);
-  char* out = PutPadded(text.data() + start, name.base(), 8);
-  *out++ = ' ';
-  out = PutPadded(out, name.ext(), 3);
+// date and time. The fields are filled with blanks first, then written.
+char* ListingLines::Put(char* out, const DirEntry& entry) {
+  std::string_view base = entry.name.base();
+  std::string_view ext = entry.name.ext();
+  std::memset(out, ' ', 8 + 1 + 3 + kSizeWidth);
+  std::memcpy(out, base.data(), base.size());
+  std::memcpy(out + 9, ext.data(), ext.size());
+  out += 8 + 1 + 3;
   if (entry.directory) {
-    constexpr std::string_view kDir = " <DIR>        ";
-    out = std::copy(kDir.begin(), kDir.end(), out);
+    std::memcpy(out + 1, "<DIR>", 5);
+    out += kSizeWidth;
   } else {
     char digits[32];
     char* last = digits + sizeof digits;
     char* first = PutThousandsBefore(last, entry.size);
-    out = PutPadded(out, {},
-                    static_cast<std::size_t>(std::max<std::ptrdiff_t>(14 - (last - first), 0)));
+    std::size_t size = static_cast<std::size_t>(last - first);
+    if (size < kSizeWidth) out += kSizeWidth - size;
     out = std::copy(first, last, out);
   }
   *out++ = ' ';
-  out = PutDateAndTime(out, minutes_.Of(entry.modified));
+  const struct tm& local = minutes_.Of(entry.modified);
+  if (time_size_ == 0 || !SameMinute(local, time_shown_)) {
+    time_size_ = static_cast<std::size_t>(PutDateAndTime(time_text_, local) - time_text_);
+    time_shown_ = local;
+  }
+  out = std::copy(time_text_, time_text_ + time_size_, out);
   *out++ = '\r';
   *out++ = '\n';
-  text.resize(static_cast<std::size_t>(out - text.data()));
+  return out;
 }
 
 // The count ends in column 9 and no total line has a blank there.

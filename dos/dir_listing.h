@@ -58,16 +58,23 @@ std::string ListingHeading(std::string_view shown);
 
 // The entry lines of one listing, one after the other: the local time of the
 // entries is asked for once a minute of file times, as most files of a
-// directory were written within a few minutes.
+// directory were written within a few minutes, and its text made once.
 class ListingLines {
  public:
-  // What a line of a name of 8.3 and a size below a terabyte takes.
-  static constexpr std::size_t kTypicalSize = 45;
+  // The most a line takes: the name fields and the blank between them, the
+  // size of 26 bytes at most, a blank, the date and time, CR LF.
+  static constexpr std::size_t kMostSize = 8 + 1 + 3 + 26 + 1 + 48 + 2;
 
-  void Append(std::string& text, const DirEntry& entry);
+  // Writes the line of entry at out, which has room for kMostSize bytes;
+  // returns where the line ends.
+  char* Put(char* out, const DirEntry& entry);
 
  private:
   LocalMinutes minutes_;
+  // The text of the date and time last written, and the fields it shows.
+  char time_text_[48] = {};
+  std::size_t time_size_ = 0;
+  struct tm time_shown_ = {};
 };
 
 // The two total lines.

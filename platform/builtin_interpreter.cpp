@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -86,24 +87,30 @@ void BuiltinInterpreter::Listing(std::string_view path, const Put& put) {
     directory = Parent(name);
   }
   Shown shown = Entries(directory, filter ? &*filter : nullptr);
-  std::string text = ListingHeading(directory.ToString());
+  std::string heading = ListingHeading(directory.ToString());
   std::size_t count = shown.dots.size() + shown.listed.size();
-  if (count == 0) return put(text + "File not found\r\n");
+  if (count == 0) return put(heading + "File not found\r\n");
   std::uint64_t free_bytes = fs_.FreeBytes();
-  text.reserve(std::min(count * ListingLines::kTypicalSize, kPieceSize) + 1024);
+  // A piece ends after the line that takes it to kPieceSize: room for that
+  // line, or for every line of a short listing.
+  std::size_t room = std::min(heading.size() + count * ListingLines::kMostSize,
+                              kPieceSize + ListingLines::kMostSize);
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(room);
+  char* end = std::copy(heading.begin(), heading.end(), buffer.get());
   ListingLines lines;
   std::uint64_t bytes = 0;
   for (const std::vector<DirEntry>* entries : {&shown.dots, &shown.listed}) {
     for (const DirEntry& entry : *entries) {
-      lines.Append(text, entry);
+      end = lines.Put(end, entry);
       bytes += entry.size;
-      if (text.size() >= kPieceSize) {
-        put(text);
-        text.clear();
+      if (static_cast<std::size_t>(end - buffer.get()) >= kPieceSize) {
+        put(std::string_view(buffer.get(), static_cast<std::size_t>(end - buffer.get())));
+        end = buffer.get();
       }
     }
   }
-  put(text + ListingTotals(count, bytes, free_bytes));
+  std::string last(buffer.get(), end);
+  put(last + ListingTotals(count, bytes, free_bytes));
 }
 
 BuiltinInterpreter::Shown BuiltinInterpreter::Entries(const FullName& directory,
