@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "common/text.h"
-#include "stages/block_look_ahead.h"
 #include "stages/entry_lines.h"
+#include "stages/upcoming_matches.h"
 
 // The area table is searched from its first record for every area item. Read
 // afresh each time, a run of a few hundred areas would read TAVLORIX.DAT a few
@@ -73,9 +73,9 @@ void ReplayRecords(Run& run, std::size_t records) {
 }
 
 // The first record whose key equals the item is its match, or there is none.
-// The table is searched unless the answer was found ahead.
+// The table is searched unless the upcoming matches hold the item's answer.
 std::optional<AreaTable::AreaRecord> Search(Run& run, MatchingState& matching,
-                                            BlockLookAhead& ahead) {
+                                            UpcomingMatches& upcoming) {
   // Once the area table has been opened and is held in memory, channel 3 is
   // not opened again: every later search reads nothing from it.
   Step(run, {kUnit, kCloseTableBefore});
@@ -85,7 +85,7 @@ std::optional<AreaTable::AreaRecord> Search(Run& run, MatchingState& matching,
     run.channels.Open("TAVLORIX.DAT", 3, Mode::kInput);
     matching.table = std::make_unique<AreaTable>(run.host.files());
   }
-  std::optional<AreaTable::Search> foreseen = ahead.Take(run.item, *matching.table);
+  std::optional<AreaTable::Search> foreseen = upcoming.Take(run.item, *matching.table);
   AreaTable::Search found = foreseen ? *foreseen : matching.table->Find(run.item);
   ReplayRecords(run, found.records);
   if (found.failure) ReplayFailure(run, found);
@@ -199,9 +199,9 @@ void WriteEntries(Run& run, WrittenEntries* written) {
 // layer to read ahead: the area list holds the area array's lines without
 // repeats. Answered from the area table, which the first search has opened.
 void ExpectBlocks(Run& run, const MatchingState& matching, const std::vector<std::string>& areas,
-                  BlockLookAhead* ahead) {
-  run.channels.ExpectInput(ahead->Foresee(areas, *matching.table), kBlockBytes, true);
-  ahead->Take(run.item, *matching.table);  // the item searched already
+                  UpcomingMatches* upcoming) {
+  run.channels.ExpectInput(upcoming->Foresee(areas, *matching.table), kBlockBytes, true);
+  upcoming->Take(run.item, *matching.table);  // the item searched already
 }
 
 }  // namespace
@@ -227,7 +227,7 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
   run.warnings.skipped.clear();
   run.warnings.blocks.clear();
   bool expected = false;
-  BlockLookAhead ahead;
+  UpcomingMatches upcoming;
   std::string field;  // the item read, which replaces run.item once read whole
   std::size_t unbroken = 0;
   std::string line;
@@ -241,9 +241,9 @@ void MatchingStage(Run& run, MatchingState& matching, const std::vector<std::str
     run.item.swap(field);
     run.item_unbroken = unbroken;
     ++run.report.area_items;
-    std::optional<AreaTable::AreaRecord> match = Search(run, matching, ahead);
+    std::optional<AreaTable::AreaRecord> match = Search(run, matching, upcoming);
     if (!expected && matching.table) {
-      ExpectBlocks(run, matching, areas, &ahead);
+      ExpectBlocks(run, matching, areas, &upcoming);
       expected = true;
     }
     // Shown after every search, with or without a match ("Writting" as the

@@ -1,4 +1,4 @@
-#include "stages/block_look_ahead.h"
+#include "stages/upcoming_matches.h"
 
 #include "common/text.h"
 
@@ -28,8 +28,8 @@ bool IsPlainItem(const std::string& line) {
 
 }  // namespace
 
-std::vector<std::string> BlockLookAhead::Foresee(const std::vector<std::string>& areas,
-                                                 AreaTable& table) {
+std::vector<std::string> UpcomingMatches::Foresee(const std::vector<std::string>& areas,
+                                                  AreaTable& table) {
   std::vector<std::string> blocks;
   std::string item;
   std::string previous;  // left out again when repeated, as the de-duplication does
@@ -47,15 +47,15 @@ std::vector<std::string> BlockLookAhead::Foresee(const std::vector<std::string>&
   return blocks;
 }
 
-std::optional<AreaTable::Search> BlockLookAhead::Take(const std::string& item,
-                                                      const AreaTable& table) {
+std::optional<AreaTable::Search> UpcomingMatches::Take(const std::string& item,
+                                                       const AreaTable& table) {
   if (next_ == items_.size() || !IsUpperOf(item, *items_[next_].line)) return std::nullopt;
   const Item& taken = items_[next_++];
   return taken.match == 0 ? unmatched_ : table.Answer(taken.match - 1);
 }
 
 // An answer is kept as its match's record number.
-void BlockLookAhead::Add(const std::string& line, const AreaTable::Search& answer) {
+void UpcomingMatches::Add(const std::string& line, const AreaTable::Search& answer) {
   std::uint32_t match = 0;
   if (answer.match) {
     match = static_cast<std::uint32_t>(answer.records);

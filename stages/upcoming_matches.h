@@ -1,7 +1,7 @@
-// The block files of the areas to come, found in the area table before the
-// matching stage reaches them, for the file layer to read ahead.
-#ifndef TAVLORIX_STAGES_BLOCK_LOOK_AHEAD_H_
-#define TAVLORIX_STAGES_BLOCK_LOOK_AHEAD_H_
+// The area table's matches for the areas to come, found before the matching
+// stage reaches them, so that the file layer reads their block files ahead.
+#ifndef TAVLORIX_STAGES_UPCOMING_MATCHES_H_
+#define TAVLORIX_STAGES_UPCOMING_MATCHES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +13,12 @@
 
 namespace tavlorix {
 
-// The answers found ahead for the items to come, in the order the area list
+// The table's answers for the items to come, in the order the area list
 // gives them: the area array's lines upper-cased, without repeats. An item's
-// answer is the same at any search, so one found ahead stands for the search
+// answer is the same at any search, so one found early stands for the search
 // of the item it was found for. A line that is not read back as one item,
 // itself, is passed over: its items are searched when they come.
-class BlockLookAhead {
+class UpcomingMatches {
  public:
   // Searches table for every item of areas, a sorted area array that
   // outlives this object, and keeps the answers; returns the block files of
@@ -43,4 +43,4 @@ class BlockLookAhead {
 
 }  // namespace tavlorix
 
-#endif  // TAVLORIX_STAGES_BLOCK_LOOK_AHEAD_H_
+#endif  // TAVLORIX_STAGES_UPCOMING_MATCHES_H_

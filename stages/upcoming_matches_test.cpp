@@ -1,4 +1,4 @@
-#include "stages/block_look_ahead.h"
+#include "stages/upcoming_matches.h"
 
 #include <ostream>
 #include <string>
@@ -56,12 +56,12 @@ struct PassCase {
   std::vector<std::string> areas;
 };
 
-class BlockLookAheadTest : public ::testing::TestWithParam<PassCase> {};
+class UpcomingMatchesTest : public ::testing::TestWithParam<PassCase> {};
 
 // The block files are expected from the area array, and the answers found
 // for them stand for the searches of their items: whatever the array holds,
 // the pass gives what it gives when every item is searched.
-TEST_P(BlockLookAheadTest, APassWithTheAreaArrayGivesWhatSearchingEveryItemGives) {
+TEST_P(UpcomingMatchesTest, APassWithTheAreaArrayGivesWhatSearchingEveryItemGives) {
   const PassCase& c = GetParam();
   MemoryFileSystem dir;
   dir.Write("TAVLORIX.DAT", c.area_table);
@@ -77,7 +77,7 @@ TEST_P(BlockLookAheadTest, APassWithTheAreaArrayGivesWhatSearchingEveryItemGives
 const std::string kTable = Lines({"B,b,B.BLK", "A,a,A.BLK", "C,c,C.BLK", "A,second,B.BLK"});
 
 INSTANTIATE_TEST_SUITE_P(
-    Arrays, BlockLookAheadTest,
+    Arrays, UpcomingMatchesTest,
     ::testing::Values(
         PassCase{"AsTheListHoldsIt", kTable, "A\r\nB\r\nNONE\r\nC\r\n", {"A", "B", "NONE", "C"}},
         PassCase{
@@ -114,8 +114,8 @@ TEST_P(BlocksTest, AreTheMatchesOfThePlainItemsInTheirOrder) {
   MemoryFileSystem fs;
   fs.Write("TAVLORIX.DAT", kTable);
   AreaTable table(fs);
-  BlockLookAhead ahead;
-  EXPECT_EQ(ahead.Foresee(GetParam().areas, table), GetParam().blocks);
+  UpcomingMatches upcoming;
+  EXPECT_EQ(upcoming.Foresee(GetParam().areas, table), GetParam().blocks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
