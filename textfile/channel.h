@@ -61,7 +61,7 @@ struct Channel {
   std::array<char, ChannelTable::kBufferSize> buffer{};
   std::size_t count = 0;     // input: the bytes the last refill delivered
   std::size_t pos = 0;       // the next byte to deliver, or the bytes buffered for output
-  std::uint64_t before = 0;  // input: the bytes of the file ahead of the buffer
+  std::uint64_t before = 0;  // input: the bytes of the file before the buffer
   long lines = 0;            // input: the lines read so far, to number one whose read fails
   bool more_data = true;
   bool truncation_pending = true;
