@@ -59,7 +59,7 @@ class TextStore {
   // Takes n bytes from the storage; raises kOutOfStringSpace when fewer are
   // left.
   void Charge(std::size_t n);
-  // Gives back n bytes charged before.
+  // Returns n bytes charged before to the storage.
   void Release(std::size_t n);
   std::size_t used() const { return used_; }
 

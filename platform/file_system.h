@@ -4,7 +4,8 @@
 // Threads: a FileSystem and every HostFile it opens belong to one thread,
 // the run's, and every call of this interface comes from that thread; none
 // is safe from another. A layer may make host calls on threads of its own
-// (the POSIX file system reads ahead and gives room back on a few workers),
+// (the POSIX file system reads ahead, and frees disk space and memory, on a
+// few workers),
 // but no such thread ever calls back into this interface or a caller's
 // code, with one exception: the job of RunInParallel, which runs on the
 // layer's threads and on the caller's while the call lasts. Every call

@@ -84,7 +84,7 @@ void Console::ShowMessage(int row, int column, std::string_view text, std::size_
     printer_on_ = printer_on;
     last.row = row;
     last.column = column;
-    last.text.assign(text);  // reuses its room: the messages are few and short
+    last.text.assign(text);  // reuses its memory: the messages are few and short
     last.attr_before = attr_before;
     last.version = screen_.version();
     last.in_one_row =

@@ -10,7 +10,7 @@ namespace tavlorix {
 void FileList::Add(const FileEntry& entry) {
   std::string_view name = entry.name == entry.key ? std::string_view() : entry.name;
   std::size_t bytes = entry.area.size() + entry.key.size() + name.size() + entry.description.size();
-  char* text = Room(bytes);
+  char* text = Allocate(bytes);
   char* end = text;
   for (std::string_view part : {entry.area, entry.key, name, entry.description}) {
     if (!part.empty()) std::memcpy(end, part.data(), part.size());
@@ -55,17 +55,17 @@ void FileList::Clear() {
   areas_.clear();
 }
 
-char* FileList::Room(std::size_t bytes) {
+char* FileList::Allocate(std::size_t bytes) {
   if (bytes > free_bytes_) {
     std::size_t size = std::max(kBlockBytes, bytes);
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     free_ = blocks_.back().get();
     free_bytes_ = size;
   }
-  char* room = free_;
+  char* space = free_;
   free_ += bytes;
   free_bytes_ -= bytes;
-  return room;
+  return space;
 }
 
 namespace {
@@ -127,14 +127,14 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, const
   std::sort(first, last, [](const Order& a, const Order& b) {
     return std::tie(a.area_hash, a.index) < std::tie(b.area_hash, b.index);
   });
-  std::size_t room = 0;
+  std::size_t capacity = 0;
   for (Orders it = first; it != last; ++it) {
     const PackedEntry& entry = entries_[it->index];
-    // Room enough for the lines of most entries, so that they are seldom
-    // moved: room never written takes no memory.
-    room += 2 * entry.description + entry.name + entry.key + 64;
+    // Capacity enough for the lines of most entries, so that they are seldom
+    // moved: capacity never written takes no memory.
+    capacity += 2 * entry.description + entry.name + entry.key + 64;
   }
-  share->lines.reserve(room);
+  share->lines.reserve(capacity);
   std::vector<FileEntry> kept;
   while (first != last) {
     Orders end =

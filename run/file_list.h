@@ -41,7 +41,7 @@ class FileList {
   void Add(const FileEntry& entry);
   // Nothing added: the listing is scanned anew.
   void Clear();
-  // Room for entries of that many TIC files.
+  // Reserves space for the entries of that many TIC files.
   void Reserve(std::size_t entries);
   // Appends the lines of an entry in the bulletin, each ended by '\n'; called
   // from several threads at once.
@@ -117,9 +117,9 @@ class FileList {
   };
   static constexpr std::uint64_t kNoSize = ~std::uint64_t{0};
 
-  // Room for bytes that stays where it is while the list lives: tens of
+  // Space for bytes that stays where it is while the list lives: tens of
   // thousands of entries take a few blocks, not a heap block each.
-  char* Room(std::size_t bytes);
+  char* Allocate(std::size_t bytes);
   // The entries in shares, a share's together: share k from
   // (*starts)[k] to (*starts)[k + 1].
   std::vector<Order> InShares(std::size_t shares, std::vector<std::size_t>* starts) const;

@@ -205,12 +205,12 @@ std::string Page::IdOf(std::string_view item) {
 }
 
 std::string Page::Document() const {
-  std::size_t room = header_.size() + closing_.size() + 1024;
+  std::size_t capacity = header_.size() + closing_.size() + 1024;
   for (const Area& area : areas_) {
-    room += 2 * area.heading.size() + area.block.size() + area.rows.size() + 256;
+    capacity += 2 * area.heading.size() + area.block.size() + area.rows.size() + 256;
   }
   std::string html;
-  html.reserve(room);
+  html.reserve(capacity);
   html.append("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
   html.append(title_.empty() ? "NEW FILES" : title_);
   html.append("</title>\n<style>");

@@ -108,7 +108,8 @@ class AreaTable {
   std::size_t keys_ = 0;
   std::optional<Error> failure_;
   Read failed_read_ = kEndTest;
-  // Room for the fields of the record being read.
+  // The fields of the record being read, their memory reused from one record
+  // to the next.
   std::string key_;
   std::string heading_;
   std::string block_;

@@ -157,21 +157,21 @@ class InboundSizes {
   std::unordered_map<std::string, std::uint64_t> sizes_;
 };
 
-// The area item that the area list gives back for an area line, as a field
-// is read: its LF bytes and a CR right after an LF dropped (a line ends only
-// at a CR that follows no LF), then the blanks and TABs before it and the
-// blanks after it gone; *room holds it where bytes are dropped. A line with
-// a comma or a double quote is read back otherwise, and its files are left
-// out.
-std::optional<std::string_view> AreaItem(std::string_view area, std::string* room) {
+// The area item that an area line is read back as from the area list, as a
+// field is read: its LF bytes and a CR right after an LF dropped (a line
+// ends only at a CR that follows no LF), then the blanks and TABs before it
+// and the blanks after it gone; *copy holds it where bytes are dropped. A
+// line with a comma or a double quote is read back otherwise, and its files
+// are left out.
+std::optional<std::string_view> AreaItem(std::string_view area, std::string* copy) {
   if (area.find_first_of(",\"") != std::string_view::npos) return std::nullopt;
   if (area.find('\n') != std::string_view::npos) {
-    room->clear();
+    copy->clear();
     for (std::size_t i = 0; i < area.size(); ++i) {
       if (area[i] == '\n' || (area[i] == '\r' && i > 0 && area[i - 1] == '\n')) continue;
-      room->push_back(area[i]);
+      copy->push_back(area[i]);
     }
-    area = *room;
+    area = *copy;
   }
   std::size_t first = area.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;
@@ -179,8 +179,8 @@ std::optional<std::string_view> AreaItem(std::string_view area, std::string* roo
 }
 
 // What --files keeps from one TIC file to the next: the inbound's sizes,
-// and the room for a TIC file's keywords and lines.
-struct EntryRoom {
+// and the strings a TIC file's keywords and lines are read into.
+struct EntryScan {
   InboundSizes sizes;
   TicKeywords keywords;
   std::string line;
@@ -188,16 +188,16 @@ struct EntryRoom {
 };
 
 // The entry of a TIC file whose area line was read, for --files.
-void AddEntry(Run& run, std::string_view area, EntryRoom& room, std::string_view listing_line) {
-  const TicKeywords& keywords = room.keywords;
+void AddEntry(Run& run, std::string_view area, EntryScan& scan, std::string_view listing_line) {
+  const TicKeywords& keywords = scan.keywords;
   if (!keywords.has_file()) {
     run.report.without_file.push_back(ShownTicName(run, listing_line));
     return;
   }
-  std::optional<std::string_view> item = AreaItem(area, &room.item);
+  std::optional<std::string_view> item = AreaItem(area, &scan.item);
   if (!item) return;
   std::optional<std::uint64_t> size = keywords.size();
-  if (!size) size = room.sizes.Of(run, keywords.file());
+  if (!size) size = scan.sizes.Of(run, keywords.file());
   FileEntry added = keywords.Entry(*item, size);
   // Tick processors name TIC files by counters or hashes: with
   // --area-keyword the later of two arrivals is the TIC file changed later.
@@ -208,15 +208,15 @@ void AddEntry(Run& run, std::string_view area, EntryRoom& room, std::string_view
 // Copies the area line of the TIC file of one entry, upper-cased, to the
 // area list. With --files the whole TIC file is read, for the entry of the
 // file it announces.
-void ReadTicFile(Run& run, std::string_view entry, EntryRoom& room) {
+void ReadTicFile(Run& run, std::string_view entry, EntryScan& scan) {
   Step(run, {kUnit, kBuildTicName});
   std::string name = TicFileName(run, entry);
   Step(run, {kUnit, kOpenTicFile});
   run.channels.Open(name, 3, Mode::kInput);
   Step(run, {kUnit, kReadAreaLine});
   std::optional<std::string> area;
-  room.keywords.Clear();
-  TicKeywords* wanted = run.list_files ? &room.keywords : nullptr;
+  scan.keywords.Clear();
+  TicKeywords* wanted = run.list_files ? &scan.keywords : nullptr;
   if (run.area_keyword) {
     area = KeywordAreaLine(run, wanted);
   } else {
@@ -224,11 +224,11 @@ void ReadTicFile(Run& run, std::string_view entry, EntryRoom& room) {
     if (!IsUsualAreaLine(*area)) WarnUnkeyed(run, entry, *area);
     if (wanted != nullptr) wanted->Take(*area);
   }
-  if (wanted != nullptr) ReadKeywordLines(run, wanted, &room.line);
+  if (wanted != nullptr) ReadKeywordLines(run, wanted, &scan.line);
   ++run.report.tic_files;
   if (area) {
     UpperInPlace(&*area);
-    if (wanted != nullptr) AddEntry(run, *area, room, entry);
+    if (wanted != nullptr) AddEntry(run, *area, scan, entry);
     Step(run, {kUnit, kWriteAreaLine});
     run.channels.WriteLine(2, *area);
   } else {
@@ -240,10 +240,10 @@ void ReadTicFile(Run& run, std::string_view entry, EntryRoom& room) {
 
 // With --area-keyword and --keep-going a TIC file that cannot be read is
 // skipped, with a warning that names it; the run goes on without it.
-void CopyAreaLine(Run& run, std::string_view entry, EntryRoom& room) {
-  if (!run.area_keyword || !run.keep_going) return ReadTicFile(run, entry, room);
+void CopyAreaLine(Run& run, std::string_view entry, EntryScan& scan) {
+  if (!run.area_keyword || !run.keep_going) return ReadTicFile(run, entry, scan);
   try {
-    ReadTicFile(run, entry, room);
+    ReadTicFile(run, entry, scan);
   } catch (Error& error) {
     if (!IsSkippableTic(error)) throw;
     run.channels.Close(3);
@@ -274,13 +274,13 @@ std::vector<std::string> ListedTicFiles(Run& run) {
 
 void FirstPass(Run& run) {
   std::string line;
-  EntryRoom room;
+  EntryScan scan;
   for (;;) {
     Step(run, {kUnit, kTestListingEnd});
     if (run.channels.AtEnd(1)) return;
     Step(run, {kUnit, kReadListingLine});
     run.channels.ReadLine(1, &line);
-    if (IsTicEntry(line)) CopyAreaLine(run, line, room);
+    if (IsTicEntry(line)) CopyAreaLine(run, line, scan);
   }
 }
 

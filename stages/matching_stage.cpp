@@ -121,8 +121,8 @@ void ReadBlock(Run& run, std::string* line, std::vector<std::string>* kept) {
   }
 }
 
-// Every line of the block file into the output file. *line is room for the
-// lines, kept from one match to the next.
+// Every line of the block file into the output file, read into *line, whose
+// memory is kept from one match to the next.
 void CopyBlock(Run& run, std::string_view block, std::string* line) {
   Step(run, {kUnit, kOpenBlock});
   run.channels.Open(block, 4, Mode::kInput);

@@ -67,7 +67,7 @@ void CreateArray(Run& run, SortState& sort) {
   sort.areas.assign(static_cast<std::size_t>(sort.area_count), std::string());
 }
 
-// An entry whose line finds no room in the text storage stays empty.
+// An entry whose line finds no space in the text storage stays empty.
 void StoreEntry(SortState& sort, std::int16_t i, const std::string& line) {
   std::string& entry = sort.areas[static_cast<std::size_t>(i - 1)];
   sort.text_store.Charge(line.size());
@@ -128,7 +128,7 @@ bool Before(const SortKey& a, const SortKey& b, const std::vector<std::string>& 
 }
 
 // Puts entry keys[i].entry at place i, one cycle of places at a time, in
-// the room the entries already have; a key whose entry is in place names its
+// the memory the entries already have; a key whose entry is in place names its
 // own place.
 void Permute(std::vector<SortKey>& keys, std::vector<std::string>* areas) {
   std::vector<std::string>& entries = *areas;

@@ -216,7 +216,7 @@ TEST_F(SortStageTest, ThirtyTwoThousandSevenHundredAndSixtySixLinesPass) {
 }
 
 TEST_F(SortStageTest, AnErrorInTheReadStepLeavesTheEntriesNotReadEmpty) {
-  // Room for two of the lines: the third finds none and stays empty.
+  // Space for two of the lines: the third finds none and stays empty.
   states_.sort.text_store = TextStore(7);
   dir_.Write("TICAREA.DAT", Lines({"CCC", "AAA", "BBB", "DDD"}));
   EXPECT_EQ(SortError(), 0);

@@ -31,7 +31,7 @@ class TicKeywords {
   // that names a file, the first Fullname and Size line count, every Desc
   // and LDesc line in order (an LDesc line with the blanks it begins with).
   void Take(std::string_view line);
-  // Ready for the next TIC file, with the room of this one kept.
+  // Ready for the next TIC file, with the memory of this one kept.
   void Clear();
 
   bool has_file() const { return has_file_; }
@@ -64,7 +64,7 @@ class TicKeywords {
   bool size_seen_ = false;
   DescriptionLines desc_;
   DescriptionLines long_desc_;
-  std::string shown_;  // room for a line as it is shown
+  std::string shown_;  // a line as it is shown, its memory reused
 };
 
 }  // namespace tavlorix

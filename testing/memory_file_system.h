@@ -3,7 +3,7 @@
 // entries as the POSIX file system does (an 8.3 host name in capitals is its
 // own DOS name, any other gets its alias; a host name that begins with a dot
 // is never seen) and raises what it raises, with the same host paths and
-// reasons. It has no links, no read-ahead and no threads; room on the disk
+// reasons. It has no links, no read-ahead and no threads; space on the disk
 // is FillingDisk's to ration, refused requests FailingFileSystem's.
 //
 // The test's side takes paths relative to the working directory, "/"

@@ -298,7 +298,7 @@ TEST(MemoryFileSystemTest, KeepsWhenEachFileWasWritten) {
   EXPECT_EQ(fs.List(Named(fs, "."))[0].modified, 2000);
 }
 
-// The doubles that ration room and refuse requests pass them on to it.
+// The doubles that ration space and refuse requests pass them on to it.
 TEST(MemoryFileSystemTest, CarriesTheFillingAndFailingDoubles) {
   MemoryFileSystem memory;
   FillingDisk filling(memory);

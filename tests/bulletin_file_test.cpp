@@ -240,8 +240,8 @@ class SmallDisk {
 };
 
 // In place, the new bytes meet the bulletin's own disk only at the end: a
-// disk without room for them is "Disk full" where the bulletin is put in
-// place, and the room is asked for before a byte of it changes.
+// disk without space for them is "Disk full" where the bulletin is put in
+// place, and the space is asked for before a byte of it changes.
 TEST(BulletinFileTest, InPlaceABulletinDiskWithoutRoomIsDiskFullAtTheEnd) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root mounts a disk";
   const std::string last_week = "LAST WEEK\r\n";

@@ -87,7 +87,7 @@ class ChannelTable {
   bool AtEnd(int channel);
   // One whole line, without its line end.
   std::string ReadLine(int channel);
-  // The same into *line, whose room is reused: a loop over many lines then
+  // The same into *line, whose memory is reused: a loop over many lines then
   // allocates nothing. What *line holds after a raise is undefined.
   void ReadLine(int channel, std::string* line);
   // One whole line that ends at CR, LF or CR LF, for text written with either

@@ -295,8 +295,8 @@ TEST(FieldsOfTest, ReadsATextAsAFileOfItsBytes) {
   EXPECT_EQ(fields[2].unbroken, 2u);
 }
 
-// A read into room that held a longer value gives the new value alone.
-TEST_F(ChannelTableTest, ReadsIntoKeptRoomGiveTheNewValueAlone) {
+// A read into a string that held a longer value gives the new value alone.
+TEST_F(ChannelTableTest, ReadsIntoAReusedStringGiveTheNewValueAlone) {
   Put("DATA.TXT", "A LONGER FIRST LINE, OF SOME LENGTH\r\nB\r\n  C  ,\"\"\r\n");
   files.Open("DATA.TXT", 1, Mode::kInput);
   std::string value;

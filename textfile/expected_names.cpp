@@ -24,7 +24,7 @@ void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
     named_.resize(count);
     full_.resize(count);
     for (std::size_t i = 0; i < count; ++i) named_[i].name = std::move(names[i]);
-    std::vector<std::string>().swap(names);  // its room is not held while the names resolve
+    std::vector<std::string>().swap(names);  // its memory is freed before the names resolve
     std::string current = fs.CurrentDirectory();
     std::atomic<bool> out_of_memory{false};
     // A name that does not resolve keeps an empty text.
@@ -51,7 +51,7 @@ void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
   }
 }
 
-// The room of a long hint is given back, not kept for a shorter one.
+// The memory of a long hint is freed, not kept for a shorter one.
 void ExpectedNames::Clear() {
   std::vector<Named>().swap(named_);
   std::vector<FullName>().swap(full_);
