@@ -28,7 +28,7 @@ struct WriteRecord {
 // A disk that has room for a given number of bytes more and then for none:
 // a write stores what is left of the room (fewer bytes than given once it is
 // used up), or, when a refusal is set, a write that does not fit raises that
-// error and stores nothing. Truncating a file gives no room back. Every write
+// error and stores nothing. Truncating a file frees no space. Every write
 // is recorded with the step that made it.
 class FillingDisk : public ForwardingFileSystem {
  public:
