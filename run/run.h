@@ -65,7 +65,9 @@ struct RunWarnings {
     std::string item;
   };
   std::vector<Skipped> skipped;
-  // The block files of the matches written, each once.
+  // The block files of the matches written that may reach their files
+  // through a generated alias, each once: those whose name holds a ~, as
+  // every alias does (NoteAliases has nothing to say of the others).
   std::set<std::string, std::less<>> blocks;
   // The names that reach their files only through generated aliases.
   std::vector<std::string> aliases;

@@ -154,7 +154,10 @@ void CopyBlockOrSkip(Run& run, std::string_view block, std::string* line) {
 
 // The heading line, then the block file.
 void WriteMatch(Run& run, const AreaTable::AreaRecord& match, std::string* line) {
-  if (!run.warnings.blocks.contains(match.block)) run.warnings.blocks.emplace(match.block);
+  if (match.block.find('~') != std::string_view::npos &&
+      !run.warnings.blocks.contains(match.block)) {
+    run.warnings.blocks.emplace(match.block);
+  }
   Step(run, {kUnit, kWriteHeading});
   run.channels.WriteLine(1, match.heading);
   if (run.html()) run.page.AddArea(run.item, match.heading);

@@ -516,6 +516,29 @@ TEST(CheckTest, NamesThatReachTheirEntryOnlyThroughAnAlias) {
   EXPECT_EQ(s.dir.Run().err, "");
 }
 
+// A block file reached only through an alias is named once, however many
+// areas name it, and the block files so named come in the order of their
+// names, whatever the order of their areas; a name of its own gets no line.
+TEST(CheckTest, BlockFilesReachedThroughAnAliasAreNamedOnceInTheirOrder) {
+  Sample s;
+  fs::rename(s.dir.path() + "/BLOCKS/SNOOPY.BLK", s.dir.path() + "/BLOCKS/snoopy-utilities.blk");
+  fs::rename(s.dir.path() + "/BLOCKS/FIDONEWS.BLK", s.dir.path() + "/BLOCKS/zz-fidonews.blk");
+  s.Edit("TAVLORIX.DAT", "BLOCKS\\SNOOPY.BLK", "BLOCKS\\SNOOPY~1.BLK");
+  s.Edit("TAVLORIX.DAT", "BLOCKS\\FIDONEWS.BLK", "BLOCKS\\ZZ-FID~1.BLK");
+  s.Edit("TAVLORIX.DAT", "AREA NODEDIFF,Nodelist difference files,BLOCKS\\NODEDIFF.BLK",
+         "AREA NODEDIFF,Nodelist difference files,BLOCKS\\SNOOPY~1.BLK");
+  Result run = s.dir.Run();
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> named;
+  const std::string kBlock = "tavlorix: warning: the block file ";
+  for (const std::string& line : LinesOf(run.err)) {
+    if (line.rfind(kBlock, 0) == 0) named.push_back(line.substr(0, line.find(" only through")));
+  }
+  EXPECT_EQ(named,
+            (std::vector<std::string>{kBlock + "BLOCKS\\SNOOPY~1.BLK reaches snoopy-utilities.blk",
+                                      kBlock + "BLOCKS\\ZZ-FID~1.BLK reaches zz-fidonews.blk"}));
+}
+
 // With --area-keyword a TIC file is read as that run reads it: the Area line
 // of a tick processor's file is found, and a file without one is named.
 TEST(CheckTest, AreaKeywordReadsTicFilesAsThatRunDoes) {
