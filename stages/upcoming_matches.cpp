@@ -47,11 +47,22 @@ std::vector<std::string> UpcomingMatches::Foresee(const std::vector<std::string>
   return blocks;
 }
 
+// A match's key is its item, the line upper-cased: compared there, the bytes
+// read are those of the record about to be written, where a line of the area
+// array lies anywhere on the heap, a cache miss at every match.
 std::optional<AreaTable::Search> UpcomingMatches::Take(const std::string& item,
                                                        const AreaTable& table) {
-  if (next_ == items_.size() || !IsUpperOf(item, *items_[next_].line)) return std::nullopt;
-  const Item& taken = items_[next_++];
-  return taken.match == 0 ? unmatched_ : table.Answer(taken.match - 1);
+  if (next_ == items_.size()) return std::nullopt;
+  const Item& next = items_[next_];
+  if (next.match == 0) {
+    if (!IsUpperOf(item, *next.line)) return std::nullopt;
+    ++next_;
+    return unmatched_;
+  }
+  AreaTable::Search answer = table.Answer(next.match - 1);
+  if (answer.match->key != item) return std::nullopt;
+  ++next_;
+  return answer;
 }
 
 // An answer is kept as its match's record number.
