@@ -20,11 +20,12 @@ std::size_t Hash(std::string_view text) {
 void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
   Clear();
   try {
+    // The names stay in the memory they came in, which the run has touched
+    // already: each new page costs the run's thread a fault.
     std::size_t count = names.size();
-    named_.resize(count);
+    names_ = std::move(names);
+    texts_.resize(count);
     full_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) named_[i].name = std::move(names[i]);
-    std::vector<std::string>().swap(names);  // its memory is freed before the names resolve
     std::string current = fs.CurrentDirectory();
     std::atomic<bool> out_of_memory{false};
     // A name that does not resolve keeps an empty text.
@@ -33,8 +34,8 @@ void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
         NameResolver resolver(current);
         for (std::size_t i = first; i < last; ++i) {
           try {
-            full_[i] = resolver.Resolve(named_[i].name);
-            named_[i].text = full_[i].ToString();
+            full_[i] = resolver.Resolve(names_[i]);
+            texts_[i] = full_[i].ToString();
           } catch (const Error&) {
           }
         }
@@ -53,7 +54,8 @@ void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
 
 // The memory of a long hint is freed, not kept for a shorter one.
 void ExpectedNames::Clear() {
-  std::vector<Named>().swap(named_);
+  std::vector<std::string>().swap(names_);
+  std::vector<std::string>().swap(texts_);
   std::vector<FullName>().swap(full_);
   std::vector<std::uint32_t>().swap(index_);
   next_ = 0;
@@ -61,11 +63,10 @@ void ExpectedNames::Clear() {
 
 bool ExpectedNames::Take(std::string_view name, FullName* full, std::string* text) {
   std::size_t place = PlaceOf(name);
-  if (place == named_.size() || named_[place].text.empty()) return false;
-  Named& named = named_[place];
+  if (place == names_.size() || texts_[place].empty()) return false;
   *full = std::move(full_[place]);
-  *text = std::move(named.text);
-  named.text.clear();
+  *text = std::move(texts_[place]);
+  texts_[place].clear();
   next_ = place + 1;
   return true;
 }
@@ -75,16 +76,16 @@ bool ExpectedNames::Take(std::string_view name, FullName* full, std::string* tex
 // wrote (a cache miss at nearly every open). Names that mean different
 // files differ, so the next name is the only place of its name.
 std::size_t ExpectedNames::PlaceOf(std::string_view name) const {
-  if (next_ < named_.size() && named_[next_].name == name) return next_;
-  if (index_.empty()) return named_.size();
+  if (next_ < names_.size() && names_[next_] == name) return next_;
+  if (index_.empty()) return names_.size();
   std::uint32_t place = index_[SlotOf(name)];
-  return place == 0 ? named_.size() : place - 1;
+  return place == 0 ? names_.size() : place - 1;
 }
 
 std::size_t ExpectedNames::SlotOf(std::string_view name) const {
   std::size_t mask = index_.size() - 1;
   std::size_t slot = Hash(name) & mask;
-  while (index_[slot] != 0 && named_[index_[slot] - 1].name != name) slot = (slot + 1) & mask;
+  while (index_[slot] != 0 && names_[index_[slot] - 1] != name) slot = (slot + 1) & mask;
   return slot;
 }
 
@@ -94,13 +95,13 @@ std::size_t ExpectedNames::SlotOf(std::string_view name) const {
 void ExpectedNames::DropRepeats() {
   if (Ascending()) return;
   // The texts kept, by their places, as index_ keeps the names.
-  std::vector<std::uint32_t> seen(std::bit_ceil(2 * named_.size()), 0);
+  std::vector<std::uint32_t> seen(std::bit_ceil(2 * texts_.size()), 0);
   std::size_t mask = seen.size() - 1;
-  for (std::size_t i = 0; i < named_.size(); ++i) {
-    std::string& current = named_[i].text;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    std::string& current = texts_[i];
     if (current.empty()) continue;
     std::size_t slot = Hash(current) & mask;
-    while (seen[slot] != 0 && named_[seen[slot] - 1].text != current) slot = (slot + 1) & mask;
+    while (seen[slot] != 0 && texts_[seen[slot] - 1] != current) slot = (slot + 1) & mask;
     if (seen[slot] == 0) {
       seen[slot] = static_cast<std::uint32_t>(i + 1);
     } else {
@@ -111,10 +112,10 @@ void ExpectedNames::DropRepeats() {
 
 bool ExpectedNames::Ascending() const {
   const std::string* previous = nullptr;
-  for (const Named& named : named_) {
-    if (named.text.empty()) continue;
-    if (previous != nullptr && *previous >= named.text) return false;
-    previous = &named.text;
+  for (const std::string& text : texts_) {
+    if (text.empty()) continue;
+    if (previous != nullptr && *previous >= text) return false;
+    previous = &text;
   }
   return true;
 }
@@ -122,20 +123,22 @@ bool ExpectedNames::Ascending() const {
 // Names that mean different files differ, so every name kept is indexed once.
 void ExpectedNames::Keep() {
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < named_.size(); ++i) {
-    if (named_[i].text.empty()) continue;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    if (texts_[i].empty()) continue;
     if (kept != i) {
-      named_[kept] = std::move(named_[i]);
+      names_[kept] = std::move(names_[i]);
+      texts_[kept] = std::move(texts_[i]);
       full_[kept] = std::move(full_[i]);
     }
     ++kept;
   }
-  named_.resize(kept);
+  names_.resize(kept);
+  texts_.resize(kept);
   full_.resize(kept);
   if (kept == 0) return;
   index_.assign(std::bit_ceil(2 * kept), 0);
   for (std::size_t i = 0; i < kept; ++i) {
-    index_[SlotOf(named_[i].name)] = static_cast<std::uint32_t>(i + 1);
+    index_[SlotOf(names_[i])] = static_cast<std::uint32_t>(i + 1);
   }
 }
 

@@ -33,18 +33,15 @@ class ExpectedNames {
   bool Ascending() const;
   // Leaves out the names whose text is empty and indexes the others by name.
   void Keep();
-  // The place of name in named_, or named_'s size when it holds no such name.
+  // The place of name in names_, or names_'s size when it holds no such name.
   std::size_t PlaceOf(std::string_view name) const;
   // The slot of name in index_: the one that holds it, or the free one
   // where the search for it ends.
   std::size_t SlotOf(std::string_view name) const;
 
-  struct Named {
-    std::string name;  // as the run gave it
-    std::string text;  // of its full name; empty once taken
-  };
-  std::vector<Named> named_;
-  std::vector<FullName> full_;  // of named_, one for one
+  std::vector<std::string> names_;  // as the run gave them
+  std::vector<std::string> texts_;  // of their full names, one for one; empty once taken
+  std::vector<FullName> full_;      // of names_, one for one
   // The names by their places, open addressing at most half full: 0 is a
   // free slot, k + 1 the name at place k.
   std::vector<std::uint32_t> index_;
