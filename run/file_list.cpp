@@ -1,6 +1,7 @@
 #include "run/file_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -53,6 +54,7 @@ void FileList::Clear() {
   lines_.clear();
   rows_.clear();
   areas_.clear();
+  area_slots_.clear();
 }
 
 char* FileList::Allocate(std::size_t bytes) {
@@ -95,16 +97,20 @@ void FileList::Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows) {
   std::size_t areas = 0;
   for (const Share& share : done) areas += share.areas.size();
   areas_.reserve(areas);
+  area_slots_.assign(std::bit_ceil(2 * areas + 1), 0);
   for (Share& share : done) {
     lines_.push_back(std::move(share.lines));
     rows_.push_back(std::move(share.rows));
     std::string_view lines = lines_.back();
     std::string_view row_text = rows_.back();
     for (const Share::AreaSpan& area : share.areas) {
-      areas_.emplace(std::string(area.area),
-                     AreaEntries{lines.substr(area.first, area.size),
-                                 row_text.substr(area.first_row, area.rows_size), area.files,
-                                 area.bytes, area.unknown});
+      std::uint32_t& slot = area_slots_[SlotOf(area.area, area.hash)];
+      if (slot != 0) continue;  // an area has one span; the first is kept
+      areas_.push_back({area.hash, area.area,
+                        AreaEntries{lines.substr(area.first, area.size),
+                                    row_text.substr(area.first_row, area.rows_size), area.files,
+                                    area.bytes, area.unknown}});
+      slot = static_cast<std::uint32_t>(areas_.size());
     }
   }
 }
@@ -142,7 +148,8 @@ void FileList::SortShare(Orders first, Orders last, const LayOut& lay_out, const
     KeptOf(first, end, &kept);
     for (std::size_t i = 0; i < kept.size(); ++i) {
       if (i == 0 || kept[i].area != kept[i - 1].area) {
-        share->areas.push_back({kept[i].area, share->lines.size(), 0, share->rows.size(), 0});
+        share->areas.push_back(
+            {kept[i].area, first->area_hash, share->lines.size(), 0, share->rows.size(), 0});
       }
       Share::AreaSpan& area = share->areas.back();
       lay_out(kept[i], &share->lines);
@@ -188,9 +195,20 @@ void FileList::KeptOf(Orders first, Orders last, std::vector<FileEntry>* kept) c
 }
 
 FileList::AreaEntries FileList::Of(std::string_view area) const {
-  auto found = areas_.find(area);
-  if (found == areas_.end()) return {};
-  return found->second;
+  if (area_slots_.empty()) return {};
+  std::uint32_t place = area_slots_[SlotOf(area, std::hash<std::string_view>{}(area))];
+  if (place == 0) return {};
+  return areas_[place - 1].entries;
+}
+
+std::size_t FileList::SlotOf(std::string_view area, std::uint64_t hash) const {
+  std::size_t mask = area_slots_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>(hash) & mask;
+  for (std::uint32_t place; (place = area_slots_[slot]) != 0; slot = (slot + 1) & mask) {
+    const KnownArea& known = areas_[place - 1];
+    if (known.hash == hash && known.area == area) break;
+  }
+  return slot;
 }
 
 }  // namespace tavlorix

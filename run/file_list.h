@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -81,7 +80,8 @@ class FileList {
     // Where one area's lines and rows lie in the share's, and its totals.
     struct AreaSpan {
       std::string_view area;
-      std::size_t first = 0;  // of its lines in lines
+      std::uint64_t hash = 0;  // of area
+      std::size_t first = 0;   // of its lines in lines
       std::size_t size = 0;
       std::size_t first_row = 0;  // of its rows in rows
       std::size_t rows_size = 0;
@@ -92,13 +92,6 @@ class FileList {
     std::string lines;
     std::string rows;
     std::vector<AreaSpan> areas;
-  };
-  // Found by a view of the area, without a copy of it.
-  struct AreaHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view area) const {
-      return std::hash<std::string_view>{}(area);
-    }
   };
   using Orders = std::vector<Order>::iterator;
   // An entry as stored: its texts one after the other in blocks_, area, key,
@@ -140,7 +133,20 @@ class FileList {
   // writing an area reads one run of bytes.
   std::vector<std::string> lines_;
   std::vector<std::string> rows_;
-  std::unordered_map<std::string, AreaEntries, AreaHash, std::equal_to<>> areas_;
+  // The areas with entries kept, and an index of them by their hashes: open
+  // addressing, at most half full, 0 a free slot and k + 1 the area at
+  // place k. A search reads a slot and one area, where a node of a hash map
+  // and its text were a cache miss each.
+  struct KnownArea {
+    std::uint64_t hash;
+    std::string_view area;  // into the entries' texts
+    AreaEntries entries;
+  };
+  // The slot of area, whose hash this is: the one that holds it, or the free
+  // one where it would go.
+  std::size_t SlotOf(std::string_view area, std::uint64_t hash) const;
+  std::vector<KnownArea> areas_;
+  std::vector<std::uint32_t> area_slots_;
 };
 
 }  // namespace tavlorix
