@@ -5,14 +5,11 @@
 // the run's, and every call of this interface comes from that thread; none
 // is safe from another. A layer may make host calls on threads of its own
 // (the POSIX file system reads ahead, and frees disk space and memory, on a
-// few workers),
-// but no such thread ever calls back into this interface or a caller's
-// code, with one exception: the job of RunInParallel, which runs on the
-// layer's threads and on the caller's while the call lasts. Every call
-// returns only when nothing it started still uses what the caller passed in;
-// what a layer keeps going on its threads after a call returns (a close, a
-// sync, a file read ahead) changes nothing that a later call can tell, but
-// the time it takes.
+// few workers), but no such thread ever calls back into this interface or a
+// caller's code. Every call returns only when nothing it started still uses
+// what the caller passed in; what a layer keeps going on its threads after a
+// call returns (a close, a sync, a file read ahead) changes nothing that a
+// later call can tell, but the time it takes.
 #ifndef TAVLORIX_PLATFORM_FILE_SYSTEM_H_
 #define TAVLORIX_PLATFORM_FILE_SYSTEM_H_
 
@@ -203,17 +200,6 @@ class FileSystem {
 
   // The free bytes of the disk, for listings.
   virtual std::uint64_t FreeBytes() = 0;
-
-  // Runs job(first, last) over ranges that together cover 0 to count once,
-  // in any order and on any threads of the layer, and returns when all have
-  // run. job must not call the file system. A job that raises ends the
-  // batch: no range is begun after it, and its failure is raised here once
-  // no job runs any more. A layer without threads of its own runs
-  // job(0, count).
-  using RangeJob = std::function<void(std::size_t first, std::size_t last)>;
-  virtual void RunInParallel(std::size_t count, const RangeJob& job) {
-    if (count > 0) job(0, count);
-  }
 
   // Files named by host paths, not DOS names (those of --announce), as the
   // host names them: no aliases, no capitals, no locks. A file system that

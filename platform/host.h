@@ -3,7 +3,9 @@
 #ifndef TAVLORIX_PLATFORM_HOST_H_
 #define TAVLORIX_PLATFORM_HOST_H_
 
+#include <cstddef>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,17 @@ class Host {
   virtual void WriteStderr(std::string_view bytes) = 0;
   // The time of day, which --expand's dates are taken from.
   virtual std::time_t Now() { return std::time(nullptr); }
+  // Runs job(first, last) over ranges that together cover 0 to count once,
+  // in any order, on threads of the host's and on the caller's while the
+  // call lasts, and returns when all have run. Called from the run's thread;
+  // job must not call the host or its file system. A job that raises ends
+  // the batch: no range is begun after it, and its failure is raised here
+  // once no job runs any more. A host without threads of its own runs
+  // job(0, count).
+  using RangeJob = std::function<void(std::size_t first, std::size_t last)>;
+  virtual void RunInParallel(std::size_t count, const RangeJob& job) {
+    if (count > 0) job(0, count);
+  }
 };
 
 }  // namespace tavlorix

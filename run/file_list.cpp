@@ -79,12 +79,12 @@ constexpr std::size_t kMaxShares = 1024;
 
 }  // namespace
 
-void FileList::Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows) {
+void FileList::Sort(const LayOut& lay_out, Host& host, const LayOut& rows) {
   std::size_t shares = std::clamp<std::size_t>(entries_.size() / kEntriesPerShare, 1, kMaxShares);
   std::vector<std::size_t> starts;
   std::vector<Order> order = InShares(shares, &starts);
   std::vector<Share> done(shares);
-  fs.RunInParallel(shares, [&](std::size_t first, std::size_t last) {
+  host.RunInParallel(shares, [&](std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
       SortShare(order.begin() + static_cast<std::ptrdiff_t>(starts[k]),
                 order.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]), lay_out, rows,

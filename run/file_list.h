@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/host.h"
 
 namespace tavlorix {
 
@@ -48,9 +48,9 @@ class FileList {
   // Keeps of the entries of one area and key the one of the latest time, of
   // those the one added last, as a second arrival replaces the file, and
   // lays out the lines of each area's entries together, by name, on the
-  // threads of fs (RunInParallel); with rows, their rows of the web page as
-  // well, in the same order. Nothing is added after.
-  void Sort(const LayOut& lay_out, FileSystem& fs, const LayOut& rows = nullptr);
+  // threads of host (RunInParallel); with rows, their rows of the web page
+  // as well, in the same order. Nothing is added after.
+  void Sort(const LayOut& lay_out, Host& host, const LayOut& rows = nullptr);
 
   // The entries of one area item.
   struct AreaEntries {

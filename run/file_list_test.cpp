@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/posix/posix_file_system.h"
+#include "testing/testing_host.h"
 
 namespace tavlorix {
 namespace {
@@ -73,9 +74,13 @@ class FileListTest : public testing::TestWithParam<PosixFileSystem::ReadAheadMod
 TEST_P(FileListTest, EachAreaShowsTheLastArrivalOfEachFileByName) {
   std::vector<Arrival> week = Week();
   PosixFileSystem fs(GetParam());
+  TestingHost host(fs);
+  host.run_in_parallel = [&fs](std::size_t count, const Host::RangeJob& job) {
+    fs.RunInParallel(count, job);
+  };
   FileList list;
   for (const Arrival& a : week) list.Add({a.area, a.key, a.name, a.size, a.description});
-  list.Sort(LayOut, fs);
+  list.Sort(LayOut, host);
   std::map<std::string, std::string> texts;
   for (const auto& [area, expected] : Expected(week, &texts)) {
     FileList::AreaEntries shown = list.Of(area);
@@ -98,13 +103,14 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutWorkers, FileListTest,
 
 TEST(FileListClearTest, ANewScanStartsEmpty) {
   PosixFileSystem fs;
+  TestingHost host(fs);
   FileList list;
   list.Add({"AREA A", "X.ZIP", "X.ZIP", 1, "OLD\n"});
-  list.Sort(LayOut, fs);
+  list.Sort(LayOut, host);
   list.Clear();
   EXPECT_EQ(list.Of("AREA A").files, 0u);
   list.Add({"AREA B", "Y.ZIP", "Y.ZIP", std::nullopt, ""});
-  list.Sort(LayOut, fs);
+  list.Sort(LayOut, host);
   EXPECT_EQ(list.Of("AREA A").files, 0u);
   EXPECT_EQ(list.Of("AREA B").lines, "Y.ZIP Y.ZIP - ");
 }

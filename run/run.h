@@ -80,7 +80,7 @@ struct Run {
       : host(host_in),
         console(host_in.display(), host_in.printer()),
         keyboard(host_in.keyboard()),
-        channels(host_in.files()) {}
+        channels(host_in) {}
 
   Host& host;
   Console console;

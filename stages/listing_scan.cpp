@@ -379,7 +379,7 @@ bool ListingScan(Run& run) {
   run.channels.Open("TICAREA.DAT", 2, Mode::kOutput);
   FirstPass(run);
   run.host.files().ConfineLinks(std::nullopt);  // the TIC files are read
-  run.file_list.Sort(AppendEntryLines, run.host.files(),
+  run.file_list.Sort(AppendEntryLines, run.host,
                      run.html() ? FileList::LayOut(AppendEntryRow) : nullptr);
   Step(run, {kUnit, kCloseListing});
   run.channels.Close(1);

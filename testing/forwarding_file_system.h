@@ -54,9 +54,6 @@ class ForwardingFileSystem : public FileSystem {
   }
   std::optional<std::uint64_t> SizeOf(const FullName& name) override { return inner_.SizeOf(name); }
   std::uint64_t FreeBytes() override { return inner_.FreeBytes(); }
-  void RunInParallel(std::size_t count, const RangeJob& job) override {
-    inner_.RunInParallel(count, job);
-  }
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override {
     inner_.ExpectInput(names, bytes, whole);
   }

@@ -87,6 +87,13 @@ class TestingHost : public Host {
   bool Interactive() override { return interactive; }
   void WriteStderr(std::string_view bytes) override { stderr_bytes.append(bytes); }
   std::time_t Now() override { return now; }
+  void RunInParallel(std::size_t count, const RangeJob& job) override {
+    if (run_in_parallel) {
+      run_in_parallel(count, job);
+    } else {
+      Host::RunInParallel(count, job);
+    }
+  }
 
   MemoryDisplay& memory_display() { return display_; }
   ScriptedKeyboard& scripted_keyboard() { return keyboard_; }
@@ -95,6 +102,8 @@ class TestingHost : public Host {
   std::optional<std::string> comspec;
   std::function<void(const std::string&, const std::string&)> run_program;
   bool interactive = false;
+  // The threads of RunInParallel; none: the caller's thread alone.
+  std::function<void(std::size_t, const RangeJob&)> run_in_parallel;
   std::string stderr_bytes;
   // Noon UTC, the same day in every zone of at most 11 hours either way.
   std::time_t now = 1799064000;  // 2027-01-04 12:00 UTC

@@ -273,6 +273,8 @@ std::vector<TextField> FieldsOf(std::string_view text) {
 
 ChannelTable::ChannelTable(FileSystem& fs) : fs_(fs) {}
 
+ChannelTable::ChannelTable(Host& host) : fs_(host.files()), host_(&host) {}
+
 ChannelTable::~ChannelTable() = default;
 
 void ChannelTable::Open(std::string_view name, int channel, Mode mode) {
@@ -514,7 +516,7 @@ bool ChannelTable::DropReplacements(const FullName& pattern) {
 
 void ChannelTable::ExpectInput(std::vector<std::string> names, std::size_t bytes, bool whole) {
   try {
-    expected_.Reset(fs_, std::move(names));
+    expected_.Reset(fs_, std::move(names), host_);
   } catch (const std::bad_alloc&) {
     // Nothing is expected: every open resolves its name itself.
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/host.h"
 #include "textfile/expected_names.h"
 
 namespace tavlorix {
@@ -47,6 +48,9 @@ class ChannelTable {
 
   // *fs must outlive this table.
   explicit ChannelTable(FileSystem& fs);
+  // The files of host, whose threads resolve the names of a hint; *host
+  // must outlive this table.
+  explicit ChannelTable(Host& host);
   // Abandons whatever is still open without flushing; call CloseAll first.
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
@@ -151,6 +155,7 @@ class ChannelTable {
   void Flush(int channel);
 
   FileSystem& fs_;
+  Host* host_ = nullptr;  // none: a hint's names resolve on the run's thread
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
   // Replacements whose channel was closed, waiting to be put in place.
   struct Replaced {

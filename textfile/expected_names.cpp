@@ -17,7 +17,7 @@ std::size_t Hash(std::string_view text) {
 
 }  // namespace
 
-void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
+void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names, Host* host) {
   Clear();
   try {
     // The names stay in the memory they came in, which the run has touched
@@ -29,7 +29,7 @@ void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
     std::string current = fs.CurrentDirectory();
     std::atomic<bool> out_of_memory{false};
     // A name that does not resolve keeps an empty text.
-    fs.RunInParallel(count, [&](std::size_t first, std::size_t last) {
+    Host::RangeJob resolve = [&](std::size_t first, std::size_t last) {
       try {
         NameResolver resolver(current);
         for (std::size_t i = first; i < last; ++i) {
@@ -42,7 +42,12 @@ void ExpectedNames::Reset(FileSystem& fs, std::vector<std::string> names) {
       } catch (const std::bad_alloc&) {
         out_of_memory = true;
       }
-    });
+    };
+    if (host != nullptr) {
+      host->RunInParallel(count, resolve);
+    } else if (count > 0) {
+      resolve(0, count);
+    }
     if (out_of_memory) throw std::bad_alloc();
     DropRepeats();
     Keep();

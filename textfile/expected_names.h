@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/host.h"
 
 namespace tavlorix {
 
 class ExpectedNames {
  public:
-  // Resolves names in fs's current directory, on fs's threads, and keeps
-  // each name that resolves and means a file no name before it means.
-  // Raises std::bad_alloc, and then holds nothing.
-  void Reset(FileSystem& fs, std::vector<std::string> names);
+  // Resolves names in fs's current directory, on host's threads (none: on
+  // the caller's), and keeps each name that resolves and means a file no
+  // name before it means. Raises std::bad_alloc, and then holds nothing.
+  void Reset(FileSystem& fs, std::vector<std::string> names, Host* host = nullptr);
   void Clear();
   // The full names kept, in the order of the hint, for FileSystem::ExpectInput.
   const std::vector<FullName>& full_names() const { return full_; }

@@ -4,15 +4,16 @@
 
 #include "common/error.h"
 #include "platform/posix/host_path_files.h"
-#include "platform/posix/posix_disk.h"
-#include "platform/posix/read_ahead.h"
+#include "platform/posix/host_drive.h"
+#include "platform/posix/prefetched_inputs.h"
+#include "platform/posix/worker_pool.h"
 #include "platform/posix/staged_replacement.h"
 
 namespace tavlorix {
 namespace {
 
 // What the host shows of name now, or nothing where it has no such entry.
-std::optional<struct stat> StatOf(PosixDisk& disk, const FullName& name) {
+std::optional<struct stat> StatOf(HostDrive& disk, const FullName& name) {
   std::string path;
   try {
     path = disk.HostPath(name);
@@ -27,65 +28,83 @@ std::optional<struct stat> StatOf(PosixDisk& disk, const FullName& name) {
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(ReadAheadMode read_ahead)
-    : disk_(std::make_unique<PosixDisk>()), top_(disk_.get()) {
-  if (read_ahead == ReadAheadMode::kOff) return;
-  read_ahead_ = std::make_unique<ReadAhead>(*disk_, ReadAhead::ThreadsForThisMachine(),
-                                            ReadAhead::kWorkPerThread);
-  top_ = read_ahead_.get();
+    : PosixFileSystem(read_ahead == ReadAheadMode::kOn ? WorkerPool::ThreadsForThisMachine() : 0,
+                      PrefetchedInputs::kWorkPerThread) {}
+
+// Where the process may hold no descriptors beyond the run's own, there are
+// no workers either.
+PosixFileSystem::PosixFileSystem(unsigned threads, std::size_t work_per_thread) {
+  std::size_t share = PrefetchedInputs::DescriptorShare();
+  if (share == 0) threads = 0;
+  pool_ = std::make_unique<WorkerPool>(threads, work_per_thread,
+                                       PrefetchedInputs::kMostDescriptors,
+                                       PrefetchedInputs::ClosesOf(share));
+  drive_ = std::make_unique<HostDrive>(*pool_);
+  if (threads > 0) inputs_ = std::make_unique<PrefetchedInputs>(*drive_, *pool_);
 }
 
-// The workers stop and are joined before the disk they use goes.
+// The read-ahead's jobs end before the drive goes, and the pool's workers
+// are joined last.
 PosixFileSystem::~PosixFileSystem() {
-  read_ahead_.reset();
+  inputs_.reset();
+  drive_.reset();
+  pool_.reset();
 }
 
 std::string PosixFileSystem::CurrentDirectory() {
-  return top_->CurrentDirectory();
+  return drive_->CurrentDirectory();
 }
 
 std::unique_ptr<HostFile> PosixFileSystem::OpenInput(const FullName& name) {
-  return top_->OpenInput(name);
+  if (inputs_ != nullptr) {
+    if (std::unique_ptr<HostFile> file = inputs_->Take(name)) return file;
+  }
+  return drive_->OpenInput(name);
 }
 
+// The run's own output may lie in a directory of the names expected.
 std::unique_ptr<HostFile> PosixFileSystem::OpenOutput(const FullName& name) {
-  return top_->OpenOutput(name);
+  if (inputs_ != nullptr) inputs_->GiveUpCopiesOf(name);
+  return drive_->OpenOutput(name);
 }
 
 std::unique_ptr<HostFile> PosixFileSystem::OpenReplacement(const FullName& name) {
-  return top_->OpenReplacement(name);
+  if (inputs_ != nullptr) inputs_->GiveUpCopiesOf(name);
+  return drive_->OpenReplacement(name);
 }
 
 void PosixFileSystem::RemoveLink(const FullName& name) {
-  top_->RemoveLink(name);
+  drive_->RemoveLink(name);
 }
 
 // No file of a host path is read ahead.
 std::unique_ptr<HostFile> PosixFileSystem::OpenHostReplacement(const std::string& path) {
-  return disk_->OpenHostReplacement(path);
+  return drive_->OpenHostReplacement(path);
 }
 
 void PosixFileSystem::ConfineLinks(const std::optional<FullName>& directory) {
-  top_->ConfineLinks(directory);
+  drive_->ConfineLinks(directory);
 }
 
 std::vector<FullName> PosixFileSystem::Match(const FullName& pattern) {
-  return top_->Match(pattern);
+  return drive_->Match(pattern);
 }
 
 void PosixFileSystem::Delete(const FullName& name) {
-  top_->Delete(name);
+  if (inputs_ != nullptr) inputs_->GiveUpCopiesOf(name);
+  drive_->Delete(name);
 }
 
 std::vector<DirEntry> PosixFileSystem::List(const FullName& directory) {
-  return top_->List(directory);
+  return drive_->List(directory);
 }
 
 bool PosixFileSystem::IsDirectory(const FullName& name) {
-  return top_->IsDirectory(name);
+  return drive_->IsDirectory(name);
 }
 
 bool PosixFileSystem::WritesInPlaceUnstaged(const FullName& name) {
-  return top_->WritesInPlaceUnstaged(name);
+  return drive_->WritesInPlaceUnstaged(name);
 }
 
 void PosixFileSystem::FinishInterruptedWrites() {
@@ -93,46 +112,51 @@ void PosixFileSystem::FinishInterruptedWrites() {
 }
 
 WriteRefusal PosixFileSystem::ProbeWrite(const FullName& name) {
-  return top_->ProbeWrite(name);
+  return drive_->ProbeWrite(name);
 }
 
 std::optional<ShortName> PosixFileSystem::SeenAs(const FullName& directory,
                                                  std::string_view host_name) {
-  return top_->SeenAs(directory, host_name);
+  return drive_->SeenAs(directory, host_name);
 }
 
 // Asked of the disk: a file read ahead is the same file.
 std::optional<std::time_t> PosixFileSystem::ModifiedAt(const FullName& name) {
-  std::optional<struct stat> st = StatOf(*disk_, name);
+  std::optional<struct stat> st = StatOf(*drive_, name);
   if (!st || !S_ISREG(st->st_mode)) return std::nullopt;
   return st->st_mtime;
 }
 
 std::optional<std::uint64_t> PosixFileSystem::SizeOf(const FullName& name) {
-  std::optional<struct stat> st = StatOf(*disk_, name);
+  std::optional<struct stat> st = StatOf(*drive_, name);
   if (!st) return std::nullopt;
   return static_cast<std::uint64_t>(st->st_size);
 }
 
 std::optional<std::string> PosixFileSystem::HostPathOf(const FullName& name) {
   try {
-    return disk_->HostPath(name);
+    return drive_->HostPath(name);
   } catch (const Error&) {
     return std::nullopt;
   }
 }
 
 std::uint64_t PosixFileSystem::FreeBytes() {
-  return top_->FreeBytes();
+  return drive_->FreeBytes();
 }
 
 void PosixFileSystem::ExpectInput(const std::vector<FullName>& names, std::size_t bytes,
                                   bool whole) {
-  top_->ExpectInput(names, bytes, whole);
+  if (inputs_ != nullptr) inputs_->Expect(names, bytes, whole);
 }
 
 void PosixFileSystem::RunInParallel(std::size_t count, const RangeJob& job) {
-  top_->RunInParallel(count, job);
+  pool_->RunInParallel(count, job);
+}
+
+void PosixFileSystem::Settle() {
+  if (inputs_ != nullptr) inputs_->Settled();
+  pool_->Settle();
 }
 
 std::string PosixFileSystem::ReadHostFile(const std::string& path) {
@@ -152,7 +176,7 @@ WriteRefusal PosixFileSystem::ProbeHostDirectory(const std::string& directory) {
 }
 
 std::string PosixFileSystem::HostPath(const FullName& name) {
-  return disk_->HostPath(name);
+  return drive_->HostPath(name);
 }
 
 }  // namespace tavlorix

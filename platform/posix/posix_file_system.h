@@ -13,16 +13,24 @@
 // process gives kPermissionDenied (see LockOpenFile in posix_host_file.h).
 //
 // With the read-ahead, the slow host calls of the inputs a hint expects, of
-// a listing, of the room given back to the disk and of the bulletin's syncs
+// a listing, of the space given back to the disk and of the bulletin's syncs
 // while it is written are made on one pool of threads of the file system's
-// own, on the CPUs the process may use, while the run goes on; every result
-// is what the caller's own call would have given. Without it, or with one
-// CPU, every host call is made on the caller's thread, and a replacement is
-// synced whole at its commit.
+// own (worker_pool.h), on the CPUs the process may use, while the run goes
+// on; every result is what the caller's own call would have given. Without
+// it, or with one CPU, every host call is made on the caller's thread, and a
+// replacement is synced whole at its commit.
+//
+// Its parts, private to the POSIX layer: the pool; drive C: over the host's
+// directories (HostDrive, host_drive.h), given the pool; and the inputs read
+// ahead (PrefetchedInputs, prefetched_inputs.h), given the pool and reaching
+// the drive through InputDirectories alone. This class hands each call to
+// them; none of them calls another back.
 #ifndef TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define TAVLORIX_PLATFORM_POSIX_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,13 +41,17 @@
 
 namespace tavlorix {
 
-class PosixDisk;
-class ReadAhead;
+class HostDrive;
+class PrefetchedInputs;
+class WorkerPool;
 
 class PosixFileSystem : public FileSystem {
  public:
   enum class ReadAheadMode { kOff, kOn };
   explicit PosixFileSystem(ReadAheadMode read_ahead = ReadAheadMode::kOff);
+  // With up to threads workers (none: no read-ahead), one more for every
+  // work_per_thread items of work asked for at once.
+  PosixFileSystem(unsigned threads, std::size_t work_per_thread);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -67,7 +79,9 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> HostPathOf(const FullName& name) override;
   std::uint64_t FreeBytes() override;
   void ExpectInput(const std::vector<FullName>& names, std::size_t bytes, bool whole) override;
-  void RunInParallel(std::size_t count, const RangeJob& job) override;
+  // Host::RunInParallel, on the pool's workers.
+  using RangeJob = std::function<void(std::size_t first, std::size_t last)>;
+  void RunInParallel(std::size_t count, const RangeJob& job);
   std::string ReadHostFile(const std::string& path) override;
   std::unique_ptr<HostFile> OpenNewHostFile(const std::string& path) override;
   bool HostEntryExists(const std::string& path) override;
@@ -77,10 +91,16 @@ class PosixFileSystem : public FileSystem {
   // kPathNotFound when an entry on the way, or the entry itself, is missing.
   std::string HostPath(const FullName& name);
 
+  // The inputs read ahead, for tests; none without the read-ahead.
+  PrefetchedInputs* read_ahead() { return inputs_.get(); }
+  // Until the workers are at rest, for tests (PrefetchedInputs::Settled).
+  void Settle();
+
  private:
-  std::unique_ptr<PosixDisk> disk_;
-  std::unique_ptr<ReadAhead> read_ahead_;  // none without the read-ahead
-  FileSystem* top_;                        // the read-ahead when there is one, else the disk
+  // In this order, so that each goes before what it uses.
+  std::unique_ptr<WorkerPool> pool_;
+  std::unique_ptr<HostDrive> drive_;
+  std::unique_ptr<PrefetchedInputs> inputs_;  // none without the read-ahead
 };
 
 }  // namespace tavlorix

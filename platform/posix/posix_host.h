@@ -35,6 +35,9 @@ class PosixHost : public Host {
   void RunProgram(const std::string& path, const std::string& command) override;
   bool Interactive() override;
   void WriteStderr(std::string_view bytes) override;
+  void RunInParallel(std::size_t count, const RangeJob& job) override {
+    files_.RunInParallel(count, job);
+  }
 
  private:
   // First, so that its handlers of the stop signals stay until the file

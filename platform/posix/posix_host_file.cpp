@@ -28,15 +28,6 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
   RaiseHost(HostError(call, error), path, error);
 }
 
-// PosixDisk::GiveBack, through freer when there is one.
-void FreeThrough(const PosixDisk::Freer& freer, int fd, off_t length) {
-  if (freer) {
-    freer(fd, length);
-  } else {
-    PosixDisk::GiveBack(fd, length);
-  }
-}
-
 int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   return RetryInterrupted([&] { return ::open(path.c_str(), flags, mode); });
 }

@@ -17,7 +17,6 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/host_error.h"
-#include "platform/posix/posix_disk.h"
 #include "platform/posix/read_buffer.h"
 
 namespace tavlorix {
@@ -32,9 +31,6 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode);
 
 // path is what the call was made for.
 [[noreturn]] void RaiseFor(HostCall call, int error, const std::string& path);
-
-// PosixDisk::GiveBack, through freer when there is one.
-void FreeThrough(const PosixDisk::Freer& freer, int fd, off_t length);
 
 // The lock of an open file, taken by the open file itself where the host
 // can (an open file description's lock), so that closing another

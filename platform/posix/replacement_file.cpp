@@ -138,8 +138,7 @@ void ReplacementFile::Truncate() {
 
 std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target,
                                                        std::unique_ptr<PosixHostFile>* existing,
-                                                       PosixDisk::Freer freer,
-                                                       BackgroundSync::Scheduler schedule) {
+                                                       WorkerPool& pool) {
   std::string temporary = TemporaryPath(target);
   if (LockedElsewhere(temporary)) RaiseHost(kPermissionDenied, target, EAGAIN);
   ::unlink(temporary.c_str());  // left by a run that was killed
@@ -153,7 +152,7 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
     kept = {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   }
   return std::make_unique<ReplacementFile>(fd, target, std::move(temporary), std::move(*existing),
-                                           kept, std::move(freer), std::move(schedule));
+                                           kept, pool);
 }
 
 // Room set aside and not used is cut off again.
@@ -213,7 +212,7 @@ void ReplacementFile::TakeOver() {
 void ReplacementFile::GiveBackRoom() {
   if (!room_past_end_ || reserved_ <= written_) return;
   int copy = ::fcntl(fd(), F_DUPFD_CLOEXEC, 0);
-  if (copy >= 0) FreeThrough(freer_, copy, static_cast<off_t>(written_));
+  if (copy >= 0) pool_.CutAndClose(copy, static_cast<off_t>(written_));
   reserved_ = written_;
 }
 

@@ -13,8 +13,8 @@
 
 #include "common/error.h"
 #include "platform/posix/background_sync.h"
-#include "platform/posix/posix_disk.h"
 #include "platform/posix/posix_host_file.h"
+#include "platform/posix/worker_pool.h"
 
 namespace tavlorix {
 
@@ -32,19 +32,18 @@ class ReplacementFile : public PosixHostFile {
   };
 
   ReplacementFile(int fd, std::string target, std::string temporary,
-                  std::unique_ptr<PosixHostFile> existing, const Kept& kept, PosixDisk::Freer freer,
-                  BackgroundSync::Scheduler schedule)
+                  std::unique_ptr<PosixHostFile> existing, const Kept& kept, WorkerPool& pool)
       : PosixHostFile(fd, target),
         target_(std::move(target)),
         temporary_(std::move(temporary)),
         existing_(std::move(existing)),
         kept_(kept),
-        freer_(std::move(freer)),
-        sync_(fd, std::move(schedule)) {}
-  // The file replaced gives its room back to the disk as its last
-  // descriptor closes, which the freer does while the run goes on.
+        pool_(pool),
+        sync_(fd, [&pool](std::function<void()> job) { return pool.Schedule(std::move(job)); }) {}
+  // The file replaced gives its space back to the disk as its last
+  // descriptor closes, which a worker does while the run goes on.
   ~ReplacementFile() override {
-    if (committed_ && existing_ != nullptr) FreeThrough(freer_, existing_->Release(), -1);
+    if (committed_ && existing_ != nullptr) pool_.CutAndClose(existing_->Release(), -1);
     existing_.reset();
     sync_.Stop();
     if (!committed_) ::unlink(temporary_.c_str());
@@ -59,11 +58,10 @@ class ReplacementFile : public PosixHostFile {
 
   // Opens the temporary file for target, taking *existing over; none when
   // the directory refuses it (errno says why), and *existing stays the
-  // caller's.
+  // caller's. pool must outlive the file.
   static std::unique_ptr<ReplacementFile> Make(const std::string& target,
                                                std::unique_ptr<PosixHostFile>* existing,
-                                               PosixDisk::Freer freer,
-                                               BackgroundSync::Scheduler schedule);
+                                               WorkerPool& pool);
   void Commit() override;
 
  private:
@@ -88,7 +86,7 @@ class ReplacementFile : public PosixHostFile {
   std::string temporary_;
   std::unique_ptr<PosixHostFile> existing_;
   Kept kept_;
-  PosixDisk::Freer freer_;
+  WorkerPool& pool_;
   bool committed_ = false;
   std::optional<Error> failed_;  // met by Finished, for the commit to raise
   bool finished_ = false;        // Finished has asked for all of it to be synced

@@ -1,4 +1,4 @@
-#include "platform/posix/read_ahead.h"
+#include "platform/posix/prefetched_inputs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,7 +25,11 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/posix/host_drive.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/worker_pool.h"
 #include "testing/error_of.h"
+#include "testing/in_child.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_directory.h"
 #include "testing/test_labels.h"
@@ -50,13 +54,31 @@ bool OthersCanLock(const fs::path& path) {
   return LockHolder(path, F_WRLCK).locked();
 }
 
+// The POSIX file system with up to threads workers, one for every name or
+// entry asked for at once, and what its read-ahead holds.
+class Layer : public PosixFileSystem {
+ public:
+  explicit Layer(unsigned threads) : PosixFileSystem(threads, 1) {}
+  PrefetchedInputs::Load Settled() {
+    return read_ahead() != nullptr ? read_ahead()->Settled() : PrefetchedInputs::Load{};
+  }
+  PrefetchedInputs::Load load() {
+    return read_ahead() != nullptr ? read_ahead()->load() : PrefetchedInputs::Load{};
+  }
+};
+
 // Runs in a fresh working directory under /tmp with the inbound IN.
 class ReadAheadTest : public testing::Test {
  protected:
   ScratchDirectory dir_;  // the working directory
   fs::path root_ = dir_.path();
 
-  void SetUp() override { fs::create_directory(root_ / "IN"); }
+  // The names of the working directory's path are taken at once: the
+  // tables read for them are open before any descriptor is counted.
+  void SetUp() override {
+    fs::create_directory(root_ / "IN");
+    posix_.CurrentDirectory();
+  }
 
   void Put(const std::string& path, const std::string& content) { dir_.Write(path, content); }
   // IN\F0.TIC to IN\Fn.TIC, each holding "x"; their names.
@@ -81,16 +103,16 @@ class ReadAheadTest : public testing::Test {
     while (std::size_t n = file.Read(buffer, sizeof buffer)) all.append(buffer, n);
     return all;
   }
-  // The descriptors open once the POSIX layer has read the directories of
-  // the working directory's path, the working directory and the inbound
+  // The descriptors open once files has read the directories of the
+  // working directory's path, the working directory and the inbound
   // directory.
-  std::size_t DescriptorsOfThePosixLayer() {
-    posix_.Match(Name("*.*"));
-    posix_.List(Name("IN"));
+  std::size_t DescriptorsOfThePosixLayer(FileSystem& files) {
+    files.Match(Name("*.*"));
+    files.List(Name("IN"));
     return OpenDescriptors();
   }
 
-  PosixDisk posix_;
+  HostDrive posix_;
 };
 
 TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
@@ -106,7 +128,7 @@ TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
   }
   for (bool whole : {false, true}) {
     SCOPED_TRACE(whole ? "whole" : "first block");
-    ReadAhead ahead(posix_, 4);
+    Layer ahead(4);
     ahead.ExpectInput(Names(names), 512, whole);
     for (std::size_t i = 0; i < names.size(); ++i) {
       auto file = ahead.OpenInput(Name(names[i]));
@@ -163,7 +185,7 @@ TEST_F(ReadAheadTest, ManyHandOversRacingTheWorkersEachEnd) {
   std::vector<FullName> names = Names(PutTicFiles(48));
   Watchdog watchdog(std::chrono::seconds(30));
   for (unsigned workers : {1u, 4u}) {
-    ReadAhead ahead(posix_, workers);
+    Layer ahead(workers);
     for (int round = 0; round < 1000; ++round) {
       ahead.ExpectInput(names, 512, false);
       std::size_t step = round % 3 == 2 ? 2 : 1;  // every third round skips every other name
@@ -191,10 +213,10 @@ TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
     for (char& c : path) c = c == '\\' ? '/' : c;
     Put(path, names.back());
   }
-  ReadAhead ahead(posix_, 4);
+  Layer ahead(4);
   ahead.ExpectInput(Names(names), 512, false);
   ahead.Settled();
-  for (std::size_t i = 0; i < ReadAhead::kMaxFiles; ++i) {
+  for (std::size_t i = 0; i < PrefetchedInputs::kMaxFiles; ++i) {
     std::unique_ptr<HostFile> file;
     ASSERT_EQ(ErrorOf([&] { file = ahead.OpenInput(Name(names[i])); }), 0) << names[i];
     EXPECT_EQ(ReadAll(*file), names[i]);
@@ -205,7 +227,7 @@ TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
 TEST_F(ReadAheadTest, OpensOutsideTheExpectedOrderAreServed) {
   for (const char* name : {"A", "B", "C", "D"}) Put(std::string("IN/") + name + ".TIC", name);
   Put("OTHER.DAT", "other");
-  ReadAhead ahead(posix_, 2);
+  Layer ahead(2);
   ahead.ExpectInput(Names({"IN\\A.TIC", "IN\\B.TIC", "IN\\C.TIC", "IN\\D.TIC"}), 512, false);
   EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))), "A");
   EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("OTHER.DAT"))), "other");
@@ -234,7 +256,7 @@ TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
   std::vector<std::string> names;
   for (const Case& c : cases) names.push_back(c.name);
   names.push_back("IN\\GOOD.TIC");
-  ReadAhead ahead(posix_, 4);
+  Layer ahead(4);
   ahead.ExpectInput(Names(names), 512, false);
   ahead.Settled();
   for (const Case& c : cases) {
@@ -247,7 +269,7 @@ TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
 // layer met, is opened by the run as it is at its open.
 TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
   ASSERT_EQ(::mkfifo((root_ / "IN/LATER.TIC").c_str(), 0644), 0);
-  ReadAhead ahead(posix_, 2);
+  Layer ahead(2);
   ahead.ExpectInput(Names({"IN\\NEW.TIC", "IN\\LATER.TIC"}), 512, false);
   ahead.Settled();
   Put("IN/NEW.TIC", "new");
@@ -291,7 +313,7 @@ TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNo
     SCOPED_TRACE(c.name);
     fs::remove_all(root_ / "IN/A.TIC");
     Put("IN/A.TIC", "old");
-    ReadAhead ahead(posix_, 2);
+    Layer ahead(2);
     ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, true);
     ahead.Settled();
     c.change(root_ / "IN/A.TIC");
@@ -343,13 +365,13 @@ TEST_F(ReadAheadTest, AnAliasMovedWhileAHintRunsMeansWhatItMeansToThePosixLayer)
     std::vector<std::vector<std::string>> results;
     for (unsigned workers : {8u, 0u}) {
       put_entries();
-      PosixDisk posix;
+      Layer posix(workers);
       std::vector<std::string> names;
       for (const DirEntry& entry : posix.List(Name("IN"))) {
         names.push_back("IN\\" + entry.name.ToString());
       }
       ASSERT_EQ(names.size(), 12u);
-      ReadAhead ahead(posix, workers);
+      Layer& ahead = posix;
       std::vector<FullName> full;
       for (const std::string& name : names)
         full.push_back(ResolveName(name, posix.CurrentDirectory()));
@@ -368,19 +390,19 @@ TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
     names.push_back("IN\\F" + std::to_string(i) + ".TIC");
     Put("IN/F" + std::to_string(i) + ".TIC", std::string(100, 'x'));
   }
-  std::size_t before = DescriptorsOfThePosixLayer();
   {
-    ReadAhead ahead(posix_, 8);
+    Layer ahead(8);
+    std::size_t before = DescriptorsOfThePosixLayer(ahead);
     ahead.ExpectInput(Names(names), 512, false);
-    EXPECT_EQ(ahead.Settled().files, ReadAhead::kMaxFiles);
+    EXPECT_EQ(ahead.Settled().files, PrefetchedInputs::kMaxFiles);
     // A descriptor of the inbound directory comes on top.
-    EXPECT_LE(OpenDescriptors(), before + ReadAhead::kMaxFiles + 1);
+    EXPECT_LE(OpenDescriptors(), before + PrefetchedInputs::kMaxFiles + 1);
   }
   {
-    ReadAhead ahead(posix_, 8);
+    Layer ahead(8);
     ahead.ExpectInput(Names(names), std::size_t{1} << 20, true);  // 1 MiB each
-    EXPECT_LE(ahead.Settled().bytes, ReadAhead::kMaxBytes);
-    EXPECT_EQ(ahead.load().files, ReadAhead::kMaxBytes >> 20);
+    EXPECT_LE(ahead.Settled().bytes, PrefetchedInputs::kMaxBytes);
+    EXPECT_EQ(ahead.load().files, PrefetchedInputs::kMaxBytes >> 20);
   }
 }
 
@@ -388,11 +410,12 @@ TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
 // stays, and a file handed over and closed is closed on the host too.
 TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
   std::vector<std::string> names = PutTicFiles(300);
-  std::size_t before = DescriptorsOfThePosixLayer();
+  std::size_t without = OpenDescriptors();
   for (bool by_hint : {true, false}) {
     SCOPED_TRACE(by_hint ? "empty hint" : "destruction");
     {
-      ReadAhead ahead(posix_, 8);
+      Layer ahead(8);
+      std::size_t before = DescriptorsOfThePosixLayer(ahead);
       ahead.ExpectInput(Names(names), 512, false);
       ahead.Settled();  // the room is full, F0's slot among it
       EXPECT_FALSE(OthersCanLock(root_ / "IN/F0.TIC"));
@@ -405,7 +428,7 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
         EXPECT_TRUE(OthersCanLock(root_ / "IN/F1.TIC"));
       }
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(OpenDescriptors(), without);
     EXPECT_TRUE(OthersCanLock(root_ / "IN/F1.TIC"));
   }
 }
@@ -414,8 +437,8 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
 // by the workers, without a new hint.
 TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
   std::vector<std::string> names = PutTicFiles(300);
-  std::size_t before = DescriptorsOfThePosixLayer();
-  ReadAhead ahead(posix_, 8);
+  Layer ahead(8);
+  std::size_t before = DescriptorsOfThePosixLayer(ahead);
   ahead.ExpectInput(Names(names), 512, false);
   for (const std::string& name : names) ahead.OpenInput(Name(name)).reset();
   ahead.Settled();
@@ -435,14 +458,14 @@ TEST_F(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
   Put("BLOCKS/longername.blk", "a long name");
   const std::vector<std::string> names = {"BLOCKS\\A.BLK", "BLOCKS\\B.BLK", "BLOCKS\\C.BLK",
                                           "BLOCKS\\C~1.BLK", "BLOCKS\\LONGER~1.BLK"};
-  ReadAhead ahead(posix_, 8);
+  Layer ahead(8);
   ahead.ExpectInput(Names(names), 512, true);
   ahead.Settled();
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     auto file = ahead.OpenInput(Name(name));
-    EXPECT_EQ(ReadAll(*file), ReadAll(*PosixDisk().OpenInput(Name(name))));
-    EXPECT_EQ(file->HostPath(), PosixDisk().OpenInput(Name(name))->HostPath());
+    EXPECT_EQ(ReadAll(*file), ReadAll(*HostDrive().OpenInput(Name(name))));
+    EXPECT_EQ(file->HostPath(), HostDrive().OpenInput(Name(name))->HostPath());
   }
   EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name("BLOCKS\\D.BLK")); }), kFileNotFound);
 }
@@ -452,9 +475,9 @@ TEST_F(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
 TEST_F(ReadAheadTest, AFileDeletedIsGoneAtOnceAndItsDescriptorEndsWithTheLayer) {
   std::vector<std::string> names = PutTicFiles(300);
   Put("TICAREA.DAT", std::string(10000, 'a'));
-  std::size_t before = DescriptorsOfThePosixLayer();
+  std::size_t before = OpenDescriptors();
   {
-    ReadAhead ahead(posix_, 8);
+    Layer ahead(8);
     ahead.List(Name("IN"));  // starts the workers
     ahead.Delete(Name("TICAREA.DAT"));
     EXPECT_FALSE(fs::exists(root_ / "TICAREA.DAT"));
@@ -467,7 +490,7 @@ TEST_F(ReadAheadTest, AFileDeletedIsGoneAtOnceAndItsDescriptorEndsWithTheLayer) 
 // and is named on the host as the POSIX layer names it.
 TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
   Put("IN/A.TIC", "a");
-  ReadAhead ahead(posix_, 2);
+  Layer ahead(2);
   ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, false);
   auto file = ahead.OpenInput(Name("IN\\A.TIC"));
   EXPECT_FALSE(OthersCanLock(root_ / "IN/A.TIC"));
@@ -489,7 +512,7 @@ TEST_F(ReadAheadTest, ACopyReadAheadNeverTakesOrDropsTheRunsLock) {
       Put("NEWS.TXT", "last week");
       std::vector<std::string> names = PutTicFiles(20);
       names.insert(names.begin() + 3, "NEWS.TXT");
-      ReadAhead ahead(posix_, workers);
+      Layer ahead(workers);
       std::unique_ptr<HostFile> output;
       if (order == Order::kWrittenThenRead) output = ahead.OpenOutput(Name("NEWS.TXT"));
       ahead.ExpectInput(Names(names), 512, false);
@@ -524,7 +547,7 @@ TEST_F(ReadAheadTest, AnotherProcesssLockStopsTheRunsOpen) {
   ASSERT_TRUE(other.locked());
   for (unsigned workers : {0u, 8u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
-    ReadAhead ahead(posix_, workers);
+    Layer ahead(workers);
     ahead.ExpectInput(Names(names), 512, false);
     for (const std::string& name : names) {
       int expected = name == "IN\\F4.TIC" ? kPermissionDenied : 0;
@@ -534,82 +557,17 @@ TEST_F(ReadAheadTest, AnotherProcesssLockStopsTheRunsOpen) {
   }
 }
 
-// The listing asks the host for every entry's size and date on the workers;
-// it is the listing the POSIX layer gives alone.
-// Every index is given to exactly one range, also with more workers than
-// ranges and with none.
-TEST_F(ReadAheadTest, RunInParallelCoversEveryIndexOnce) {
-  for (unsigned workers : {0u, 1u, 8u}) {
-    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
-      SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(count) + " indexes");
-      ReadAhead ahead(posix_, workers);
-      std::vector<std::atomic<int>> seen(count);
-      ahead.RunInParallel(count, [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) ++seen[i];
-      });
-      std::size_t once = 0;
-      for (const std::atomic<int>& n : seen) once += n == 1 ? 1 : 0;
-      EXPECT_EQ(once, count);
-    }
-  }
-}
 
-// The slots of the process's descriptor table, as the host reports them.
-std::size_t DescriptorTableSize() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("FDSize:", 0) == 0) return std::stoul(line.substr(7));
-  }
-  return 0;
-}
 
-// The table is grown before the first worker starts, to room for all the
-// layer may hold at once, so that it never grows while the workers share it.
-TEST_F(ReadAheadTest, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
-  struct rlimit limit;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  std::size_t wanted = 2 * (ReadAhead::kMaxFiles + ReadAhead::kCloseRun);
-  if (limit.rlim_cur != RLIM_INFINITY) wanted = std::min<std::size_t>(wanted, limit.rlim_cur);
-  ReadAhead ahead(posix_, 2);
-  ahead.RunInParallel(10, [](std::size_t, std::size_t) {});
-  EXPECT_GE(DescriptorTableSize(), wanted);
-}
 
-// The threads of this process.
-std::size_t Threads() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
 
-// The run's thread starts one worker and each worker the next: all those
-// wanted come, and a layer destroyed while they are still coming leaves none.
-TEST_F(ReadAheadTest, EveryWorkerWantedStartsAndNoneOutlivesTheLayer) {
-  std::thread([] {}).join();  // whatever the runtime starts with a first thread
-  std::size_t before = Threads();
-  {
-    ReadAhead ahead(posix_, 8);
-    ahead.RunInParallel(100, [](std::size_t, std::size_t) {});
-    ahead.Settled();
-    EXPECT_EQ(Threads(), before + 8);
-  }
-  EXPECT_EQ(Threads(), before);
-  for (int i = 0; i < 20; ++i) {
-    ReadAhead ahead(posix_, 8);
-    std::atomic<std::size_t> covered{0};
-    ahead.RunInParallel(100, [&](std::size_t first, std::size_t last) { covered += last - first; });
-    EXPECT_EQ(covered, 100u);
-  }
-  EXPECT_EQ(Threads(), before);
-}
 
 TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
   for (int i = 0; i < 500; ++i) Put("IN/F" + std::to_string(i) + ".TIC", std::string(i, 'x'));
   fs::create_directory(root_ / "IN/SUB");
-  PosixDisk alone;
+  HostDrive alone;
   std::vector<DirEntry> expected = alone.List(Name("IN"));
-  ReadAhead ahead(posix_, 8);
+  Layer ahead(8);
   std::vector<DirEntry> listed = ahead.List(Name("IN"));
   ASSERT_EQ(listed.size(), expected.size());
   for (std::size_t i = 0; i < listed.size(); ++i) {
@@ -620,47 +578,7 @@ TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
   }
 }
 
-// A job that raises, on the run's thread or a worker's, ends the batch: its
-// failure reaches the caller once no job of the batch runs any more, and the
-// layer serves the next batch as usual.
-TEST_F(ReadAheadTest, AJobThatRaisesEndsItsBatchWithTheFailure) {
-  for (unsigned workers : {0u, 1u, 8u}) {
-    SCOPED_TRACE(std::to_string(workers) + " workers");
-    ReadAhead ahead(posix_, workers);
-    std::atomic<int> running{0};
-    std::atomic<bool> ran_after{false};
-    std::atomic<bool> returned{false};
-    EXPECT_THROW(ahead.RunInParallel(5000,
-                                     [&](std::size_t first, std::size_t last) {
-                                       if (returned) ran_after = true;
-                                       ++running;
-                                       std::this_thread::yield();  // others begin meanwhile
-                                       --running;
-                                       if (first <= 2500 && 2500 < last) throw std::bad_alloc();
-                                     }),
-                 std::bad_alloc);
-    returned = true;
-    EXPECT_EQ(running, 0);
-    ahead.Settled();
-    EXPECT_FALSE(ran_after);
-    std::atomic<std::size_t> covered{0};
-    ahead.RunInParallel(100, [&](std::size_t first, std::size_t last) { covered += last - first; });
-    EXPECT_EQ(covered, 100u);
-  }
-}
 
-// Runs body in a child process and expects it to end normally: what it sets
-// (a descriptor limit, the CPUs it may use) stays in the child.
-void InChild(const std::function<void()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    body();
-    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-}
 
 // Under any limit of open files, the layer holds no more descriptors than
 // its share leaves the run, and none below the share: the run's own opens
@@ -670,12 +588,14 @@ TEST_F(ReadAheadTest, WhatIsHeldStaysWithinTheDescriptorLimit) {
   for (rlim_t limit : {rlim_t{16}, rlim_t{40}, rlim_t{64}, rlim_t{128}, rlim_t{350}}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     InChild([&] {
-      std::size_t before = DescriptorsOfThePosixLayer();
       struct rlimit lower = {limit, limit};
       ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
-      std::size_t share = ReadAhead::DescriptorShare();
-      EXPECT_LE(share, limit > ReadAhead::kKeptForRun ? (limit - ReadAhead::kKeptForRun) / 2 : 0);
-      ReadAhead ahead(posix_, 8);
+      std::size_t share = PrefetchedInputs::DescriptorShare();
+      EXPECT_LE(share, limit > PrefetchedInputs::kKeptForRun
+                           ? (limit - PrefetchedInputs::kKeptForRun) / 2
+                           : 0);
+      Layer ahead(8);
+      std::size_t before = DescriptorsOfThePosixLayer(ahead);
       ahead.ExpectInput(Names(names), 512, false);
       std::size_t most = before;
       for (const std::string& name : names) {
@@ -694,70 +614,16 @@ TEST_F(ReadAheadTest, WhatIsHeldStaysWithinTheDescriptorLimit) {
   }
 }
 
-// Only the CPUs the process may run on count: held to one, it starts no
-// worker.
-TEST_F(ReadAheadTest, WorkersComeFromTheCpusTheProcessMayUse) {
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  for (int cpus : {1, 2, 64}) {
-    if (cpus > CPU_COUNT(&all) && cpus != 64) continue;
-    SCOPED_TRACE(std::to_string(cpus) + " CPUs");
-    InChild([&] {
-      cpu_set_t some;
-      CPU_ZERO(&some);
-      int kept = 0;
-      for (int cpu = 0; cpu < CPU_SETSIZE && kept < cpus; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-          CPU_SET(cpu, &some);
-          ++kept;
-        }
-      }
-      ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
-      unsigned expected = kept <= 1 ? 0 : std::min<unsigned>(kept, ReadAhead::kMaxThreads);
-      EXPECT_EQ(ReadAhead::ThreadsForThisMachine(), expected);
-    });
-  }
-}
 
-// Under a memory limit (ulimit -v, ulimit -d) the workers leave the run the
-// address space it would have alone: a limit a run alone just fits starts
-// none, a generous one starts them.
-TEST_F(ReadAheadTest, WorkersLeaveTheRunItsMemoryLimit) {
-  unsigned unlimited = ReadAhead::ThreadsForThisMachine();
-  if (unlimited < 2) GTEST_SKIP() << "one CPU: no worker either way";
-  struct LimitCase {
-    int resource;
-    rlim_t bytes;
-    bool workers;
-  };
-  const LimitCase cases[] = {{RLIMIT_AS, rlim_t{40} << 20, false},
-                             {RLIMIT_DATA, rlim_t{200} << 20, false},
-                             {RLIMIT_AS, rlim_t{64} << 30, true}};
-  for (const LimitCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bytes >> 20) + " MiB");
-    InChild([&] {
-      struct rlimit limit;
-      ASSERT_EQ(getrlimit(c.resource, &limit), 0);
-      limit.rlim_cur = std::min(limit.rlim_max, c.bytes);
-      ASSERT_EQ(setrlimit(c.resource, &limit), 0);
-      unsigned threads = ReadAhead::ThreadsForThisMachine();
-      if (c.workers) {
-        EXPECT_EQ(threads, unlimited);
-      } else {
-        EXPECT_EQ(threads, 0u);
-      }
-    });
-  }
-}
 
 TEST_F(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
   Put("IN/A.TIC", "a");
-  ReadAhead ahead(posix_, 0);
+  Layer ahead(0);
   ahead.ExpectInput(Names({"IN\\A.TIC", "IN\\B.TIC"}), 512, false);
   EXPECT_EQ(ahead.load().files, 0u);
   EXPECT_EQ(ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))), "a");
   EXPECT_EQ(ErrorOf([&] { ahead.OpenInput(Name("IN\\B.TIC")); }), kFileNotFound);
-  EXPECT_LE(ReadAhead::ThreadsForThisMachine(), ReadAhead::kMaxThreads);
+  EXPECT_LE(WorkerPool::ThreadsForThisMachine(), WorkerPool::kMaxThreads);
 }
 
 // A bulletin of megabytes, synced on the workers while it is written: the
@@ -768,7 +634,7 @@ TEST_F(ReadAheadTest, AReplacementIsSyncedOnTheWorkersAndCommittedWhole) {
   for (int i = 0; i < 6 * 2048; ++i) all += std::string(512, static_cast<char>('a' + i % 26));
   Put("NEWS.TXT", "last week");
   {
-    ReadAhead ahead(posix_, 2);
+    Layer ahead(2);
     auto file = ahead.OpenReplacement(Name("NEWS.TXT"));
     file->Truncate();
     for (std::size_t at = 0; at < all.size(); at += 512) {

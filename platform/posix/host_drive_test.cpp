@@ -1,4 +1,4 @@
-#include "platform/posix/posix_disk.h"
+#include "platform/posix/host_drive.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs in a fresh directory under /tmp that is the working directory.
-class PosixDiskTest : public testing::Test {
+class HostDriveTest : public testing::Test {
  protected:
   ScratchDirectory dir_;  // the working directory
   fs::path root_ = dir_.path();
@@ -52,12 +52,12 @@ class PosixDiskTest : public testing::Test {
   // that moves on starts a new one there.
   void MoveTo(const fs::path& dir) {
     fs::current_path(dir);
-    files_ = std::make_unique<PosixDisk>();
+    files_ = std::make_unique<HostDrive>();
   }
-  std::unique_ptr<PosixDisk> files_ = std::make_unique<PosixDisk>();
+  std::unique_ptr<HostDrive> files_ = std::make_unique<HostDrive>();
 };
 
-TEST_F(PosixDiskTest, WorkingDirectoryIsNamedByAliases) {
+TEST_F(HostDriveTest, WorkingDirectoryIsNamedByAliases) {
   // The scratch directory itself has an 8.3 name; the long name is made here,
   // where no other process adds entries that could move its alias.
   fs::create_directory(root_ / "tavlorix work");
@@ -75,14 +75,14 @@ TEST_F(PosixDiskTest, WorkingDirectoryIsNamedByAliases) {
   EXPECT_EQ(ReadAll("..\\MYFOLD~1\\x.dat"), "here");
 }
 
-TEST_F(PosixDiskTest, MatchesWithoutCaseAndFillingBlanks) {
+TEST_F(HostDriveTest, MatchesWithoutCaseAndFillingBlanks) {
   fs::create_directory(root_ / "In");
   Put("In/abc.tic", "Area alpha\r\n");
   EXPECT_EQ(ReadAll("IN\\ABC     .TIC"), "Area alpha\r\n");
   EXPECT_EQ(ReadAll("in   \\Abc.tic"), "Area alpha\r\n");
 }
 
-TEST_F(PosixDiskTest, LongNamesAreReachedThroughAliases) {
+TEST_F(HostDriveTest, LongNamesAreReachedThroughAliases) {
   Put("longfilename.tic", "long");
   Put("LONGFI~1.TIC", "taken");
   EXPECT_EQ(ReadAll("LONGFI~2.TIC"), "long");
@@ -90,14 +90,14 @@ TEST_F(PosixDiskTest, LongNamesAreReachedThroughAliases) {
   EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("longfilename")); }), kFileNotFound);
 }
 
-TEST_F(PosixDiskTest, SharedShortNameGoesToFirstInByteOrder) {
+TEST_F(HostDriveTest, SharedShortNameGoesToFirstInByteOrder) {
   Put("abc.tic", "lower");
   Put("ABC.TIC", "upper");
   EXPECT_EQ(ReadAll("abc.tic"), "upper");
   EXPECT_EQ(ReadAll("ABC~1.TIC"), "lower");
 }
 
-TEST_F(PosixDiskTest, HiddenDirectoryAboveWorkingDirectoryGetsAName) {
+TEST_F(HostDriveTest, HiddenDirectoryAboveWorkingDirectoryGetsAName) {
   fs::create_directories(root_ / ".config/sub");
   std::string root_dos = files_->CurrentDirectory();
   MoveTo(root_ / ".config/sub");
@@ -108,7 +108,7 @@ TEST_F(PosixDiskTest, HiddenDirectoryAboveWorkingDirectoryGetsAName) {
   EXPECT_EQ(ReadAll("..\\Y.DAT"), "y");
 }
 
-TEST_F(PosixDiskTest, DirectoryThatCannotBeReadIsSearched) {
+TEST_F(HostDriveTest, DirectoryThatCannotBeReadIsSearched) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   fs::create_directory(root_ / "locked");
   Put("locked/abc.tic", "found");
@@ -117,7 +117,7 @@ TEST_F(PosixDiskTest, DirectoryThatCannotBeReadIsSearched) {
   EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name("LOCKED\\NONE.TIC")); }), kFileNotFound);
 }
 
-TEST_F(PosixDiskTest, HiddenFilesAreNeverSeen) {
+TEST_F(HostDriveTest, HiddenFilesAreNeverSeen) {
   Put(".hidden", "secret");
   Put(".longhidden.dat", "secret");
   Put("visible.dat", "");
@@ -128,7 +128,7 @@ TEST_F(PosixDiskTest, HiddenFilesAreNeverSeen) {
   EXPECT_TRUE(fs::exists(root_ / ".hidden"));
 }
 
-TEST_F(PosixDiskTest, OutputCreatesCapitalNameAndKeepsOldContent) {
+TEST_F(HostDriveTest, OutputCreatesCapitalNameAndKeepsOldContent) {
   { files_->OpenOutput(Name("new.dat")); }
   EXPECT_TRUE(fs::exists(root_ / "NEW.DAT"));
   EXPECT_EQ(fs::file_size(root_ / "NEW.DAT"), 0u);
@@ -142,7 +142,7 @@ TEST_F(PosixDiskTest, OutputCreatesCapitalNameAndKeepsOldContent) {
   EXPECT_EQ(Get("old.dat"), "new");
 }
 
-TEST_F(PosixDiskTest, ReadOnlyFileIsRefused) {
+TEST_F(HostDriveTest, ReadOnlyFileIsRefused) {
   Put("ro.dat", "keep");
   ::chmod((root_ / "ro.dat").c_str(), 0444);
   EXPECT_EQ(ErrorOf([&] { files_->OpenOutput(Name("RO.DAT")); }), kPathFileAccessError);
@@ -152,7 +152,7 @@ TEST_F(PosixDiskTest, ReadOnlyFileIsRefused) {
   EXPECT_EQ(ReadAll("RO.DAT"), "keep");
 }
 
-TEST_F(PosixDiskTest, NonRegularFilesAreRefusedWithoutWaiting) {
+TEST_F(HostDriveTest, NonRegularFilesAreRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0644), 0);
   fs::create_directory(root_ / "sub");
   fs::create_directory_symlink(root_ / "sub", root_ / "link");
@@ -171,7 +171,7 @@ TEST_F(PosixDiskTest, NonRegularFilesAreRefusedWithoutWaiting) {
   EXPECT_TRUE(fs::is_empty(root_ / "sub"));
 }
 
-TEST_F(PosixDiskTest, MissingDirectoryIsPathNotFound) {
+TEST_F(HostDriveTest, MissingDirectoryIsPathNotFound) {
   Put("file.dat", "");
   for (const char* name : {"NODIR\\X.DAT", "FILE.DAT\\X.DAT", "D:\\X.DAT"}) {
     EXPECT_EQ(ErrorOf([&] { files_->OpenInput(Name(name)); }), kPathNotFound) << name;
@@ -187,7 +187,7 @@ TEST_F(PosixDiskTest, MissingDirectoryIsPathNotFound) {
 }
 
 // Also the copy another run is writing to replace a file that is not there yet.
-TEST_F(PosixDiskTest, LockOfAnotherProcessIsPermissionDenied) {
+TEST_F(HostDriveTest, LockOfAnotherProcessIsPermissionDenied) {
   Put("locked.dat", "x");
   Put(".GONE.DAT.tavlorix", "another run's copy");
   {
@@ -214,7 +214,7 @@ std::set<std::string> Entries(const fs::path& dir) {
 // While it is written the replacement is no entry DOS sees, and readers of
 // the name get the previous file; the commit puts it in place with the
 // previous file's permission bits.
-TEST_F(PosixDiskTest, ReplacementIsSeenOnlyOnceCommitted) {
+TEST_F(HostDriveTest, ReplacementIsSeenOnlyOnceCommitted) {
   Put("news.txt", "last week");
   ::chmod((root_ / "news.txt").c_str(), 0640);
   auto file = files_->OpenReplacement(Name("NEWS.TXT"));
@@ -235,7 +235,7 @@ TEST_F(PosixDiskTest, ReplacementIsSeenOnlyOnceCommitted) {
 // Megabytes written in blocks, as a large bulletin is, with syncs under way
 // while it is written: the commit puts every byte in place; a dropped one
 // leaves nothing behind.
-TEST_F(PosixDiskTest, LargeReplacementIsCommittedWhole) {
+TEST_F(HostDriveTest, LargeReplacementIsCommittedWhole) {
   std::string block(512, 'x');
   std::string all;
   for (int i = 0; i < 6 * 2048; ++i) {
@@ -260,7 +260,7 @@ TEST_F(PosixDiskTest, LargeReplacementIsCommittedWhole) {
 // A replacement finished (its channel closed) stays locked until it is
 // committed: another run takes an unlocked copy for one left by a killed run,
 // and would remove it.
-TEST_F(PosixDiskTest, AFinishedReplacementStaysLockedUntilItsCommit) {
+TEST_F(HostDriveTest, AFinishedReplacementStaysLockedUntilItsCommit) {
   Put("news.txt", "last week");
   auto file = files_->OpenReplacement(Name("NEWS.TXT"));
   file->Truncate();
@@ -273,7 +273,7 @@ TEST_F(PosixDiskTest, AFinishedReplacementStaysLockedUntilItsCommit) {
 
 // The room set aside for what is held is not left to the committed file:
 // the disk holds no more of it than its bytes need, whatever it held ahead.
-TEST_F(PosixDiskTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
+TEST_F(HostDriveTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
   constexpr std::size_t kSize = 100000;
   std::string block(500, 'x');
   auto file = files_->OpenReplacement(Name("NEWS.TXT"));
@@ -294,7 +294,7 @@ TEST_F(PosixDiskTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
 // written: the block that passes it is stored in part, at the same block with
 // or without room set aside before, whether the limit lies in the first run
 // of held bytes or further on.
-TEST_F(PosixDiskTest, ReplacementMeetsAFullDiskAtTheSameBlock) {
+TEST_F(HostDriveTest, ReplacementMeetsAFullDiskAtTheSameBlock) {
   struct sigaction ignore = {};
   struct sigaction before = {};
   ignore.sa_handler = SIG_IGN;
@@ -326,7 +326,7 @@ TEST_F(PosixDiskTest, ReplacementMeetsAFullDiskAtTheSameBlock) {
   ::sigaction(SIGXFSZ, &before, nullptr);
 }
 
-TEST_F(PosixDiskTest, ReplacementDroppedLeavesTheNameAsItWas) {
+TEST_F(HostDriveTest, ReplacementDroppedLeavesTheNameAsItWas) {
   Put("old.txt", "last week");
   for (const char* name : {"OLD.TXT", "NEW.TXT"}) {
     auto file = files_->OpenReplacement(Name(name));
@@ -338,7 +338,7 @@ TEST_F(PosixDiskTest, ReplacementDroppedLeavesTheNameAsItWas) {
 
 // A copy left by a run that was killed is replaced; a link to the bulletin
 // stays a link, and the file it leads to is replaced.
-TEST_F(PosixDiskTest, ReplacementTakesOverAStrayCopyAndFollowsALink) {
+TEST_F(HostDriveTest, ReplacementTakesOverAStrayCopyAndFollowsALink) {
   fs::create_directory(root_ / "www");
   Put("www/bulletin.txt", "last week");
   Put("www/.bulletin.txt.tavlorix", "left by a killed run");
@@ -361,7 +361,7 @@ struct DanglingLinkCase {
   std::vector<std::pair<std::string, std::string>> links;  // where, what it holds
 };
 
-TEST_F(PosixDiskTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPointsTo) {
+TEST_F(HostDriveTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPointsTo) {
   const std::string absolute = (root_ / "www/bulletin.txt").string();
   const DanglingLinkCase cases[] = {
       {"absolute", "NEWS.TXT", {{"NEWS.TXT", absolute}}},
@@ -379,7 +379,7 @@ TEST_F(PosixDiskTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPointsTo) 
     fs::create_directory(root_ / "www");
     fs::create_directory(root_ / "pub");
     for (const auto& [where, what] : c.links) fs::create_symlink(what, root_ / where);
-    files_ = std::make_unique<PosixDisk>();
+    files_ = std::make_unique<HostDrive>();
     auto file = files_->OpenReplacement(Name(c.bulletin));
     EXPECT_EQ(file->HostPath(), absolute);
     EXPECT_EQ(file->Write("this week", 9), 9u);
@@ -396,7 +396,7 @@ TEST_F(PosixDiskTest, ReplacementThroughALinkToNoFileYetMakesTheFileItPointsTo) 
 
 // A link into a folder that is not there is refused as a missing path, and
 // nothing is made anywhere.
-TEST_F(PosixDiskTest, ReplacementThroughALinkIntoNoFolderIsAMissingPath) {
+TEST_F(HostDriveTest, ReplacementThroughALinkIntoNoFolderIsAMissingPath) {
   fs::create_symlink("www/bulletin.txt", root_ / "NEWS.TXT");
   EXPECT_EQ(ErrorOf([&] { files_->OpenReplacement(Name("NEWS.TXT")); }), kPathNotFound);
   EXPECT_TRUE(fs::is_symlink(root_ / "NEWS.TXT"));
@@ -405,7 +405,7 @@ TEST_F(PosixDiskTest, ReplacementThroughALinkIntoNoFolderIsAMissingPath) {
 
 // The web server that reads the bulletin through its group keeps it: the
 // replacement gets the old file's owner and group, and its mode.
-TEST_F(PosixDiskTest, ReplacementKeepsTheOwnerAndGroupOfTheFileItReplaces) {
+TEST_F(HostDriveTest, ReplacementKeepsTheOwnerAndGroupOfTheFileItReplaces) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kNogroup = 65534;
@@ -428,7 +428,7 @@ TEST_F(PosixDiskTest, ReplacementKeepsTheOwnerAndGroupOfTheFileItReplaces) {
 // is written in place, the new bytes staged until the commit copies them
 // over it: a shorter one leaves nothing of the old behind, and one dropped
 // leaves it as it was.
-TEST_F(PosixDiskTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+TEST_F(HostDriveTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "root makes files in any directory";
   fs::create_directory(root_ / "pub");
   Put("pub/news.txt", "last week's bulletin");
@@ -448,7 +448,7 @@ TEST_F(PosixDiskTest, ReplacementInADirectoryThatTakesNoNewFileIsWrittenInPlace)
             kPathFileAccessError);
 }
 
-TEST_F(PosixDiskTest, ChannelsOfThisProcessShareAFile) {
+TEST_F(HostDriveTest, ChannelsOfThisProcessShareAFile) {
   Put("block.dat", "lines");
   auto output = files_->OpenOutput(Name("BLOCK.DAT"));
   auto input = files_->OpenInput(Name("BLOCK.DAT"));
@@ -457,7 +457,7 @@ TEST_F(PosixDiskTest, ChannelsOfThisProcessShareAFile) {
   EXPECT_NE(files_->OpenOutput(Name("BLOCK.DAT")), nullptr);
 }
 
-TEST_F(PosixDiskTest, MatchGivesNormalFilesInNameOrder) {
+TEST_F(HostDriveTest, MatchGivesNormalFilesInNameOrder) {
   for (const char* name : {"ticarea.txt", "TICAREA.DAT", "ticarea", "ticareas.dat", "other.dat"}) {
     Put(name, "");
   }
@@ -471,7 +471,7 @@ TEST_F(PosixDiskTest, MatchGivesNormalFilesInNameOrder) {
   EXPECT_TRUE(files_->Match(Name("NONE.*")).empty());
 }
 
-TEST_F(PosixDiskTest, DeleteRemovesAndForgets) {
+TEST_F(HostDriveTest, DeleteRemovesAndForgets) {
   Put("ticarea.dat", "x");
   EXPECT_EQ(ReadAll("TICAREA.DAT"), "x");
   files_->Delete(Name("TICAREA.DAT"));
@@ -482,25 +482,35 @@ TEST_F(PosixDiskTest, DeleteRemovesAndForgets) {
   EXPECT_EQ(ErrorOf([&] { files_->Delete(Name("SUB")); }), kPathFileAccessError);
 }
 
-// What gives a file's room back to the disk goes to the freer: a file deleted
-// that has data and the file a committed replacement took the place of, with
-// no name left to them, and the room the replacement set aside past its
-// end, to be cut off. An empty file deleted and a replacement dropped give it
-// nothing.
-TEST_F(PosixDiskTest, TheFreerGetsWhatGivesRoomBack) {
-  struct Freed {
+// A pool without workers that notes every close handed to it.
+class NotingPool : public WorkerPool {
+ public:
+  struct Closed {
     nlink_t links;
     off_t size;
     off_t length;
-    bool operator==(const Freed&) const = default;
+    bool operator==(const Closed&) const = default;
   };
-  std::vector<Freed> freed;
-  files_->SetFreer([&freed](int fd, off_t length) {
+  NotingPool() : WorkerPool(0, 1, 0, 0) {}
+  void CutAndClose(int fd, off_t length) override {
     struct stat st;
     ASSERT_EQ(::fstat(fd, &st), 0);
-    freed.push_back({st.st_nlink, st.st_size, length});
-    PosixDisk::GiveBack(fd, length);
-  });
+    closed.push_back({st.st_nlink, st.st_size, length});
+    CutAndCloseNow(fd, length);
+  }
+  std::vector<Closed> closed;
+};
+
+// What gives a file's space back to the disk goes to the pool: a file
+// deleted that has data and the file a committed replacement took the place
+// of, with no name left to them, and the space the replacement set aside
+// past its end, to be cut off. An empty file deleted and a replacement
+// dropped give it nothing.
+TEST_F(HostDriveTest, ThePoolClosesWhatGivesSpaceBack) {
+  using Freed = NotingPool::Closed;
+  NotingPool pool;
+  std::vector<Freed>& freed = pool.closed;
+  files_ = std::make_unique<HostDrive>(pool);
   Put("ticarea.dat", "lines");
   Put("ticinfo.dat", "");
   files_->Delete(Name("TICAREA.DAT"));
@@ -517,10 +527,10 @@ TEST_F(PosixDiskTest, TheFreerGetsWhatGivesRoomBack) {
   }
   EXPECT_EQ(freed, (std::vector<Freed>{{0, 5, -1}, {1, 9, 9}, {0, 10, -1}}));
   EXPECT_EQ(Get("news.txt"), "this week");
-  files_->SetFreer(nullptr);
+  files_.reset();
 }
 
-TEST_F(PosixDiskTest, ListGivesEntriesInNameOrder) {
+TEST_F(HostDriveTest, ListGivesEntriesInNameOrder) {
   Put("b.dat", "12345");
   Put("a b.txt", "");
   Put("longer name.txt", "");
@@ -540,7 +550,7 @@ TEST_F(PosixDiskTest, ListGivesEntriesInNameOrder) {
 // before "aab"), two long names share their first eight bytes, and the
 // sizes and dates are asked for in jobs that may run in any order and on
 // any thread: every entry still shows its own size, the second listing too.
-TEST_F(PosixDiskTest, ListShowsEveryEntryWithItsOwnSize) {
+TEST_F(HostDriveTest, ListShowsEveryEntryWithItsOwnSize) {
   const std::vector<std::pair<std::string, std::string>> listed = {
       {"aab", "AAB"},
       {"ab-x", "AB-X"},
@@ -551,23 +561,30 @@ TEST_F(PosixDiskTest, ListShowsEveryEntryWithItsOwnSize) {
       {"Zz", "ZZ"}};
   for (std::size_t i = 0; i < listed.size(); ++i) Put(listed[i].first, std::string(i + 1, 'x'));
   Put(".hidden", "");
-  auto backwards_elsewhere = [](std::size_t count, const std::function<void(std::size_t)>& job) {
-    std::thread runner([&] {
-      for (std::size_t i = count; i-- > 0;) job(i);
-    });
-    runner.join();
-  };
+  // Each item on a thread of its own, the last first.
+  class BackwardsElsewhere : public WorkerPool {
+   public:
+    BackwardsElsewhere() : WorkerPool(0, 1, 0, 0) {}
+    void RunInParallel(std::size_t count, const RangeJob& job) override {
+      std::thread runner([&] {
+        for (std::size_t i = count; i-- > 0;) job(i, i + 1);
+      });
+      runner.join();
+    }
+  } pool;
+  files_ = std::make_unique<HostDrive>(pool);
   for (int pass = 0; pass < 2; ++pass) {
-    std::vector<DirEntry> entries = files_->List(Name("."), backwards_elsewhere);
+    std::vector<DirEntry> entries = files_->List(Name("."));
     ASSERT_EQ(entries.size(), listed.size()) << "pass " << pass;
     for (std::size_t i = 0; i < listed.size(); ++i) {
       EXPECT_EQ(entries[i].name.ToString(), listed[i].second) << "pass " << pass;
       EXPECT_EQ(entries[i].size, i + 1) << listed[i].second << ", pass " << pass;
     }
   }
+  files_.reset();
 }
 
-TEST_F(PosixDiskTest, NamesKeepTheirMeaningUntilANameIsMissing) {
+TEST_F(HostDriveTest, NamesKeepTheirMeaningUntilANameIsMissing) {
   fs::create_directory(root_ / "in");
   Put("in/longname_b.txt", "b");
   EXPECT_EQ(ReadAll("IN\\LONGNA~1.TXT"), "b");
@@ -583,7 +600,7 @@ TEST_F(PosixDiskTest, NamesKeepTheirMeaningUntilANameIsMissing) {
   EXPECT_EQ(ReadAll("IN\\LONGNA~2.TXT"), "b");
 }
 
-TEST_F(PosixDiskTest, DirectoryPutInThePlaceOfAnotherIsReachedOnceItsParentIsReadAgain) {
+TEST_F(HostDriveTest, DirectoryPutInThePlaceOfAnotherIsReachedOnceItsParentIsReadAgain) {
   fs::create_directories(root_ / "in" / "sub");
   Put("in/sub/a.tic", "a");
   EXPECT_EQ(ReadAll("IN\\SUB\\A.TIC"), "a");
@@ -600,7 +617,7 @@ TEST_F(PosixDiskTest, DirectoryPutInThePlaceOfAnotherIsReachedOnceItsParentIsRea
 // What would refuse a write is found without writing: the owner write bit
 // makes a file read-only also for root; a name that is not there is asked of
 // its directory, which root may always write.
-TEST_F(PosixDiskTest, ProbeWriteFindsWhatWouldRefuseAWrite) {
+TEST_F(HostDriveTest, ProbeWriteFindsWhatWouldRefuseAWrite) {
   Put("pub/news.txt", "bulletin");
   Put("pub/old.txt", "read-only");
   ::chmod((root_ / "pub/old.txt").c_str(), 0444);
@@ -630,7 +647,7 @@ TEST_F(PosixDiskTest, ProbeWriteFindsWhatWouldRefuseAWrite) {
 
 // A long host name is seen under its alias; a name DOS takes as it is, or
 // one that is not there, has none to offer.
-TEST_F(PosixDiskTest, SeenAsGivesTheAliasOfALongHostName) {
+TEST_F(HostDriveTest, SeenAsGivesTheAliasOfALongHostName) {
   Put("blocks/SnoopyUtilities.blk", "x");
   Put("blocks/games.blk", "x");
   FullName blocks = Name("BLOCKS");

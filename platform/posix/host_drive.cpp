@@ -1,4 +1,4 @@
-#include "platform/posix/posix_disk.h"
+#include "platform/posix/host_drive.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -114,13 +114,13 @@ WriteRefusal ProbeDanglingLink(const std::string& path) {
 
 }  // namespace
 
-std::string PosixDisk::CurrentDirectory() {
+std::string HostDrive::CurrentDirectory() {
   return WorkingDirectory().text;
 }
 
 // A working directory that has no path any more (it was removed) stands for
 // every name, so that nothing is made anywhere else.
-const PosixDisk::Working& PosixDisk::WorkingDirectory() {
+const HostDrive::Working& HostDrive::WorkingDirectory() {
   if (!working_known_) {
     working_ = NameWorkingDirectory(HostWorkingDirectory());
     for (const ShortName& name : working_.dos) working_.text += "\\" + name.ToString();
@@ -130,7 +130,7 @@ const PosixDisk::Working& PosixDisk::WorkingDirectory() {
   return working_;
 }
 
-PosixDisk::Working PosixDisk::NameWorkingDirectory(const std::optional<std::string>& host) {
+HostDrive::Working HostDrive::NameWorkingDirectory(const std::optional<std::string>& host) {
   Working work;
   work.hosts.push_back(host ? "/" : ".");
   std::string cwd = host.value_or("");
@@ -150,7 +150,7 @@ PosixDisk::Working PosixDisk::NameWorkingDirectory(const std::optional<std::stri
 
 // A directory on the working directory's path may be hidden or unreadable;
 // it still gets a name.
-ShortName PosixDisk::DosNameOf(const std::string& dir, const std::string& host_name) {
+ShortName HostDrive::DosNameOf(const std::string& dir, const std::string& host_name) {
   bool read = false;
   const DirectoryTable* table = cache_.Get(dir, &read);
   const DirectoryTable::Entry* entry = table ? table->FindHost(host_name) : nullptr;
@@ -163,11 +163,11 @@ ShortName PosixDisk::DosNameOf(const std::string& dir, const std::string& host_n
 
 // Names under the working directory (or one of its parents) start from its
 // host path, so they need no search of the directories above.
-std::string PosixDisk::Walk(const FullName& name, std::size_t depth, HostCall find) {
+std::string HostDrive::Walk(const FullName& name, std::size_t depth, HostCall find) {
   // C: is the only drive: a name on another leads nowhere, as ENOENT says.
   if (name.drive != 'C') Raise(HostError(find, ENOENT));
   const Working& work = WorkingDirectory();
-  if (IsWalked(name, depth)) return walked_->host;
+  if (IsLastWalk(name, depth)) return last_walk_->host;
   std::uint64_t generation = cache_.generation();
   std::size_t i = 0;
   while (i < depth && i < work.dos.size() && name.components[i] == work.dos[i]) ++i;
@@ -179,25 +179,25 @@ std::string PosixDisk::Walk(const FullName& name, std::size_t depth, HostCall fi
   }
   if (cache_.generation() == generation) {
     auto first = name.components.begin();
-    walked_ = Walked{{first, first + static_cast<std::ptrdiff_t>(depth)}, host, generation};
+    last_walk_ = LastWalk{{first, first + static_cast<std::ptrdiff_t>(depth)}, host, generation};
   }
   return host;
 }
 
-bool PosixDisk::IsWalked(const FullName& name, std::size_t depth) const {
-  if (!walked_ || walked_->generation != cache_.generation()) return false;
+bool HostDrive::IsLastWalk(const FullName& name, std::size_t depth) const {
+  if (!last_walk_ || last_walk_->generation != cache_.generation()) return false;
   auto first = name.components.begin();
-  return std::equal(first, first + static_cast<std::ptrdiff_t>(depth), walked_->dos.begin(),
-                    walked_->dos.end());
+  return std::equal(first, first + static_cast<std::ptrdiff_t>(depth), last_walk_->dos.begin(),
+                    last_walk_->dos.end());
 }
 
-const DirectoryTable& PosixDisk::Table(const std::string& dir, HostCall find) {
+const DirectoryTable& HostDrive::Table(const std::string& dir, HostCall find) {
   const DirectoryTable* table = cache_.Get(dir);
   if (table == nullptr) RaiseFor(find, errno, dir);
   return *table;
 }
 
-std::optional<std::string> PosixDisk::Lookup(const std::string& dir, const ShortName& name,
+std::optional<std::string> HostDrive::Lookup(const std::string& dir, const ShortName& name,
                                              bool hidden_too, HostCall find) {
   std::optional<Located> located = Locate(dir, name, hidden_too, find);
   if (!located) return std::nullopt;
@@ -206,7 +206,7 @@ std::optional<std::string> PosixDisk::Lookup(const std::string& dir, const Short
 
 // The entry of name in dir, with the directory's own descriptor to reach it
 // by (AT_FDCWD with a full path when the directory could not be read).
-std::optional<PosixDisk::Located> PosixDisk::Locate(const std::string& dir, const ShortName& name,
+std::optional<HostDrive::Located> HostDrive::Locate(const std::string& dir, const ShortName& name,
                                                     bool hidden_too, HostCall find) {
   if (cache_.Known(dir) == nullptr) {
     if (std::optional<std::string> path = EntryOfCapitals(dir, name)) {
@@ -231,7 +231,7 @@ std::optional<PosixDisk::Located> PosixDisk::Locate(const std::string& dir, cons
 
 // A directory that may be searched but not read (mode 711): the host names
 // that the DOS name most likely has are tried.
-std::optional<std::string> PosixDisk::Probe(const std::string& dir, const ShortName& name,
+std::optional<std::string> HostDrive::Probe(const std::string& dir, const ShortName& name,
                                             HostCall find) {
   int error = errno;
   if (error != EACCES) RaiseFor(find, error, dir);
@@ -243,7 +243,7 @@ std::optional<std::string> PosixDisk::Probe(const std::string& dir, const ShortN
   return std::nullopt;
 }
 
-int PosixDisk::OpenEntry(const std::string& dir, const ShortName& name, int flags, HostCall find,
+int HostDrive::OpenEntry(const std::string& dir, const ShortName& name, int flags, HostCall find,
                          std::string* path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::optional<Located> located = Locate(dir, name, false, find);
@@ -259,7 +259,7 @@ int PosixDisk::OpenEntry(const std::string& dir, const ShortName& name, int flag
   return -1;
 }
 
-int PosixDisk::Create(const std::string& dir, const ShortName& name) {
+int HostDrive::Create(const std::string& dir, const ShortName& name) {
   int fd =
       OpenRetrying(JoinPath(dir, name.ToString()), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
   int error = errno;
@@ -275,7 +275,7 @@ int PosixDisk::Create(const std::string& dir, const ShortName& name) {
   return fd;
 }
 
-std::unique_ptr<HostFile> PosixDisk::OpenInput(const FullName& name) {
+std::unique_ptr<HostFile> HostDrive::OpenInput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
@@ -297,7 +297,7 @@ std::unique_ptr<HostFile> PosixDisk::OpenInput(const FullName& name) {
 // The inbound directory is written by whoever may send a file: a link there
 // must not lead a run, a root run above all, to read and show a file it
 // could not otherwise reach. Resolved now, while the directory is known.
-void PosixDisk::ConfineLinks(const std::optional<FullName>& directory) {
+void HostDrive::ConfineLinks(const std::optional<FullName>& directory) {
   confined_host_.clear();
   confined_real_.clear();
   if (!directory || directory->pattern) return;
@@ -313,14 +313,14 @@ void PosixDisk::ConfineLinks(const std::optional<FullName>& directory) {
   }
 }
 
-const std::string* PosixDisk::ConfinedIn(const std::string& dir) const {
+const std::string* HostDrive::ConfinedIn(const std::string& dir) const {
   return !confined_host_.empty() && dir == confined_host_ ? &confined_real_ : nullptr;
 }
 
 // Anyone who may make a name in the directory could otherwise lead a run's
 // output, a root run's too, into any file of the host. A link made after the
 // removal is refused as a create the host refuses.
-std::unique_ptr<HostFile> PosixDisk::OpenOutput(const FullName& name) {
+std::unique_ptr<HostFile> HostDrive::OpenOutput(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindOutput);
@@ -338,7 +338,7 @@ std::unique_ptr<HostFile> PosixDisk::OpenOutput(const FullName& name) {
 
 // The existing file is checked and locked as for output but left as it is;
 // where no file can be made beside it, the run writes in place, staged.
-std::unique_ptr<HostFile> PosixDisk::OpenReplacement(const FullName& name) {
+std::unique_ptr<HostFile> HostDrive::OpenReplacement(const FullName& name) {
   if (name.pattern) Raise(kBadFileName);
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindOutput);
@@ -356,7 +356,7 @@ std::unique_ptr<HostFile> PosixDisk::OpenReplacement(const FullName& name) {
   if (!existing) link = DanglingLink(dir, name.components.back());
   if (link) target = FollowLink(*link);
   std::unique_ptr<ReplacementFile> replacement =
-      ReplacementFile::Make(target, &existing, freer_, schedule_);
+      ReplacementFile::Make(target, &existing, pool_);
   int error = errno;
   cache_.Forget(dir);
   if (replacement != nullptr) return replacement;
@@ -367,7 +367,7 @@ std::unique_ptr<HostFile> PosixDisk::OpenReplacement(const FullName& name) {
   return StagedReplacement::Make(std::move(existing));
 }
 
-void PosixDisk::RemoveLink(const FullName& name) {
+void HostDrive::RemoveLink(const FullName& name) {
   if (name.pattern || name.components.empty()) return;
   try {
     RemoveLinkIn(Walk(name, name.components.size() - 1, HostCall::kFindOutput),
@@ -377,7 +377,7 @@ void PosixDisk::RemoveLink(const FullName& name) {
   }
 }
 
-void PosixDisk::RemoveLinkIn(const std::string& dir, const ShortName& name) {
+void HostDrive::RemoveLinkIn(const std::string& dir, const ShortName& name) {
   std::optional<std::string> host = Lookup(dir, name, false, HostCall::kFindOutput);
   if (!host) return;
   std::string path = JoinPath(dir, *host);
@@ -389,7 +389,7 @@ void PosixDisk::RemoveLinkIn(const std::string& dir, const ShortName& name) {
 
 // The existing file is locked as for output, and the new one made where a
 // link leads, as for the bulletin.
-std::unique_ptr<HostFile> PosixDisk::OpenHostReplacement(const std::string& path) {
+std::unique_ptr<HostFile> HostDrive::OpenHostReplacement(const std::string& path) {
   std::string target = FollowLink(path);
   int fd = OpenRetrying(target, O_WRONLY | kOpenFlags, 0);
   if (fd < 0 && errno != ENOENT) RaiseFor(HostCall::kOpenOutput, errno, target);
@@ -399,12 +399,12 @@ std::unique_ptr<HostFile> PosixDisk::OpenHostReplacement(const std::string& path
     existing->Prepare(true);
   }
   std::unique_ptr<ReplacementFile> replacement =
-      ReplacementFile::Make(target, &existing, freer_, schedule_);
+      ReplacementFile::Make(target, &existing, pool_);
   if (replacement == nullptr) RaiseFor(HostCall::kOpenOutput, errno, target);
   return replacement;
 }
 
-std::optional<std::string> PosixDisk::DanglingLink(const std::string& dir, const ShortName& name) {
+std::optional<std::string> HostDrive::DanglingLink(const std::string& dir, const ShortName& name) {
   std::optional<std::string> host = Lookup(dir, name, false, HostCall::kFindOutput);
   if (!host) return std::nullopt;
   std::string path = JoinPath(dir, *host);
@@ -413,7 +413,7 @@ std::optional<std::string> PosixDisk::DanglingLink(const std::string& dir, const
   return path;
 }
 
-std::vector<FullName> PosixDisk::Match(const FullName& pattern) {
+std::vector<FullName> HostDrive::Match(const FullName& pattern) {
   std::vector<FullName> matches;
   if (pattern.components.empty()) return matches;
   std::string dir = Walk(pattern, pattern.components.size() - 1, HostCall::kFindListed);
@@ -435,14 +435,9 @@ std::vector<FullName> PosixDisk::Match(const FullName& pattern) {
   return matches;
 }
 
-void PosixDisk::GiveBack(int fd, off_t length) {
-  if (length >= 0) (void)::ftruncate(fd, length);
-  ::close(fd);
-}
-
-// A file with room on the disk is kept open across the unlink, so that the
-// room goes back as the freer closes it, not in the unlink.
-void PosixDisk::Delete(const FullName& name) {
+// A file that takes space on the disk is kept open across the unlink, so
+// that the space goes back as a worker closes it, not in the unlink.
+void HostDrive::Delete(const FullName& name) {
   if (name.components.empty()) Raise(kPathFileAccessError);
   std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindDelete);
   std::optional<std::string> host =
@@ -465,22 +460,16 @@ void PosixDisk::Delete(const FullName& name) {
     if (kept >= 0) ::close(kept);
     RaiseFor(HostCall::kUnlink, error, path);
   }
-  if (kept >= 0) FreeThrough(freer_, kept, -1);
+  if (kept >= 0) pool_.CutAndClose(kept, -1);
 }
 
-std::vector<DirEntry> PosixDisk::List(const FullName& directory) {
-  return List(directory, [](std::size_t count, const std::function<void(std::size_t)>& job) {
-    for (std::size_t i = 0; i < count; ++i) job(i);
-  });
-}
-
-// A directory not read yet is named while the host is asked about its
-// entries: the naming is one more job of the batch. A job must not throw (it
-// may run on a worker), so a failure of the naming (no memory) is raised
-// once the batch is done.
-std::vector<DirEntry> PosixDisk::List(const FullName& directory, const ForEach& for_each) {
+// The host is asked about the entries on the pool's workers. A directory not
+// read yet is named meanwhile: the naming is one more item of the batch. An
+// item must not throw (it may run on a worker), so a failure of the naming
+// (no memory) is raised once the batch is done.
+std::vector<DirEntry> HostDrive::List(const FullName& directory) {
   std::string dir = Walk(directory, directory.components.size(), HostCall::kFindListed);
-  if (const DirectoryTable* known = cache_.Known(dir)) return ListTable(dir, *known, for_each);
+  if (const DirectoryTable* known = cache_.Known(dir)) return ListTable(dir, *known);
   std::unique_ptr<HostDirectory> host = cache_.ReadNames(dir);
   if (host == nullptr) RaiseFor(HostCall::kFindListed, errno, dir);
   std::vector<EntryStat> stats(host->size());
@@ -488,15 +477,17 @@ std::vector<DirEntry> PosixDisk::List(const FullName& directory, const ForEach& 
   std::exception_ptr failure;
   int fd = host->fd();  // the table takes the directory over
   const std::string* confined = ConfinedIn(dir);
-  for_each(stats.size() + 1, [&](std::size_t i) {
-    if (i == 0) {
-      try {
-        named = host->Name();
-      } catch (...) {
-        failure = std::current_exception();
+  pool_.RunInParallel(stats.size() + 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      if (i == 0) {
+        try {
+          named = host->Name();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      } else if (host->name(i - 1)[0] != '.') {  // a hidden entry is never listed
+        stats[i - 1] = StatOf(fd, host->name(i - 1), host->type(i - 1), confined, &dir);
       }
-    } else if (host->name(i - 1)[0] != '.') {  // a hidden entry is never listed
-      stats[i - 1] = StatOf(fd, host->name(i - 1), host->type(i - 1), confined, &dir);
     }
   });
   if (failure) std::rethrow_exception(failure);
@@ -513,54 +504,45 @@ std::vector<DirEntry> PosixDisk::List(const FullName& directory, const ForEach& 
 
 // Each job fills its own entry, so nothing is copied after the host has
 // answered.
-std::vector<DirEntry> PosixDisk::ListTable(const std::string& dir, const DirectoryTable& table,
-                                           const ForEach& for_each) {
+std::vector<DirEntry> HostDrive::ListTable(const std::string& dir, const DirectoryTable& table) {
   std::vector<DirEntry> entries(table.visible_count());
   const std::string* confined = ConfinedIn(dir);
-  for_each(entries.size(), [&](std::size_t i) {
-    const DirectoryTable::Entry& entry = table.entries()[i];
-    EntryStat st = StatOf(table.fd(), entry.named.host, entry.type, confined, &dir);
-    entries[i] = DirEntry{entry.named.name, st.directory, st.size, st.modified, st.outside};
+  pool_.RunInParallel(entries.size(), [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      const DirectoryTable::Entry& entry = table.entries()[i];
+      EntryStat st = StatOf(table.fd(), entry.named.host, entry.type, confined, &dir);
+      entries[i] = DirEntry{entry.named.name, st.directory, st.size, st.modified, st.outside};
+    }
   });
   return entries;
 }
 
-std::optional<PosixDisk::InputDirectory> PosixDisk::FindInputDirectory(const FullName& name) {
+std::optional<InputDirectory> HostDrive::DirectoryOfInput(const FullName& name) {
   if (name.pattern || name.components.empty()) return std::nullopt;
   try {
     std::string dir = Walk(name, name.components.size() - 1, HostCall::kFindInput);
+    bool confined = ConfinedIn(dir) != nullptr;
     if (cache_.Known(dir) == nullptr && EntryOfCapitals(dir, name.components.back())) {
       std::shared_ptr<const OpenDirectory> opened = OpenDirectory::Open(dir);
-      if (opened != nullptr) {
-        bool confined = ConfinedIn(dir) != nullptr;
-        return InputDirectory{std::move(dir), nullptr, std::move(opened), confined};
-      }
+      if (opened != nullptr) return InputDirectory{std::move(dir), nullptr, std::move(opened), confined};
     }
     std::shared_ptr<const DirectoryTable> table = cache_.Share(dir);
     if (table == nullptr) return std::nullopt;
-    bool confined = ConfinedIn(dir) != nullptr;
     return InputDirectory{std::move(dir), std::move(table), nullptr, confined};
   } catch (const Error&) {
     return std::nullopt;
   }
 }
 
-const char* PosixDisk::FindInput(const InputDirectory& directory, const ShortName& name,
-                                 std::string* capitals) {
-  if (directory.table != nullptr) {
-    const DirectoryTable::Entry* entry = directory.table->Find(name, false);
-    return entry != nullptr ? entry->named.host.c_str() : nullptr;
-  }
-  if (!SeenUnderItsText(name)) return nullptr;
-  *capitals = name.ToString();
-  return capitals->c_str();
+// While no table is read or dropped, what was found current stays so.
+bool HostDrive::StillAsFound(InputDirectory& directory) {
+  if (directory.table == nullptr || directory.checked_at == cache_.generation()) return true;
+  if (cache_.Known(directory.host) != directory.table.get()) return false;
+  directory.checked_at = cache_.generation();
+  return true;
 }
 
-std::string PosixDisk::InputPath(const InputDirectory& directory, std::string_view host_name) {
-  return JoinPath(directory.host, host_name);
-}
-
-std::optional<std::string> PosixDisk::EntryOfCapitals(const std::string& dir,
+std::optional<std::string> HostDrive::EntryOfCapitals(const std::string& dir,
                                                       const ShortName& name) {
   if (!SeenUnderItsText(name)) return std::nullopt;
   std::string path = JoinPath(dir, name.ToString());
@@ -569,7 +551,7 @@ std::optional<std::string> PosixDisk::EntryOfCapitals(const std::string& dir,
   return path;
 }
 
-bool PosixDisk::IsDirectory(const FullName& name) {
+bool HostDrive::IsDirectory(const FullName& name) {
   try {
     std::string dir = Walk(name, name.components.size(), HostCall::kFindListed);
     struct stat st;
@@ -581,7 +563,7 @@ bool PosixDisk::IsDirectory(const FullName& name) {
 
 // Read-only is the owner write bit, as for an open; access() with the
 // effective ids tells what else the host refuses this process.
-WriteRefusal PosixDisk::ProbeWrite(const FullName& name) {
+WriteRefusal HostDrive::ProbeWrite(const FullName& name) {
   std::string path;
   try {
     path = HostPath(name);
@@ -608,7 +590,7 @@ WriteRefusal PosixDisk::ProbeWrite(const FullName& name) {
   return WriteRefusal::kNone;
 }
 
-bool PosixDisk::WritesInPlaceUnstaged(const FullName& name) {
+bool HostDrive::WritesInPlaceUnstaged(const FullName& name) {
   try {
     std::string target = FollowLink(HostPath(name));
     std::size_t slash = target.rfind('/');
@@ -621,7 +603,7 @@ bool PosixDisk::WritesInPlaceUnstaged(const FullName& name) {
   }
 }
 
-std::optional<ShortName> PosixDisk::SeenAs(const FullName& directory, std::string_view host_name) {
+std::optional<ShortName> HostDrive::SeenAs(const FullName& directory, std::string_view host_name) {
   std::string dir;
   try {
     dir = HostPath(directory);
@@ -644,11 +626,11 @@ std::optional<ShortName> PosixDisk::SeenAs(const FullName& directory, std::strin
   return DosNameOf(dir, *found);
 }
 
-std::string PosixDisk::HostPath(const FullName& name) {
+std::string HostDrive::HostPath(const FullName& name) {
   return Walk(name, name.components.size(), HostCall::kFindListed);
 }
 
-std::uint64_t PosixDisk::FreeBytes() {
+std::uint64_t HostDrive::FreeBytes() {
   struct statvfs vfs;
   if (::statvfs(".", &vfs) < 0) return 0;
   return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;

@@ -1,9 +1,14 @@
-// Private to the POSIX file system (posix_file_system.h, which says what a
-// name means and what a lock is): the disk of drive C: as the caller's thread
-// alone reaches it, with the hooks that the file system's read-ahead
-// (read_ahead.h) uses to make host calls on its workers.
-#ifndef TAVLORIX_PLATFORM_POSIX_DISK_H_
-#define TAVLORIX_PLATFORM_POSIX_DISK_H_
+// Drive C: over the host's directories, as the POSIX file system
+// (posix_file_system.h, which says what a name means and what a lock is)
+// reaches it: names looked up in the directory tables, opens, locks,
+// listings, replacements. Private to the POSIX layer.
+//
+// Threads: every FileSystem call and every InputDirectories call comes from
+// the run's thread. The drive hands the host calls the run need not wait for
+// (the closes that give a file's space back, a replacement's syncs, the
+// entries of a listing) to the pool it was made with.
+#ifndef TAVLORIX_PLATFORM_POSIX_HOST_DRIVE_H_
+#define TAVLORIX_PLATFORM_POSIX_HOST_DRIVE_H_
 
 #include <sys/types.h>
 
@@ -13,16 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/background_sync.h"
-#include "platform/posix/directory_cache.h"
 #include "platform/file_system.h"
+#include "platform/posix/directory_cache.h"
 #include "platform/posix/host_error.h"
+#include "platform/posix/input_directories.h"
+#include "platform/posix/worker_pool.h"
 
 namespace tavlorix {
 
-class PosixDisk : public FileSystem {
+class HostDrive : public FileSystem, public InputDirectories {
  public:
-  PosixDisk() = default;
+  // pool must outlive the drive and every file it opens.
+  explicit HostDrive(WorkerPool& pool = WorkerPool::None()) : pool_(pool) {}
 
   // The host path of the existing entry that a full name means. Raises
   // kPathNotFound when an entry on the way, or the entry itself, is missing.
@@ -44,69 +51,8 @@ class PosixDisk : public FileSystem {
   std::optional<ShortName> SeenAs(const FullName& directory, std::string_view host_name) override;
   std::uint64_t FreeBytes() override;
 
-  // Takes the descriptors whose close gives a file's room back to the disk,
-  // which some hosts wait for (a file deleted, the file a replacement took
-  // the place of, and the room a replacement set aside past its end), and
-  // does with each what GiveBack does; GiveBack is done at once until a
-  // freer is set. A replacement made while one is set must be gone before
-  // it can no longer be called.
-  using Freer = std::function<void(int fd, off_t length)>;
-  void SetFreer(Freer freer) { freer_ = std::move(freer); }
-  // Runs the background syncs of replacements on another thread; without
-  // it a replacement is synced whole at its commit. A replacement made while
-  // one is set must be gone before it can no longer be called.
-  void SetScheduler(BackgroundSync::Scheduler schedule) { schedule_ = std::move(schedule); }
-  // Cuts the file of fd to length (unless length is -1), which gives back
-  // the room past that, and closes fd. Raises nothing.
-  static void GiveBack(int fd, off_t length);
-
-  // The directory of the entries that OpenInput opens, as it is now, so
-  // that other threads can open entries in it: its host path, and its table
-  // as read now, or none when its names are looked for by their capitals
-  // (see FindInputDirectory).
-  struct InputDirectory {
-    std::string host;
-    std::shared_ptr<const DirectoryTable> table;
-    std::shared_ptr<const OpenDirectory> opened;  // the directory, without a table
-    // Its links are the run's own open to judge (ConfineLinks): a file
-    // opened ahead is opened without following one.
-    bool confined = false;
-    // The directory's descriptor, for openat.
-    int fd() const { return table != nullptr ? table->fd() : opened->fd(); }
-  };
-  // The directory of name's last component. A directory not read yet is not
-  // read for it when an entry bears exactly name's capitals (the names
-  // expected there mostly do): its entries are then opened by their
-  // capitals, and a name without such an entry is for the run's own open.
-  // None whenever anything stands in the way (a pattern, no such directory,
-  // one that cannot be read, a failure). Raises nothing.
-  std::optional<InputDirectory> FindInputDirectory(const FullName& name);
-  // The host name by which OpenInput would open name's existing entry from
-  // directory.fd(): the table's entry, or for a directory without a table
-  // the capitals of name, in *capitals, when an entry of that name would be
-  // name's (whether there is one, the open tells). nullptr when there is
-  // none. May be called on any thread; a table's name lives as long as the
-  // table.
-  static const char* FindInput(const InputDirectory& directory, const ShortName& name,
-                               std::string* capitals);
-  // Whether directory is still as the run's own opens see it: its table has
-  // not been read again or dropped since (a directory without a table is
-  // looked up by the capitals of its names, which no reading changes).
-  // Changes whenever a directory's table is read or dropped: while it stays
-  // the same, IsCurrent gives what it gave.
-  std::uint64_t TablesGeneration() const { return cache_.generation(); }
-  bool IsCurrent(const InputDirectory& directory) const {
-    return directory.table == nullptr || cache_.Known(directory.host) == directory.table.get();
-  }
-  // The host path that a file opened by that host name names in a failure
-  // (HostFile::HostPath).
-  static std::string InputPath(const InputDirectory& directory, std::string_view host_name);
-
-  // Runs job(i) for every i below count, in any order and on any thread.
-  using ForEach =
-      std::function<void(std::size_t count, const std::function<void(std::size_t)>& job)>;
-  // List, with the host asked for the entries' sizes and dates through for_each.
-  std::vector<DirEntry> List(const FullName& directory, const ForEach& for_each);
+  std::optional<InputDirectory> DirectoryOfInput(const FullName& name) override;
+  bool StillAsFound(InputDirectory& directory) override;
 
  private:
   // The working directory: its DOS components, and for every i the host path
@@ -159,15 +105,14 @@ class PosixDisk : public FileSystem {
   // The directory that the last Walk reached by the tables alone, without
   // reading one: while no table is read or dropped since, the same components
   // reach it again. A run opens thousands of files in one directory.
-  struct Walked {
+  struct LastWalk {
     std::vector<ShortName> dos;
     std::string host;
     std::uint64_t generation;
   };
-  bool IsWalked(const FullName& name, std::size_t depth) const;
+  bool IsLastWalk(const FullName& name, std::size_t depth) const;
   // The visible entries of a table read before.
-  std::vector<DirEntry> ListTable(const std::string& dir, const DirectoryTable& table,
-                                  const ForEach& for_each);
+  std::vector<DirEntry> ListTable(const std::string& dir, const DirectoryTable& table);
 
   // The directory of ConfineLinks, fully resolved, when dir is it; else
   // nullptr.
@@ -177,14 +122,13 @@ class PosixDisk : public FileSystem {
   // empty when links are followed everywhere.
   std::string confined_host_;
   std::string confined_real_;
-  Freer freer_;
-  BackgroundSync::Scheduler schedule_;
+  WorkerPool& pool_;
   DirectoryCache cache_;
   Working working_;
   bool working_known_ = false;
-  std::optional<Walked> walked_;
+  std::optional<LastWalk> last_walk_;
 };
 
 }  // namespace tavlorix
 
-#endif  // TAVLORIX_PLATFORM_POSIX_DISK_H_
+#endif  // TAVLORIX_PLATFORM_POSIX_HOST_DRIVE_H_
