@@ -5,8 +5,9 @@
 # driver. A layer's unit tests (*_test.cpp) may also include the test support
 # (testing/); the stages' tests reach the driver's loop, which retries the
 # sort. The test support and the end-to-end tests (tests/) may include any
-# layer. The headers private to the POSIX file system (its disk and its
-# read-ahead) are included in platform/posix/ alone.
+# layer. The headers private to the POSIX file system (its drive, its
+# read-ahead, their pool and the one open) are included in platform/posix/
+# alone.
 cd "$(dirname "$0")/.." || exit 1
 status=0
 
@@ -84,7 +85,7 @@ check_links testing
 check tests code $below testing tests
 check tests tests $below testing tests
 
-for file in $(grep -rlE '^#include "platform/posix/(posix_disk|read_ahead)\.h"' \
+for file in $(grep -rlE '^#include "platform/posix/(host_drive|prefetched_inputs|input_directories|worker_pool|host_open)\.h"' \
 	--include='*.h' --include='*.cpp' common dos textfile run stages driver testing tests fuzz); do
 	echo "$file includes a header private to platform/posix/posix_file_system"
 	status=1

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/host_open.h"
 #include "testing/scratch_directory.h"
 #include "testing/test_labels.h"
 
@@ -37,7 +38,7 @@ void AwaitSleep(pid_t tid) {
 class BackgroundSyncTest : public testing::Test {
  protected:
   void SetUp() override {
-    fd_ = ::open((dir_.path() / "F").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    fd_ = OpenHost(AT_FDCWD, (dir_.path() / "F").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd_, 0);
   }
   void TearDown() override { ::close(fd_); }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/posix/host_open.h"
+
 namespace tavlorix {
 
 namespace {
@@ -42,7 +44,7 @@ std::uint64_t KeyOf(std::string_view name) {
 }  // namespace
 
 std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = OpenHost(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return nullptr;
   return std::unique_ptr<OpenDirectory>(new OpenDirectory(fd));
 }

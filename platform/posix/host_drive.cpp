@@ -16,6 +16,7 @@
 
 #include "common/error.h"
 #include "platform/posix/host_error.h"
+#include "platform/posix/host_open.h"
 #include "platform/posix/posix_host_file.h"
 #include "platform/posix/replacement_file.h"
 #include "platform/posix/staged_replacement.h"
@@ -249,8 +250,7 @@ int HostDrive::OpenEntry(const std::string& dir, const ShortName& name, int flag
     std::optional<Located> located = Locate(dir, name, false, find);
     if (!located) break;
     *path = JoinPath(dir, located->host);
-    int fd = RetryInterrupted(
-        [&] { return ::openat(located->dir_fd, located->path.c_str(), flags | kOpenFlags); });
+    int fd = OpenHost(located->dir_fd, located->path.c_str(), flags | kOpenFlags);
     if (fd >= 0 || errno != ENOENT) return fd;
     cache_.Forget(dir);  // the entry went away since the directory was read
   }
@@ -355,8 +355,7 @@ std::unique_ptr<HostFile> HostDrive::OpenReplacement(const FullName& name) {
   std::optional<std::string> link;
   if (!existing) link = DanglingLink(dir, name.components.back());
   if (link) target = FollowLink(*link);
-  std::unique_ptr<ReplacementFile> replacement =
-      ReplacementFile::Make(target, &existing, pool_);
+  std::unique_ptr<ReplacementFile> replacement = ReplacementFile::Make(target, &existing, pool_);
   int error = errno;
   cache_.Forget(dir);
   if (replacement != nullptr) return replacement;
@@ -398,8 +397,7 @@ std::unique_ptr<HostFile> HostDrive::OpenHostReplacement(const std::string& path
     existing = std::make_unique<PosixHostFile>(fd, target);
     existing->Prepare(true);
   }
-  std::unique_ptr<ReplacementFile> replacement =
-      ReplacementFile::Make(target, &existing, pool_);
+  std::unique_ptr<ReplacementFile> replacement = ReplacementFile::Make(target, &existing, pool_);
   if (replacement == nullptr) RaiseFor(HostCall::kOpenOutput, errno, target);
   return replacement;
 }
@@ -524,7 +522,8 @@ std::optional<InputDirectory> HostDrive::DirectoryOfInput(const FullName& name) 
     bool confined = ConfinedIn(dir) != nullptr;
     if (cache_.Known(dir) == nullptr && EntryOfCapitals(dir, name.components.back())) {
       std::shared_ptr<const OpenDirectory> opened = OpenDirectory::Open(dir);
-      if (opened != nullptr) return InputDirectory{std::move(dir), nullptr, std::move(opened), confined};
+      if (opened != nullptr)
+        return InputDirectory{std::move(dir), nullptr, std::move(opened), confined};
     }
     std::shared_ptr<const DirectoryTable> table = cache_.Share(dir);
     if (table == nullptr) return std::nullopt;

@@ -271,9 +271,9 @@ TEST_F(HostDriveTest, AFinishedReplacementStaysLockedUntilItsCommit) {
   EXPECT_EQ(Get("news.txt"), "this week");
 }
 
-// The room set aside for what is held is not left to the committed file:
+// The space set aside for what is held is not left to the committed file:
 // the disk holds no more of it than its bytes need, whatever it held ahead.
-TEST_F(HostDriveTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
+TEST_F(HostDriveTest, CommittedReplacementKeepsNoSpacePastItsEnd) {
   constexpr std::size_t kSize = 100000;
   std::string block(500, 'x');
   auto file = files_->OpenReplacement(Name("NEWS.TXT"));
@@ -292,7 +292,7 @@ TEST_F(HostDriveTest, CommittedReplacementKeepsNoRoomPastItsEnd) {
 
 // A file size limit stands for a disk that fills up while the bulletin is
 // written: the block that passes it is stored in part, at the same block with
-// or without room set aside before, whether the limit lies in the first run
+// or without space set aside before, whether the limit lies in the first run
 // of held bytes or further on.
 TEST_F(HostDriveTest, ReplacementMeetsAFullDiskAtTheSameBlock) {
   struct sigaction ignore = {};

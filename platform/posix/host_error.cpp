@@ -72,7 +72,7 @@ int HostError(HostCall call, int host_errno) {
       return IsRefusal(host_errno) || host_errno == EBUSY ? kPathFileAccessError : kFileNotFound;
     case HostCall::kStatDelete:
       return kFileNotFound;
-    case HostCall::kCutRoom:
+    case HostCall::kCutSpace:
     case HostCall::kRename:
       return kPathFileAccessError;
     case HostCall::kStartProgram:

@@ -22,7 +22,7 @@ enum class HostCall {
   kLock,          // taking a record lock on an open file
   kUnlink,        // deleting a file
   kStatDelete,    // asking for the type of a file to delete
-  kCutRoom,       // cutting the room a replacement set aside off again
+  kCutSpace,      // cutting the space a replacement set aside off again
   kRename,        // putting a replacement in the place of its file
   kStartProgram,  // the pipe, fork or exec that start a host program
 };

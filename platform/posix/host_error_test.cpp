@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                     C{"ReadFailed", H::kRead, EIO, kDeviceIoError},
                     C{"ReadOfADirectory", H::kRead, EISDIR, kDeviceIoError},
                     C{"StatForDeleteRefused", H::kStatDelete, EACCES, kFileNotFound},
-                    C{"CutRoomRefused", H::kCutRoom, EIO, kPathFileAccessError},
+                    C{"CutSpaceRefused", H::kCutSpace, EIO, kPathFileAccessError},
                     C{"RenameRefused", H::kRename, EACCES, kPathFileAccessError},
                     C{"RenameBusy", H::kRename, EBUSY, kPathFileAccessError},
                     C{"StartNoProcesses", H::kStartProgram, EAGAIN, kOutOfMemory},

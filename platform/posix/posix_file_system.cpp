@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include "common/error.h"
-#include "platform/posix/host_path_files.h"
 #include "platform/posix/host_drive.h"
+#include "platform/posix/host_path_files.h"
 #include "platform/posix/prefetched_inputs.h"
-#include "platform/posix/worker_pool.h"
 #include "platform/posix/staged_replacement.h"
+#include "platform/posix/worker_pool.h"
 
 namespace tavlorix {
 namespace {
@@ -36,8 +36,7 @@ PosixFileSystem::PosixFileSystem(ReadAheadMode read_ahead)
 PosixFileSystem::PosixFileSystem(unsigned threads, std::size_t work_per_thread) {
   std::size_t share = PrefetchedInputs::DescriptorShare();
   if (share == 0) threads = 0;
-  pool_ = std::make_unique<WorkerPool>(threads, work_per_thread,
-                                       PrefetchedInputs::kMostDescriptors,
+  pool_ = std::make_unique<WorkerPool>(threads, work_per_thread, PrefetchedInputs::kMostDescriptors,
                                        PrefetchedInputs::ClosesOf(share));
   drive_ = std::make_unique<HostDrive>(*pool_);
   if (threads > 0) inputs_ = std::make_unique<PrefetchedInputs>(*drive_, *pool_);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/posix/host_open.h"
 #include "platform/thread_annotations.h"
 
 namespace tavlorix {
@@ -29,7 +30,7 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
 }
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode) {
-  return RetryInterrupted([&] { return ::open(path.c_str(), flags, mode); });
+  return OpenHost(AT_FDCWD, path.c_str(), flags, mode);
 }
 
 namespace {
@@ -116,7 +117,7 @@ void CheckAndLock(OpenedFile* file, bool output) {
 
 OpenedFile OpenChecked(int dir_fd, const char* path, int flags) {
   OpenedFile file;
-  file.fd = RetryInterrupted([&] { return ::openat(dir_fd, path, flags | kOpenFlags); });
+  file.fd = OpenHost(dir_fd, path, flags | kOpenFlags);
   if (file.fd < 0) {
     file.host_errno = errno;
     return file;
@@ -130,11 +131,11 @@ PosixHostFile::PosixHostFile(const OpenedFile& opened, std::string path)
   Hold(opened);
 }
 
-PosixHostFile::PosixHostFile(const OpenedFile& opened, std::string path, std::string_view ahead,
-                             bool at_end, Closer closer)
+PosixHostFile::PosixHostFile(const OpenedFile& opened, std::string path,
+                             std::string_view first_bytes, bool at_end, Closer closer)
     : fd_(opened.fd),
       path_(std::move(path)),
-      ahead_(ahead),
+      first_bytes_(first_bytes),
       at_end_(at_end),
       closer_(std::move(closer)) {
   Hold(opened);
@@ -166,10 +167,10 @@ int PosixHostFile::Release() {
 }
 
 std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
-  if (ahead_pos_ < ahead_.size()) {
-    std::size_t count = std::min(n, ahead_.size() - ahead_pos_);
-    std::memcpy(buffer, ahead_.data() + ahead_pos_, count);
-    ahead_pos_ += count;
+  if (first_read_ < first_bytes_.size()) {
+    std::size_t count = std::min(n, first_bytes_.size() - first_read_);
+    std::memcpy(buffer, first_bytes_.data() + first_read_, count);
+    first_read_ += count;
     return count;
   }
   if (at_end_) return 0;

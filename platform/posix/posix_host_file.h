@@ -79,8 +79,8 @@ class PosixHostFile : public HostFile {
   PosixHostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   // Takes the open file over, its lock too.
   PosixHostFile(const OpenedFile& opened, std::string path);
-  PosixHostFile(const OpenedFile& opened, std::string path, std::string_view ahead, bool at_end,
-                Closer closer);
+  PosixHostFile(const OpenedFile& opened, std::string path, std::string_view first_bytes,
+                bool at_end, Closer closer);
   ~PosixHostFile() override;
   PosixHostFile(const PosixHostFile&) = delete;
   PosixHostFile& operator=(const PosixHostFile&) = delete;
@@ -107,8 +107,8 @@ class PosixHostFile : public HostFile {
   int fd_;
   std::string path_;
   ReadBuffer reads_;
-  std::string ahead_;
-  std::size_t ahead_pos_ = 0;
+  std::string first_bytes_;     // read by a worker before the run's open
+  std::size_t first_read_ = 0;  // of first_bytes_, given to the run
   bool at_end_ = false;
   bool in_place_unstaged_ = false;
   Closer closer_;

@@ -134,7 +134,8 @@ void PrefetchedInputs::Expect(const std::vector<FullName>& names, std::size_t by
 // Names expected together mostly share their directory with the name before:
 // the workers tell which do while they take the last components, and only
 // the others are looked up.
-std::unique_ptr<PrefetchedInputs::Slot[]> PrefetchedInputs::MakeSlots(const std::vector<FullName>& names) {
+std::unique_ptr<PrefetchedInputs::Slot[]> PrefetchedInputs::MakeSlots(
+    const std::vector<FullName>& names) {
   auto slots = std::make_unique<Slot[]>(names.size());
   auto named = [&names](std::size_t i) {
     return !names[i].pattern && !names[i].components.empty();
@@ -256,9 +257,9 @@ std::unique_ptr<HostFile> PrefetchedInputs::TakeSlot(std::size_t k) {
       return nullptr;  // the run's own open meets the name as it is now
     }
     // Out of the slot's buffer before the next slot to use it may begin.
-    file = std::make_unique<PosixHostFile>(
-        slot.Opened(), directory.PathOf(host_name), std::string_view(BufferOf(k), slot.have),
-        slot.at_end, [this](int fd) { CloseLater(fd); });
+    file = std::make_unique<PosixHostFile>(slot.Opened(), directory.PathOf(host_name),
+                                           std::string_view(BufferOf(k), slot.have), slot.at_end,
+                                           [this](int fd) { CloseLater(fd); });
     slot.fd = -1;
   }
   cursor_.store(k + 1);

@@ -417,7 +417,7 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
       Layer ahead(8);
       std::size_t before = DescriptorsOfThePosixLayer(ahead);
       ahead.ExpectInput(Names(names), 512, false);
-      ahead.Settled();  // the room is full, F0's slot among it
+      ahead.Settled();  // every buffer is taken, F0's slot among them
       EXPECT_FALSE(OthersCanLock(root_ / "IN/F0.TIC"));
       ahead.OpenInput(Name("IN\\F0.TIC")).reset();
       if (by_hint) {
@@ -557,11 +557,6 @@ TEST_F(ReadAheadTest, AnotherProcesssLockStopsTheRunsOpen) {
   }
 }
 
-
-
-
-
-
 TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
   for (int i = 0; i < 500; ++i) Put("IN/F" + std::to_string(i) + ".TIC", std::string(i, 'x'));
   fs::create_directory(root_ / "IN/SUB");
@@ -577,8 +572,6 @@ TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
     EXPECT_EQ(listed[i].modified, expected[i].modified);
   }
 }
-
-
 
 // Under any limit of open files, the layer holds no more descriptors than
 // its share leaves the run, and none below the share: the run's own opens
@@ -613,8 +606,6 @@ TEST_F(ReadAheadTest, WhatIsHeldStaysWithinTheDescriptorLimit) {
     });
   }
 }
-
-
 
 TEST_F(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
   Put("IN/A.TIC", "a");

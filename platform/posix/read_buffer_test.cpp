@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/host_open.h"
 #include "testing/scratch_directory.h"
 
 namespace tavlorix {
@@ -34,7 +35,7 @@ std::string ReadAll(ReadBuffer& reads, int fd) {
 class ReadBufferTest : public testing::Test {
  protected:
   int Create(const std::string& bytes) {
-    int fd = ::open((dir_.path() / "F").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    int fd = OpenHost(AT_FDCWD, (dir_.path() / "F").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::lseek(fd, 0, SEEK_SET);
     return fd;
@@ -84,7 +85,7 @@ TEST_F(ReadBufferTest, BytesAddedAfterTheEndComeAtALaterRequest) {
 }
 
 TEST_F(ReadBufferTest, AHostFailureIsPassedOn) {
-  int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = OpenHost(AT_FDCWD, dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
   ReadBuffer reads;
   char block[512];
   for (int request = 0; request < 2; ++request) {

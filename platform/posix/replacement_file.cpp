@@ -1,3 +1,22 @@
+// Locks of a replacement. Every call below comes from the run's thread but
+// two: the background syncs (a worker of the pool, under
+// BackgroundSync::State's mutex, taking no file lock) and the last close of
+// the file replaced (a worker, through WorkerPool::CutAndClose).
+// - The file replaced, when there is one: its exclusive lock, taken by the
+//   drive's open for output before Make, is held by existing_ from Make
+//   until the replacement is destroyed; after a commit its descriptor goes
+//   to a worker, whose close ends the lock, and without one the run's thread
+//   closes it.
+// - The temporary file: Make creates it (O_EXCL) and takes its exclusive
+//   lock on the new file's own descriptor, held until the replacement is
+//   destroyed, across the rename: from the commit on it is the target's
+//   lock. Another run that finds the temporary file locked
+//   (LockedElsewhere) is refused with kPermissionDenied: that run is still
+//   writing it.
+// - No other descriptor of the temporary file is closed before the commit:
+//   where the host has only a process's locks, any close of the file gives
+//   the lock up. The space past the end is given back through a duplicate
+//   made only once the file is in place (ReleaseUnusedSpace).
 #include "platform/posix/replacement_file.h"
 
 #include <fcntl.h>
@@ -85,13 +104,13 @@ bool ReplacementFile::Reserve(std::uint64_t end) {
   auto from = static_cast<off_t>(reserved_);
   auto size = static_cast<off_t>(to - reserved_);
 #ifdef FALLOC_FL_KEEP_SIZE
-  // Room past the end is not held to the file size limit; the bytes are.
+  // Space past the end is not held to the file size limit; the bytes are.
   if (!WithinSizeLimit(to)) {
     reserving_ = false;
     return false;
   }
   if (::fallocate(fd(), FALLOC_FL_KEEP_SIZE, from, size) == 0) {
-    room_past_end_ = true;
+    space_past_end_ = true;
     reserved_ = to;
     return true;
   }
@@ -100,7 +119,7 @@ bool ReplacementFile::Reserve(std::uint64_t end) {
     return false;
   }
 #endif
-  if (!room_past_end_ && ::posix_fallocate(fd(), from, size) == 0) {
+  if (!space_past_end_ && ::posix_fallocate(fd(), from, size) == 0) {
     reserved_ = to;
     return true;
   }
@@ -155,12 +174,12 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Make(const std::string& target
                                            kept, pool);
 }
 
-// Room set aside and not used is cut off again.
+// Space set aside and not used is cut off again.
 void ReplacementFile::Complete() {
   WriteHeld();
-  if (room_past_end_) return;
+  if (space_past_end_) return;
   if (reserved_ > written_ && ::ftruncate(fd(), static_cast<off_t>(written_)) < 0) {
-    RaiseFor(HostCall::kCutRoom, errno, target_);
+    RaiseFor(HostCall::kCutSpace, errno, target_);
   }
   reserved_ = written_;
 }
@@ -189,7 +208,7 @@ void ReplacementFile::Commit() {
     RaiseFor(HostCall::kRename, errno, target_);
   }
   committed_ = true;
-  GiveBackRoom();
+  ReleaseUnusedSpace();
 }
 
 // Root may give the file any owner; another user only a group he is in, and
@@ -205,12 +224,12 @@ void ReplacementFile::TakeOver() {
   ::fchmod(fd(), kept_.mode);
 }
 
-// Once the file is in place, the room left past its end goes back while the
-// run ends, through a descriptor of its own, which the freer closes. Not
+// Once the file is in place, the space left past its end goes back while the
+// run ends, through a descriptor of its own, which a worker of the pool closes. Not
 // before: closing any descriptor of the file gives up this process's lock on
 // it, which keeps another run from taking the copy for a killed run's.
-void ReplacementFile::GiveBackRoom() {
-  if (!room_past_end_ || reserved_ <= written_) return;
+void ReplacementFile::ReleaseUnusedSpace() {
+  if (!space_past_end_ || reserved_ <= written_) return;
   int copy = ::fcntl(fd(), F_DUPFD_CLOEXEC, 0);
   if (copy >= 0) pool_.CutAndClose(copy, static_cast<off_t>(written_));
   reserved_ = written_;

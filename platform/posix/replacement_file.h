@@ -51,7 +51,7 @@ class ReplacementFile : public PosixHostFile {
 
   std::size_t Write(const char* buffer, std::size_t n) override;
   void Truncate() override;
-  // What is held goes into the file, the room left over is cut off, and all
+  // What is held goes into the file, the space left over is cut off, and all
   // of it is synced while the run goes on to its commit. A failure here is
   // the commit's: it raises it, as it would have met it.
   void Finished() override;
@@ -66,18 +66,18 @@ class ReplacementFile : public PosixHostFile {
 
  private:
   // Writes what is held to the file; raises kDiskFull when it is not stored
-  // whole, though the disk had the room set aside.
+  // whole, though the disk had the space set aside.
   void WriteHeld();
   // One write request to the host; returns the bytes stored.
   std::size_t Store(const char* buffer, std::size_t n);
-  // Sets room aside on the disk up to at least end; false when the disk has
+  // Sets space aside on the disk up to at least end; false when the disk has
   // none (or the host cannot), and writes are made one by one from then on.
   bool Reserve(std::uint64_t end);
-  // Writes what is held; room not used that made the file longer is cut off.
+  // Writes what is held; space not used that made the file longer is cut off.
   void Complete();
-  // Hands to the freer the room set aside past the end that the file left
+  // Hands the pool the space set aside past the end that the file left
   // unused.
-  void GiveBackRoom();
+  void ReleaseUnusedSpace();
   // Gives the file the owner, group and permission bits of the one it
   // replaces, as far as the host lets this process.
   void TakeOver();
@@ -90,19 +90,19 @@ class ReplacementFile : public PosixHostFile {
   bool committed_ = false;
   std::optional<Error> failed_;  // met by Finished, for the commit to raise
   bool finished_ = false;        // Finished has asked for all of it to be synced
-  // Bytes written while room is set aside for them are held and written a
+  // Bytes written while space is set aside for them are held and written a
   // run at a time: the host is asked once per run, not once per block, and
   // no write of them can find the disk full.
   static constexpr std::size_t kHeldRun = std::size_t{64} << 10;
   std::string held_;
   std::uint64_t written_ = 0;   // the bytes in the file, ahead of held_
-  std::uint64_t reserved_ = 0;  // the room set aside from the start of the file
+  std::uint64_t reserved_ = 0;  // the space set aside from the start of the file
   bool reserving_ = true;
-  // The room is set aside past the file's end, which only the bytes written
+  // The space is set aside past the file's end, which only the bytes written
   // move: what is left of it is cut off once the file is in place, and no
-  // one waits for that. Freeing room can take a host as long as a sync (a
+  // one waits for that. Freeing space can take a host as long as a sync (a
   // disk that is told of every block given back).
-  bool room_past_end_ = false;
+  bool space_past_end_ = false;
   // Every kSyncRun bytes written are synced while the run goes on, and the
   // first kHeldRun at once: most bulletins are far smaller than a kSyncRun,
   // and their commit then waits for less.

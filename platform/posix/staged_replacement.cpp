@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "platform/posix/host_error.h"
+#include "platform/posix/host_open.h"
 
 namespace tavlorix {
 
@@ -84,7 +85,7 @@ int MakeCopy(const std::string& place, std::string* path) {
 }
 
 void SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = OpenHost(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -171,8 +172,7 @@ bool CopyAndSync(int from, int to, off_t size) {
 bool RollForward(const Note& note, int copy) {
   struct stat st;
   if (::fstat(copy, &st) < 0 || st.st_size != note.size) return false;
-  int target = RetryInterrupted(
-      [&] { return ::open(note.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK); });
+  int target = OpenHost(AT_FDCWD, note.target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
   if (target < 0) return errno == ENOENT;  // gone: nothing left to complete
   bool held = false;
   bool done = ::fstat(target, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == note.dev &&
@@ -185,8 +185,7 @@ bool RollForward(const Note& note, int copy) {
 // One staged copy of the directory dir_fd (the place dir): its note acted
 // on, or the copy removed when it has none.
 void FinishCopy(int dir_fd, const std::string& dir, const std::string& name) {
-  int copy = RetryInterrupted(
-      [&] { return ::openat(dir_fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK); });
+  int copy = OpenHost(dir_fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
   if (copy < 0) return;
   struct stat st;
   bool held = false;
@@ -196,9 +195,7 @@ void FinishCopy(int dir_fd, const std::string& dir, const std::string& name) {
     return;
   }
   std::string note_name = name + kNoteSuffix;
-  int note_fd = RetryInterrupted([&] {
-    return ::openat(dir_fd, note_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  });
+  int note_fd = OpenHost(dir_fd, note_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   bool finished = true;
   if (note_fd >= 0) {
     struct stat note_st;
@@ -321,9 +318,7 @@ void StagedReplacement::WriteNote(off_t size) {
                      " " + std::to_string(st.st_ino) + " " + std::to_string(size) + "\nend\n";
   std::free(real);
   std::string path = staging_path_ + kNoteSuffix;
-  int fd = RetryInterrupted([&] {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  });
+  int fd = OpenHost(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (fd < 0) RaiseFor(HostCall::kOpenOutput, errno, path);
   bool written = RetryInterrupted([&] { return ::write(fd, text.data(), text.size()); }) ==
                      static_cast<ssize_t>(text.size()) &&
@@ -338,7 +333,7 @@ void StagedReplacement::WriteNote(off_t size) {
   noted_ = true;
 }
 
-// The room is set aside past the bulletin's end, which stays where it is.
+// The space is set aside past the bulletin's end, which stays where it is.
 void StagedReplacement::Reserve(off_t size) {
 #ifdef FALLOC_FL_KEEP_SIZE
   if (size > 0 && ::fallocate(bulletin_->fd(), FALLOC_FL_KEEP_SIZE, 0, size) < 0 &&

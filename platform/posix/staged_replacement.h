@@ -49,7 +49,7 @@ class StagedReplacement : public PosixHostFile {
   static void FinishInterrupted();
 
   // Raises kDiskFull, before any byte of the bulletin changes, when its disk
-  // has no room for the new bytes (where the host can tell ahead).
+  // has no space for the new bytes (where the host can tell ahead).
   void Commit() override;
 
   // A test seam: the steps of a commit, each reported when it is done, the

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/host_open.h"
 #include "testing/case_name.h"
 #include "testing/scratch_directory.h"
 
@@ -46,7 +47,7 @@ std::vector<std::string> Staged(const fs::path& dir) {
 // staged, and is killed where the seam reaches step for the nth time (never
 // with nth 0).
 void WriteKilledAt(Step step, int nth) {
-  int fd = ::open("pub/news.txt", O_WRONLY | O_CLOEXEC);
+  int fd = OpenHost(AT_FDCWD, "pub/news.txt", O_WRONLY);
   if (fd < 0) _exit(2);
   auto bulletin = std::make_unique<PosixHostFile>(fd, fs::absolute("pub/news.txt").string());
   bulletin->Prepare(true);

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kBatchRun = 32;
 constexpr std::size_t kBatchRunsPerThread = 8;
 
-// The workers that a memory limit of the process leaves room for: the run
+// The workers that a memory limit of the process leaves space for: the run
 // itself needs the first share, and a run that succeeds alone must not fail
 // for the address space its workers took.
 unsigned WorkersWithinMemoryLimit() {

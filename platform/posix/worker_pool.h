@@ -42,7 +42,7 @@ class WorkerPool {
   // Up to threads workers: one at once, and one for every work_per_thread
   // items of work asked for at once (StartFor). descriptors: how many the
   // jobs may hold open at once, for which the process's table of
-  // descriptors is made room before the first worker starts. closes: how
+  // descriptors is grown before the first worker starts. closes: how
   // many CutAndClose may wait for a worker at once.
   WorkerPool(unsigned threads, std::size_t work_per_thread, std::size_t descriptors,
              std::size_t closes);

@@ -1,7 +1,7 @@
 #include "platform/posix/worker_pool.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -64,7 +64,7 @@ TEST(WorkerPoolTest, RunInParallelCoversEveryIndexOnce) {
   }
 }
 
-// The table is grown before the first worker starts, to room for all the
+// The table is grown before the first worker starts, to hold all the
 // layer may hold at once, so that it never grows while the workers share it.
 TEST(WorkerPoolTest, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
   struct rlimit limit;
@@ -108,13 +108,13 @@ TEST(WorkerPoolTest, AJobThatRaisesEndsItsBatchWithTheFailure) {
     std::atomic<bool> ran_after{false};
     std::atomic<bool> returned{false};
     EXPECT_THROW(pool.RunInParallel(5000,
-                                     [&](std::size_t first, std::size_t last) {
-                                       if (returned) ran_after = true;
-                                       ++running;
-                                       std::this_thread::yield();  // others begin meanwhile
-                                       --running;
-                                       if (first <= 2500 && 2500 < last) throw std::bad_alloc();
-                                     }),
+                                    [&](std::size_t first, std::size_t last) {
+                                      if (returned) ran_after = true;
+                                      ++running;
+                                      std::this_thread::yield();  // others begin meanwhile
+                                      --running;
+                                      if (first <= 2500 && 2500 < last) throw std::bad_alloc();
+                                    }),
                  std::bad_alloc);
     returned = true;
     EXPECT_EQ(running, 0);
