@@ -90,4 +90,13 @@ for file in $(grep -rlE '^#include "platform/posix/(host_drive|prefetched_inputs
 	echo "$file includes a header private to platform/posix/posix_file_system"
 	status=1
 done
+
+# Every open of the product and of its unit tests goes through OpenHost, the
+# one place that says how the layer opens a file.
+for file in $(grep -rlE '::open(at)?\b' --include='*.h' --include='*.cpp' \
+	common dos platform textfile run stages driver); do
+	[ "$file" = platform/posix/host_open.cpp ] && continue
+	echo "$file opens a file without OpenHost (platform/posix/host_open.h)"
+	status=1
+done
 exit $status

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/short_names.h"
+#include "platform/posix/host_open.h"
 #include "testing/case_name.h"
 #include "testing/scratch_directory.h"
 
@@ -90,7 +91,7 @@ class DirectoryCacheTest : public testing::TestWithParam<NamingCase> {
 
   void Make(const std::vector<std::string>& hosts) {
     for (const std::string& host : hosts) {
-      int fd = ::open((path_ + "/" + host).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      int fd = OpenHost(AT_FDCWD, (path_ + "/" + host).c_str(), O_CREAT | O_WRONLY, 0644);
       ASSERT_GE(fd, 0) << host;
       ::close(fd);
     }
