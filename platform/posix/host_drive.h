@@ -5,7 +5,7 @@
 //
 // Threads: every FileSystem call and every InputDirectories call comes from
 // the run's thread. The drive hands the host calls the run need not wait for
-// (the closes that give a file's space back, a replacement's syncs, the
+// (the closes that free a file's disk space, a replacement's syncs, the
 // entries of a listing) to the pool it was made with.
 #ifndef TAVLORIX_PLATFORM_POSIX_HOST_DRIVE_H_
 #define TAVLORIX_PLATFORM_POSIX_HOST_DRIVE_H_

@@ -501,12 +501,12 @@ class NotingPool : public WorkerPool {
   std::vector<Closed> closed;
 };
 
-// What gives a file's space back to the disk goes to the pool: a file
+// What frees a file's disk space goes to the pool: a file
 // deleted that has data and the file a committed replacement took the place
 // of, with no name left to them, and the space the replacement set aside
 // past its end, to be cut off. An empty file deleted and a replacement
 // dropped give it nothing.
-TEST_F(HostDriveTest, ThePoolClosesWhatGivesSpaceBack) {
+TEST_F(HostDriveTest, ThePoolClosesWhatFreesDiskSpace) {
   using Freed = NotingPool::Closed;
   NotingPool pool;
   std::vector<Freed>& freed = pool.closed;

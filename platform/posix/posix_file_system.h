@@ -13,7 +13,7 @@
 // process gives kPermissionDenied (see LockOpenFile in posix_host_file.h).
 //
 // With the read-ahead, the slow host calls of the inputs a hint expects, of
-// a listing, of the space given back to the disk and of the bulletin's syncs
+// a listing, of the disk space freed and of the bulletin's syncs
 // while it is written are made on one pool of threads of the file system's
 // own (worker_pool.h), on the CPUs the process may use, while the run goes
 // on; every result is what the caller's own call would have given. Without

@@ -15,7 +15,7 @@
 //   writing it.
 // - No other descriptor of the temporary file is closed before the commit:
 //   where the host has only a process's locks, any close of the file gives
-//   the lock up. The space past the end is given back through a duplicate
+//   the lock up. The space past the end is freed through a duplicate
 //   made only once the file is in place (ReleaseUnusedSpace).
 #include "platform/posix/replacement_file.h"
 

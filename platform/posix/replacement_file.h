@@ -40,7 +40,7 @@ class ReplacementFile : public PosixHostFile {
         kept_(kept),
         pool_(pool),
         sync_(fd, [&pool](std::function<void()> job) { return pool.Schedule(std::move(job)); }) {}
-  // The file replaced gives its space back to the disk as its last
+  // The file replaced frees its disk space as its last
   // descriptor closes, which a worker does while the run goes on.
   ~ReplacementFile() override {
     if (committed_ && existing_ != nullptr) pool_.CutAndClose(existing_->Release(), -1);
@@ -101,7 +101,7 @@ class ReplacementFile : public PosixHostFile {
   // The space is set aside past the file's end, which only the bytes written
   // move: what is left of it is cut off once the file is in place, and no
   // one waits for that. Freeing space can take a host as long as a sync (a
-  // disk that is told of every block given back).
+  // disk that is told of every block freed).
   bool space_past_end_ = false;
   // Every kSyncRun bytes written are synced while the run goes on, and the
   // first kHeldRun at once: most bulletins are far smaller than a kSyncRun,

@@ -1,5 +1,5 @@
 // The POSIX layer's one pool of threads: the host calls that the run need
-// not wait for (closes that give a file's space back to the disk, the
+// not wait for (closes that free a file's disk space, the
 // bulletin's syncs while it is written, the inputs read ahead) and the
 // batches of RunInParallel run on it, on the CPUs the process may use.
 // Private to the POSIX layer. The drive and the read-ahead are each given
@@ -65,10 +65,10 @@ class WorkerPool {
   // when there is none, or the pool is stopping.
   bool Schedule(std::function<void()> job) EXCLUDES(mutex_);
 
-  // Cuts the file of fd to length (unless length is -1), which gives the
-  // space past that back to the disk, and closes fd: on a worker, as some
-  // hosts make the last close of a deleted file wait for the disk; at once
-  // when there is none, or closes of this kind already wait.
+  // Cuts the file of fd to length (unless length is -1), which frees the
+  // disk space past that, and closes fd: on a worker, as some hosts make the
+  // last close of a deleted file wait for the disk; at once when there is
+  // none, or max closes of this kind already wait.
   // Virtual, as RunInParallel, so that a test's pool can see or reorder
   // what the drive hands it.
   virtual void CutAndClose(int fd, off_t length) EXCLUDES(mutex_);
