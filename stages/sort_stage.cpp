@@ -1,6 +1,7 @@
 #include "stages/sort_stage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -127,40 +128,86 @@ bool Before(const SortKey& a, const SortKey& b, const std::vector<std::string>& 
   return CompareTexts(areas[a.entry], areas[b.entry]) < 0;
 }
 
-// Puts entry keys[i].entry at place i, one cycle of places at a time, in
-// the memory the entries already have; a key whose entry is in place names its
-// own place.
-void Permute(std::vector<SortKey>& keys, std::vector<std::string>* areas) {
+// Whether two keys are those of the same text: the key holds all of a text
+// of up to 24 bytes.
+bool SameText(const SortKey& a, const SortKey& b, const std::vector<std::string>& areas) {
+  if (a.head[0] != b.head[0] || a.head[1] != b.head[1] || a.head[2] != b.head[2]) return false;
+  if (a.size != b.size) return false;
+  return a.size <= SortKey::kBytes || areas[a.entry] == areas[b.entry];
+}
+
+std::uint64_t HashOf(const SortKey& key) {
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
+  std::uint64_t hash = key.size * kOdd;
+  for (std::uint64_t part : key.head) hash = (hash ^ part) * kOdd;
+  return hash ^ (hash >> 32);
+}
+
+// The entries of one text make a group, numbered in the order their texts
+// first come: of every entry its group, and in *firsts the key of each
+// group's first entry. Found through an open-addressing table of groups by
+// their keys' hashes, at most half full.
+std::vector<std::uint32_t> GroupsOf(const std::vector<std::string>& areas,
+                                    std::vector<SortKey>* firsts) {
+  std::vector<std::uint32_t> groups(areas.size());
+  std::vector<std::uint32_t> slots(std::bit_ceil(2 * areas.size() + 1), 0);
+  std::size_t mask = slots.size() - 1;
+  for (std::uint32_t i = 0; i < areas.size(); ++i) {
+    SortKey key = KeyOf(areas[i], i);
+    std::size_t slot = static_cast<std::size_t>(HashOf(key)) & mask;
+    while (slots[slot] != 0 && !SameText((*firsts)[slots[slot] - 1], key, areas)) {
+      slot = (slot + 1) & mask;
+    }
+    if (slots[slot] == 0) {
+      firsts->push_back(key);
+      slots[slot] = static_cast<std::uint32_t>(firsts->size());
+    }
+    groups[i] = slots[slot] - 1;
+  }
+  return groups;
+}
+
+// Puts entry order[i] at place i, one cycle of places at a time, in the
+// memory the entries already have; an entry in place names its own place.
+void Permute(std::vector<std::uint32_t>& order, std::vector<std::string>* areas) {
   std::vector<std::string>& entries = *areas;
-  for (std::uint32_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].entry == i) continue;
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
     std::string held = std::move(entries[i]);
     std::uint32_t at = i;
-    for (std::uint32_t from = keys[at].entry; from != i; from = keys[at].entry) {
+    for (std::uint32_t from = order[at]; from != i; from = order[at]) {
       entries[at] = std::move(entries[from]);
-      keys[at].entry = at;
+      order[at] = at;
       at = from;
     }
     entries[at] = std::move(held);
-    keys[at].entry = at;
+    order[at] = at;
   }
 }
 
 // Ascending in the order of texts. Equal entries are the same bytes, so which
 // of them comes first cannot be seen and any sort gives the same list. Most
+// areas arrive with several files, so only the first entry of each text is
+// sorted, and the entries then go to their places text by text. Most
 // entries are told apart by their keys; only long ones with equal heads
 // compare the texts.
 void SortStep(Run& run, SortState& sort) {
   Step(run, {kUnit, kSort});
   std::vector<std::string>& areas = sort.areas;
-  std::vector<SortKey> keys;
-  keys.reserve(areas.size());
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    keys.push_back(KeyOf(areas[i], static_cast<std::uint32_t>(i)));
-  }
-  std::sort(keys.begin(), keys.end(),
-            [&areas](const SortKey& a, const SortKey& b) { return Before(a, b, areas); });
-  Permute(keys, &areas);
+  std::vector<SortKey> firsts;
+  std::vector<std::uint32_t> groups = GroupsOf(areas, &firsts);
+  std::vector<std::uint32_t> ranked(firsts.size());
+  for (std::uint32_t g = 0; g < ranked.size(); ++g) ranked[g] = g;
+  std::sort(ranked.begin(), ranked.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return Before(firsts[a], firsts[b], areas); });
+  // The entries of each group, then the place of its first entry.
+  std::vector<std::uint32_t> next(firsts.size(), 0);
+  for (std::uint32_t g : groups) ++next[g];
+  std::uint32_t place = 0;
+  for (std::uint32_t g : ranked) place += std::exchange(next[g], place);
+  std::vector<std::uint32_t> order(areas.size());
+  for (std::uint32_t i = 0; i < areas.size(); ++i) order[next[groups[i]]++] = i;
+  Permute(order, &areas);
 }
 
 void WriteStep(Run& run, SortState& sort) {
