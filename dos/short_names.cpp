@@ -1,6 +1,7 @@
 #include "dos/short_names.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <unordered_set>
@@ -21,18 +22,20 @@ bool IsUnusableByte(char c) {
   return IsRefusedByte(c) || c == '*' || c == '?' || c == '/' || c == '\\';
 }
 
-// The part upper-cased into *upper, when it is a valid 8.3 part of min to
-// max bytes. Asked for every entry of every directory read, so one pass.
-// *upper has room for max bytes.
-bool UpperValidPart(std::string_view part, std::size_t min, std::size_t max, char* upper) {
-  if (part.size() < min || part.size() > max) return false;
-  if (!part.empty() && part.back() == ' ') return false;
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    char c = part[i];
-    if (IsUnusableByte(c)) return false;
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// Each byte as an 8.3 name holds it: its capital, or 0 where it cannot
+// stand in a name (0 itself is a control byte).
+std::array<char, 256> MakeNameBytes() {
+  std::array<char, 256> bytes{};
+  for (int i = 0; i < 256; ++i) {
+    char c = static_cast<char>(i);
+    if (!IsUnusableByte(c)) bytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return true;
+  return bytes;
+}
+
+const std::array<char, 256>& NameBytes() {
+  static const std::array<char, 256> bytes = MakeNameBytes();
+  return bytes;
 }
 
 // The first n bytes of part that an alias may hold, upper-cased.
@@ -140,22 +143,31 @@ bool DosBefore(const ShortName& a, const ShortName& b) {
   return !b.ext().empty() && static_cast<unsigned char>(a_base[n]) < '.';
 }
 
+// Asked for every entry of every directory read, so one pass through a
+// table of bytes.
 std::optional<ShortName> ValidShortName(std::string_view host_name) {
-  std::size_t dot = host_name.find('.');
-  std::string_view base = host_name.substr(0, dot);
-  std::string_view ext =
-      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
-  if (dot != std::string_view::npos && ext.empty()) {
-    return std::nullopt;  // "ABC." is not how DOS writes ABC
+  if (host_name.empty() || host_name.size() > kBaseWidth + 1 + kExtWidth) return std::nullopt;
+  const std::array<char, 256>& name_bytes = NameBytes();
+  char upper[kBaseWidth + 1 + kExtWidth];
+  std::size_t dot = host_name.size();
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    char c = host_name[i];
+    if (c == '.') {
+      if (dot != host_name.size()) return std::nullopt;  // DOS refuses a name with two dots
+      dot = i;
+    } else if ((upper[i] = name_bytes[static_cast<unsigned char>(c)]) == 0) {
+      return std::nullopt;
+    }
   }
-  char upper_base[kBaseWidth];
-  char upper_ext[kExtWidth];
-  if (!UpperValidPart(base, 1, kBaseWidth, upper_base) ||
-      !UpperValidPart(ext, 0, kExtWidth, upper_ext) || ext.find('.') != std::string_view::npos) {
+  std::size_t ext_size = dot < host_name.size() ? host_name.size() - dot - 1 : 0;
+  if (dot == 0 || dot > kBaseWidth || ext_size > kExtWidth || upper[dot - 1] == ' ') {
     return std::nullopt;
   }
-  return ShortName(std::string_view(upper_base, base.size()),
-                   std::string_view(upper_ext, ext.size()));
+  if (dot < host_name.size() && (ext_size == 0 || upper[host_name.size() - 1] == ' ')) {
+    return std::nullopt;  // "ABC." is not how DOS writes ABC
+  }
+  const char* ext = dot < host_name.size() ? upper + dot + 1 : upper;
+  return ShortName(std::string_view(upper, dot), std::string_view(ext, ext_size));
 }
 
 bool SeenUnderItsText(const ShortName& name) {

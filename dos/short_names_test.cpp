@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "common/text.h"
 
 namespace tavlorix {
 namespace {
@@ -30,6 +34,56 @@ TEST(ValidShortName, RefusesWhatDosCannotName) {
   for (const char* name : {"longername.txt", "abc.text", "a.b.c", "abc.", ".profile", "abc .txt",
                            "abc.tx ", "a+b", "a,b.txt", "a*b", "a?b", "a\\b", "x\x01", ""}) {
     EXPECT_EQ(ValidShortName(name), std::nullopt) << name;
+  }
+}
+
+// The name as the header states it, part by part: a base of 1 to 8 bytes,
+// an extension of 0 to 3 (1 to 3 after a dot), neither holding a byte DOS
+// refuses, *, ?, a slash, a backslash or a dot, nor ending in a blank.
+std::optional<ShortName> ByTheRule(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  auto part = [](std::string_view text, std::size_t least, std::size_t most) {
+    if (text.size() < least || text.size() > most || (!text.empty() && text.back() == ' ')) {
+      return false;
+    }
+    for (char c : text) {
+      if (IsRefusedByte(c) || std::string_view("*?/\\.").find(c) != std::string_view::npos) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!part(base, 1, 8) || !part(ext, dot == std::string_view::npos ? 0 : 1, 3)) {
+    return std::nullopt;
+  }
+  return ShortName(Upper(base), Upper(ext));
+}
+
+// Every name of up to four bytes from a set that holds each kind of byte,
+// then every byte at the ends and in the middle of both parts of the
+// longest names.
+TEST(ValidShortName, TakesWhatTheRuleTakesAndNothingElse) {
+  const std::string kinds = std::string("aZ. *~_\x01\x80\xff") + '\0';
+  std::vector<std::string> names = {""};
+  for (std::size_t size = 1, first = 0; size <= 4; ++size) {
+    std::size_t last = names.size();
+    for (std::size_t i = first; i < last; ++i) {
+      for (char c : kinds) names.push_back(names[i] + c);
+    }
+    first = last;
+  }
+  for (int b = 0; b < 256; ++b) {
+    std::string c(1, static_cast<char>(b));
+    for (const std::string& name :
+         {c + "BCDEFGH.TXT", "ABC" + c + "EFGH.TXT", "ABCDEFG" + c + ".TXT", "ABCDEFGH." + c + "XT",
+          "ABCDEFGH.TX" + c, "ABCDEFGH" + c, "ABCDEFGH.TXT" + c, "A." + c}) {
+      names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(ValidShortName(name), ByTheRule(name)) << testing::PrintToString(name);
   }
 }
 
