@@ -16,48 +16,10 @@
 #include "platform/posix/host_open.h"
 #include "testing/case_name.h"
 #include "testing/scratch_directory.h"
+#include "testing/tricky_names.h"
 
 namespace tavlorix {
 namespace {
-
-// Host names that DOS names in every way it can: long names whose aliases
-// run past ~9 and ~99 (the stem shortens), names in several letter cases
-// that share one 8.3 name, names with dots, hidden names, names that look
-// like aliases, names that share their first eight bytes or are shorter,
-// bytes above 127 and below 32.
-std::vector<std::string> TrickyNames(int copies) {
-  std::vector<std::string> names;
-  for (int i = 0; i < copies; ++i) {
-    std::string n = std::to_string(i);
-    for (std::string name : {"nodelist.z" + n + ".tic",
-                             "TK" + n + ".TIC",
-                             "tk" + n + ".tic",
-                             "Tk" + n + ".Tic",
-                             ".hidden" + n,
-                             "a.b.c" + n,
-                             "abc" + n + ".",
-                             "longna~" + n + ".txt",
-                             "longname_" + n + ".txt",
-                             "x y" + n + ".t~1",
-                             "caf\xc3\xa9" + n + ".txt",
-                             "\xff" + n,
-                             "a\x01" + n,
-                             "abcdefgh" + n,
-                             "abcdefg" + n,
-                             "ABCDEFGH." + n,
-                             n,
-                             "  lead" + n,
-                             "a+b" + n,
-                             "..x" + n,
-                             "abcdefghijklmnop" + n + "z",
-                             "_" + n + ".~~~~"}) {
-      names.push_back(name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  return names;
-}
 
 struct NamingCase {
   const char* name;
