@@ -106,25 +106,33 @@ void AssignAlias(NamedEntry& entry, std::map<std::string, int>& counters, TakenN
 
 // The indexes of the entries with a valid name that another entry, earlier
 // in byte order of host names, has too; valid is in host order and becomes
-// the indexes of those that keep theirs, in DosBefore order.
-std::vector<std::size_t> SharedNames(const EntryOf& entry, std::vector<std::size_t>& valid) {
-  auto before = [&entry](std::size_t a, std::size_t b) {
-    return DosBefore(entry(a).name, entry(b).name);
-  };
+// the indexes of those that keep theirs, in DosBefore order. *in_order tells
+// whether valid was in that order already.
+std::vector<std::size_t> SharedNames(const EntryOf& entry, std::vector<std::size_t>& valid,
+                                     bool* in_order) {
+  // The names side by side, in the order of valid: each entry is reached once.
+  std::vector<ShortName> names;
+  names.reserve(valid.size());
+  for (std::size_t i : valid) names.push_back(entry(i).name);
   // Names in capitals (the usual case) are in that order already.
-  if (!std::is_sorted(valid.begin(), valid.end(), before)) {
-    std::stable_sort(valid.begin(), valid.end(), before);
+  *in_order = std::is_sorted(names.begin(), names.end(), DosBefore);
+  if (!*in_order) {
+    std::stable_sort(valid.begin(), valid.end(), [&entry](std::size_t a, std::size_t b) {
+      return DosBefore(entry(a).name, entry(b).name);
+    });
+    for (std::size_t k = 0; k < valid.size(); ++k) names[k] = entry(valid[k]).name;
   }
   std::vector<std::size_t> shared;
-  auto kept = valid.begin();
-  for (auto it = valid.begin(); it != valid.end(); ++it) {
-    if (it != valid.begin() && entry(*(kept - 1)).name == entry(*it).name) {
-      shared.push_back(*it);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < valid.size(); ++k) {
+    if (k > 0 && names[kept - 1] == names[k]) {
+      shared.push_back(valid[k]);
     } else {
-      *kept++ = *it;
+      names[kept] = names[k];
+      valid[kept++] = valid[k];
     }
   }
-  valid.erase(kept, valid.end());
+  valid.resize(kept);
   return shared;
 }
 
@@ -180,7 +188,7 @@ NamedEntry UnaliasedEntry(std::string_view host_name) {
   return NamedEntry{std::string(host_name), valid ? *valid : ShortName{}, hidden};
 }
 
-void GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)>& entry) {
+bool GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)>& entry) {
   std::vector<std::size_t> valid;
   valid.reserve(count);
   std::vector<std::size_t> need_alias;
@@ -193,7 +201,9 @@ void GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)
       (named.name.empty() ? need_alias : valid).push_back(i);
     }
   }
-  std::vector<std::size_t> shared = SharedNames(entry, valid);
+  bool in_order = false;
+  std::vector<std::size_t> shared = SharedNames(entry, valid, &in_order);
+  if (need_alias.empty() && hidden.empty() && shared.empty()) return in_order;
   if (!shared.empty()) {
     need_alias.insert(need_alias.end(), shared.begin(), shared.end());
     std::sort(need_alias.begin(), need_alias.end());
@@ -202,6 +212,7 @@ void GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)
   TakenNames taken(entry, std::move(valid));
   std::map<std::string, int> counters;
   for (std::size_t i : need_alias) AssignAlias(entry(i), counters, taken);
+  return false;
 }
 
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {

@@ -48,7 +48,10 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
 // when it has one, and no name otherwise.
 NamedEntry UnaliasedEntry(std::string_view host_name);
 // Then the aliases: entry(i) is entry i of count, in byte order of host names.
-void GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)>& entry);
+// True when every entry keeps its 8.3 name and byte order of host names is
+// DosBefore order of those names too (as with host names in capitals): the
+// entries need no sort by their DOS names then.
+bool GiveAliases(std::size_t count, const std::function<NamedEntry&(std::size_t)>& entry);
 
 // The name of an entry of a directory that cannot be read: its 8.3 name, or
 // the first alias it would get.

@@ -159,8 +159,10 @@ DirectoryTable::DirectoryTable(DIR* dir, const HostDirectory& host) : dir_(dir) 
   for (std::uint32_t i : host.ByteOrder()) {
     entries_.push_back(Entry{UnaliasedEntry(host.name(i)), host.type(i), i});
   }
-  GiveAliases(entries_.size(), [this](std::size_t i) -> NamedEntry& { return entries_[i].named; });
-  SortByDosName();
+  if (!GiveAliases(entries_.size(),
+                   [this](std::size_t i) -> NamedEntry& { return entries_[i].named; })) {
+    SortByDosName();
+  }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].named.hidden) visible_count_ = i + 1;
   }

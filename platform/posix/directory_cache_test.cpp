@@ -31,6 +31,9 @@ const std::vector<NamingCase>& NamingCases() {
       {"Empty", {}},
       {"OneName", {"a"}},
       {"CaseVariantsShareOneName", {"abc.txt", "ABC.TXT", "Abc.Txt", "aBC.tXT", "abc.TXT"}},
+      // Every name its own 8.3 name, in another order than the host names'.
+      {"EightThreeNamesOutOfTheirOrder", {"a_b", "aab", "Zz", "b.dat", "B-C", "b"}},
+      {"CapitalsInTheirOrder", {"A", "AB", "AB.C", "ABC", "B.DAT", "TK000001.TIC", "TK000002.TIC"}},
       {"AliasesOfOneStem",
        [] {
          std::vector<std::string> hosts;
