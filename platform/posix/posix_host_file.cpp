@@ -131,14 +131,23 @@ PosixHostFile::PosixHostFile(const OpenedFile& opened, std::string path)
   Hold(opened);
 }
 
-PosixHostFile::PosixHostFile(const OpenedFile& opened, std::string path,
-                             std::string_view first_bytes, bool at_end, Closer closer)
+PosixHostFile::PosixHostFile(const OpenedFile& opened,
+                             std::shared_ptr<const InputDirectory> directory, const char* entry,
+                             const ShortName& capitals, std::string_view first_bytes, bool at_end,
+                             Closer closer)
     : fd_(opened.fd),
-      path_(std::move(path)),
+      directory_(std::move(directory)),
+      entry_(entry),
+      capitals_(capitals),
       first_bytes_(first_bytes),
       at_end_(at_end),
       closer_(std::move(closer)) {
   Hold(opened);
+}
+
+std::string PosixHostFile::HostPath() const {
+  if (directory_ == nullptr) return path_;
+  return entry_ != nullptr ? directory_->PathOf(entry_) : directory_->PathOf(capitals_.ToString());
 }
 
 void PosixHostFile::Hold(const OpenedFile& opened) {
@@ -175,7 +184,7 @@ std::size_t PosixHostFile::Read(char* buffer, std::size_t n) {
   }
   if (at_end_) return 0;
   ssize_t got = reads_.Read(fd_, buffer, n);
-  if (got < 0) RaiseFor(HostCall::kRead, errno, path_);
+  if (got < 0) RaiseFor(HostCall::kRead, errno, HostPath());
   return static_cast<std::size_t>(got);
 }
 
@@ -192,7 +201,7 @@ std::size_t PosixHostFile::Write(const char* buffer, std::size_t n) {
     if (put == 0) break;
     int number = HostError(HostCall::kWrite, errno);
     if (number == 0) break;
-    RaiseHost(number, path_, errno);
+    RaiseHost(number, HostPath(), errno);
   }
   return done;
 }
@@ -204,7 +213,7 @@ void PosixHostFile::Truncate() {
   struct stat st;
   bool empty = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
   if (!empty && RetryInterrupted([&] { return ::ftruncate(fd_, 0); }) < 0) {
-    RaiseFor(HostCall::kTruncate, errno, path_);
+    RaiseFor(HostCall::kTruncate, errno, HostPath());
   }
   ::lseek(fd_, 0, SEEK_SET);
 }
@@ -215,7 +224,7 @@ void PosixHostFile::Prepare(bool output) {
   CheckAndLock(&file, output);
   if (file.fd < 0) {
     fd_ = -1;  // closed
-    RaiseHost(file.number, path_, file.host_errno);
+    RaiseHost(file.number, HostPath(), file.host_errno);
   }
   Hold(file);
 }

@@ -11,12 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/file_system.h"
 #include "platform/posix/host_error.h"
+#include "platform/posix/input_directories.h"
 #include "platform/posix/read_buffer.h"
 
 namespace tavlorix {
@@ -79,7 +81,12 @@ class PosixHostFile : public HostFile {
   PosixHostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   // Takes the open file over, its lock too.
   PosixHostFile(const OpenedFile& opened, std::string path);
-  PosixHostFile(const OpenedFile& opened, std::string path, std::string_view first_bytes,
+  // A file read ahead from directory under the host name entry (a name of
+  // its table, or for a directory without one nullptr and the capitals of
+  // capitals), whose path is made only when asked for: most files read
+  // ahead fail at nothing.
+  PosixHostFile(const OpenedFile& opened, std::shared_ptr<const InputDirectory> directory,
+                const char* entry, const ShortName& capitals, std::string_view first_bytes,
                 bool at_end, Closer closer);
   ~PosixHostFile() override;
   PosixHostFile(const PosixHostFile&) = delete;
@@ -88,7 +95,7 @@ class PosixHostFile : public HostFile {
   std::size_t Read(char* buffer, std::size_t n) override;
   std::size_t Write(const char* buffer, std::size_t n) override;
   void Truncate() override;
-  std::string HostPath() const override { return path_; }
+  std::string HostPath() const override;
   std::int64_t Modified() const override { return modified_; }
 
   // CheckAndLock of the file, raising its refusal.
@@ -106,6 +113,11 @@ class PosixHostFile : public HostFile {
 
   int fd_;
   std::string path_;
+  // For a file read ahead, where path_ is empty: its directory, and its
+  // name there, the table's (which the directory keeps) or the capitals.
+  std::shared_ptr<const InputDirectory> directory_;
+  const char* entry_ = nullptr;
+  ShortName capitals_;
   ReadBuffer reads_;
   std::string first_bytes_;     // read by a worker before the run's open
   std::size_t first_read_ = 0;  // of first_bytes_, given to the run

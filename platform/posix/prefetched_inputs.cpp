@@ -163,12 +163,18 @@ std::unique_ptr<PrefetchedInputs::Slot[]> PrefetchedInputs::MakeSlots(
   return slots;
 }
 
-std::optional<std::size_t> PrefetchedInputs::DirectoryOf(const FullName& name) {
+std::uint32_t PrefetchedInputs::DirectoryOf(const FullName& name) {
   std::vector<ShortName> dos(name.components.begin(), name.components.end() - 1);
   for (std::size_t k = 0; k < directories_.size(); ++k) {
-    if (directories_[k].drive == name.drive && directories_[k].dos == dos) return k;
+    if (directories_[k].drive == name.drive && directories_[k].dos == dos) {
+      return static_cast<std::uint32_t>(k);
+    }
   }
-  directories_.push_back({name.drive, std::move(dos), drive_.DirectoryOfInput(name)});
+  std::shared_ptr<InputDirectory> host;
+  if (std::optional<InputDirectory> found = drive_.DirectoryOfInput(name)) {
+    host = std::make_shared<InputDirectory>(std::move(*found));
+  }
+  directories_.push_back({name.drive, std::move(dos), std::move(host)});
   Directory& directory = directories_.back();
   struct stat st;
   struct timespec now;
@@ -177,13 +183,13 @@ std::optional<std::size_t> PrefetchedInputs::DirectoryOf(const FullName& name) {
     directory.changed = st.st_mtim;
     directory.changed_tells = LiesTicksBack(st.st_mtim, now);
   }
-  return directories_.size() - 1;
+  return static_cast<std::uint32_t>(directories_.size() - 1);
 }
 
 bool PrefetchedInputs::IsSlot(const FullName& name, std::size_t k) const {
   const Slot& slot = slots_[k];
-  if (!slot.directory || name.pattern || name.components.empty()) return false;
-  const Directory& directory = directories_[*slot.directory];
+  if (slot.directory == kNoDirectory || name.pattern || name.components.empty()) return false;
+  const Directory& directory = directories_[slot.directory];
   return name.components.back() == slot.entry && name.drive == directory.drive &&
          name.components.size() == directory.dos.size() + 1 &&
          std::equal(directory.dos.begin(), directory.dos.end(), name.components.begin());
@@ -246,10 +252,10 @@ std::unique_ptr<HostFile> PrefetchedInputs::TakeSlot(std::size_t k) {
   WaitDone(k);
   std::unique_ptr<HostFile> file;
   if (slot.fd >= 0) {
-    const InputDirectory& directory = *directories_[*slot.directory].host;
+    Directory& directory = directories_[slot.directory];
     std::string capitals = slot.host != nullptr ? std::string() : slot.entry.ToString();
     std::string_view host_name = slot.host != nullptr ? std::string_view(slot.host) : capitals;
-    if (!StillLeadsTo(directories_[*slot.directory], host_name, slot.dev, slot.ino)) {
+    if (!StillLeadsTo(directory, host_name, slot.dev, slot.ino)) {
       CloseLater(slot.fd);
       slot.fd = -1;
       cursor_.store(k + 1);
@@ -257,7 +263,7 @@ std::unique_ptr<HostFile> PrefetchedInputs::TakeSlot(std::size_t k) {
       return nullptr;  // the run's own open meets the name as it is now
     }
     // Out of the slot's buffer before the next slot to use it may begin.
-    file = std::make_unique<PosixHostFile>(slot.Opened(), directory.PathOf(host_name),
+    file = std::make_unique<PosixHostFile>(slot.Opened(), directory.host, slot.host, slot.entry,
                                            std::string_view(BufferOf(k), slot.have), slot.at_end,
                                            [this](int fd) { CloseLater(fd); });
     slot.fd = -1;
@@ -344,7 +350,7 @@ void PrefetchedInputs::WaitDone(std::size_t k) {
 // Workers are woken once half the buffers ahead are free again, not for
 // every file taken: each wake-up costs the run's thread a host call.
 void PrefetchedInputs::WakeWorkers() {
-  if (serving_.load() >= pool_.max_threads()) return;
+  if (serving_.load() >= pool_.workers()) return;
   std::size_t next = next_.load();
   if (next >= count_ || (next - cursor_.load()) * 2 > held_) return;
   MutexLock lock(&mutex_);
@@ -352,18 +358,18 @@ void PrefetchedInputs::WakeWorkers() {
   WakeAll();
 }
 
+// One job of Serve for every worker wanted, handed to the pool at once.
 void PrefetchedInputs::WakeAll() {
-  while (serving_ < pool_.max_threads()) {
-    ++serving_;
-    if (!pool_.Schedule([this] { Serve(); })) {
-      --serving_;
-      return;
-    }
-  }
+  std::size_t serving = serving_.load();
+  std::size_t workers = pool_.workers();
+  if (serving >= workers) return;
+  serving_ += workers - serving;
+  std::size_t taken = pool_.ScheduleCopies([this] { Serve(); }, workers - serving);
+  serving_ -= workers - serving - taken;
 }
 
 void PrefetchedInputs::WakeOne() {
-  if (serving_ >= pool_.max_threads()) return;
+  if (serving_ >= pool_.workers()) return;
   ++serving_;
   if (!pool_.Schedule([this] { Serve(); })) --serving_;
 }
@@ -436,27 +442,30 @@ void PrefetchedInputs::FetchSome() {
 
 void PrefetchedInputs::Fetch(std::size_t k) {
   Slot& slot = slots_[k];
-  const std::optional<InputDirectory>* host =
-      slot.directory ? &directories_[*slot.directory].host : nullptr;
-  if (host != nullptr && *host && !slot.given_up) {
+  const InputDirectory* host =
+      slot.directory != kNoDirectory ? directories_[slot.directory].host.get() : nullptr;
+  if (host != nullptr && !slot.given_up) {
     std::string capitals;  // no heap: an 8.3 name is short
-    const char* host_name = (*host)->HostNameOf(slot.entry, &capitals);
+    const char* host_name = host->HostNameOf(slot.entry, &capitals);
     if (host_name != nullptr) {
-      int flags = O_RDONLY | ((*host)->confined ? O_NOFOLLOW : 0);
-      OpenedFile opened = OpenChecked((*host)->fd(), host_name, flags);
+      int flags = O_RDONLY | (host->confined ? O_NOFOLLOW : 0);
+      OpenedFile opened = OpenChecked(host->fd(), host_name, flags);
+      std::size_t have = 0;
       if (opened.fd >= 0 &&
           !ReadFirst(opened.fd, BufferOf(k), bytes_, whole_,
-                     static_cast<std::size_t>(opened.st.st_size), &slot.have, &slot.at_end)) {
+                     static_cast<std::size_t>(opened.st.st_size), &have, &slot.at_end)) {
         ::close(opened.fd);
         opened.fd = -1;
       }
       slot.fd = opened.fd;
+      slot.have = static_cast<std::uint32_t>(have);  // no more than kMaxBytes
       slot.dev = opened.st.st_dev;
       slot.ino = opened.st.st_ino;
-      slot.modified = opened.st.st_mtim;
+      slot.modified_sec = opened.st.st_mtim.tv_sec;
+      slot.modified_nsec = static_cast<std::int32_t>(opened.st.st_mtim.tv_nsec);
       slot.locked = opened.locked;
     }
-    slot.host = (*host)->table != nullptr ? host_name : nullptr;
+    slot.host = host->table != nullptr ? host_name : nullptr;
   }
   bool awaited = false;
   {

@@ -107,38 +107,45 @@ class PrefetchedInputs {
   Load Settled() EXCLUDES(mutex_);
 
  private:
-  enum class State { kWaiting, kFetching, kDone };
+  enum class State : std::uint8_t { kWaiting, kFetching, kDone };
+  static constexpr std::uint32_t kNoDirectory = std::numeric_limits<std::uint32_t>::max();
   // A name expected. A worker that began it owns its result until it stores
-  // kDone; from then on only the run's thread touches it.
+  // kDone; from then on only the run's thread touches it. 64 bytes, laid out
+  // with no padding: a hint of the heavy inbound holds 20,000 of them, which
+  // the run's thread makes and walks.
   struct Slot {
-    ShortName entry;                       // the name's last component
-    std::optional<std::size_t> directory;  // of directories_; none for no file's name
-    const char* host = nullptr;            // the host name opened, when it is the table's
+    ShortName entry;                         // the name's last component
+    std::uint32_t directory = kNoDirectory;  // of directories_; none for no file's name
+    const char* host = nullptr;              // the host name opened, when it is the table's
+    // The file the worker opened: a slot keeps no more of the open than
+    // this, as there may be thousands.
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::int64_t modified_sec = 0;  // when it was last written
+    std::int32_t modified_nsec = 0;
+    int fd = -1;             // -1 when done: anything unusual, or taken
+    std::uint32_t have = 0;  // the bytes read, in the slot's buffer
     // Set to kFetching under mutex_, to kDone under handover_, so that the
     // run, which checks it under handover_ before it waits on fetched_,
     // cannot miss the change; read without a lock where kDone lets the run
     // go on at once.
     std::atomic<State> state{State::kWaiting};
     bool given_up = false;  // the run writes or deletes a file of its name
-    // The file the worker opened, and whether it holds its own lock: a
-    // slot keeps no more of the open than this, as there may be thousands.
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec modified = {};
-    bool locked = false;
+    bool locked = false;    // the file holds its own lock
+    bool at_end = false;    // the bytes read reach the file's end
+
     OpenedFile Opened() const {
       OpenedFile opened;
       opened.fd = fd;
       opened.st.st_dev = dev;
       opened.st.st_ino = ino;
-      opened.st.st_mtim = modified;
+      opened.st.st_mtim.tv_sec = static_cast<time_t>(modified_sec);
+      opened.st.st_mtim.tv_nsec = modified_nsec;
       opened.locked = locked;
       return opened;
     }
-    int fd = -1;           // -1 when done: anything unusual, or taken
-    std::size_t have = 0;  // the bytes read, in the slot's buffer
-    bool at_end = false;
   };
+  static_assert(sizeof(Slot) <= 64);
 
   // The workers' job: closes what waits and begins the slots the free
   // buffers let it begin, until there is neither.
@@ -154,8 +161,8 @@ class PrefetchedInputs {
   // The slots of names, each with its last component and directory.
   std::unique_ptr<Slot[]> MakeSlots(const std::vector<FullName>& names);
   // The directory of name among directories_, added when it is new; mutex_
-  // is held.
-  std::optional<std::size_t> DirectoryOf(const FullName& name) REQUIRES(mutex_);
+  // is held. A hint names few directories.
+  std::uint32_t DirectoryOf(const FullName& name) REQUIRES(mutex_);
   // Whether name is the name of slot k.
   bool IsSlot(const FullName& name, std::size_t k) const;
   // The file of slot k, which the run has reached; none when the run opens
@@ -213,7 +220,8 @@ class PrefetchedInputs {
   struct Directory {
     char drive;
     std::vector<ShortName> dos;
-    std::optional<InputDirectory> host;
+    // Shared with the files handed over, which name their paths by it.
+    std::shared_ptr<InputDirectory> host;
     // When its entries last changed, as the hint began, and whether that
     // time tells a later change apart (it lies a few clock ticks back): then
     // an unchanged directory shows that every entry still leads where it led.

@@ -492,10 +492,33 @@ TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
   Put("IN/A.TIC", "a");
   Layer ahead(2);
   ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, false);
+  ahead.Settled();
+  ASSERT_EQ(ahead.load().done, 1u);  // opened ahead
   auto file = ahead.OpenInput(Name("IN\\A.TIC"));
   EXPECT_FALSE(OthersCanLock(root_ / "IN/A.TIC"));
   EXPECT_EQ(ErrorOf([&] { file->Write("x", 1); }), kPathFileAccessError);
   EXPECT_EQ(file->HostPath(), (root_ / "IN/A.TIC").string());  // for the failure line
+}
+
+// A file handed over is named by the path the POSIX layer names it by,
+// whether its directory was read (an alias) or reached by capitals, also
+// once its hint is over and another has begun.
+TEST_F(ReadAheadTest, AFileHandedOverIsNamedAsThePosixLayerNamesIt) {
+  fs::create_directory(root_ / "BLOCKS");
+  Put("BLOCKS/A.BLK", "capitals");
+  Put("IN/long name.tic", "an alias");
+  const std::vector<std::string> names = {"BLOCKS\\A.BLK", "IN\\LONGNA~1.TIC"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Layer ahead(2);
+    ahead.List(Name("IN"));  // IN's table is read: its names are the table's
+    ahead.ExpectInput(Names({name}), 512, true);
+    ahead.Settled();
+    ASSERT_EQ(ahead.load().done, 1u);
+    auto file = ahead.OpenInput(Name(name));
+    ahead.ExpectInput(Names({"IN\\OTHER.TIC"}), 512, true);
+    EXPECT_EQ(file->HostPath(), HostDrive().OpenInput(Name(name))->HostPath());
+  }
 }
 
 // The run's lock on a file it writes stays in force whatever copy of the

@@ -86,6 +86,7 @@ bool WorkerPool::StartFor(std::size_t work) {
   {
     MutexLock lock(&mutex_);
     wanted_threads_ = std::max(wanted_threads_, wanted);
+    workers_.store(wanted_threads_, std::memory_order_relaxed);
     if (starting_ || started_ >= wanted_threads_) return started_ > 0;
     starting_ = true;
     first = started_++ == 0;
@@ -103,6 +104,7 @@ void WorkerPool::StartOne() {
   if (!thread.Start([this] { Work(); })) {
     MutexLock lock(&mutex_);
     wanted_threads_ = --started_;
+    workers_.store(wanted_threads_, std::memory_order_relaxed);
     starting_ = false;
     if (run_waits_) done_.SignalAll();
     return;
@@ -155,6 +157,16 @@ bool WorkerPool::Schedule(std::function<void()> job) {
   }
   work_.Signal();
   return true;
+}
+
+std::size_t WorkerPool::ScheduleCopies(const std::function<void()>& job, std::size_t copies) {
+  {
+    MutexLock lock(&mutex_);
+    if (started_ == 0 || stopping_ || copies == 0) return 0;
+    for (std::size_t i = 0; i < copies; ++i) jobs_.push_back(job);
+  }
+  work_.SignalAll();
+  return copies;
 }
 
 // Nothing waits for such a close but the pool's end. No more than

@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -56,6 +57,8 @@ class WorkerPool {
   static WorkerPool& None();
 
   unsigned max_threads() const { return max_threads_; }
+  // The workers wanted so far (StartFor), started or on their way.
+  std::size_t workers() const { return workers_.load(std::memory_order_relaxed); }
 
   // Starts workers for that much work, up to the most; whether there are
   // workers now.
@@ -64,6 +67,9 @@ class WorkerPool {
   // Runs job soon on a worker, in the order scheduled; false (job dropped)
   // when there is none, or the pool is stopping.
   bool Schedule(std::function<void()> job) EXCLUDES(mutex_);
+  // Schedules copies of job, waking the workers at once; how many were
+  // taken (none when Schedule would refuse job).
+  std::size_t ScheduleCopies(const std::function<void()>& job, std::size_t copies) EXCLUDES(mutex_);
 
   // Cuts the file of fd to length (unless length is -1), which frees the
   // disk space past that, and closes fd: on a worker, as some hosts make the
@@ -106,6 +112,7 @@ class WorkerPool {
   // whether one is being started (it starts the next one).
   std::vector<Thread> threads_ GUARDED_BY(mutex_);
   std::size_t wanted_threads_ GUARDED_BY(mutex_) = 0;
+  std::atomic<std::size_t> workers_{0};  // wanted_threads_, read without the lock
   std::size_t started_ GUARDED_BY(mutex_) = 0;
   bool starting_ GUARDED_BY(mutex_) = false;
   bool stopping_ GUARDED_BY(mutex_) = false;

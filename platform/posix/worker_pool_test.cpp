@@ -189,11 +189,13 @@ TEST(WorkerPoolTest, ScheduledJobsRunOnTheWorkersAndAPoolWithoutThemRefusesThem)
     WorkerPool pool(2, 1, 0, 4);
     std::atomic<int> ran{0};
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(pool.Schedule([&ran] { ++ran; }));
+    EXPECT_EQ(pool.ScheduleCopies([&ran] { ++ran; }, 50), 50u);
     pool.Settle();
-    EXPECT_EQ(ran, 100);
+    EXPECT_EQ(ran, 150);
   }
   WorkerPool none(0, 1, 0, 4);
   EXPECT_FALSE(none.Schedule([] {}));
+  EXPECT_EQ(none.ScheduleCopies([] {}, 3), 0u);
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   none.CutAndClose(fds[0], -1);
