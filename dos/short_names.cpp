@@ -110,25 +110,32 @@ void AssignAlias(NamedEntry& entry, std::map<std::string, int>& counters, TakenN
 // whether valid was in that order already.
 std::vector<std::size_t> SharedNames(const EntryOf& entry, std::vector<std::size_t>& valid,
                                      bool* in_order) {
-  // The names side by side, in the order of valid: each entry is reached once.
-  std::vector<ShortName> names;
-  names.reserve(valid.size());
-  for (std::size_t i : valid) names.push_back(entry(i).name);
+  // Each pass reaches an entry once and keeps the one before by reference.
+  *in_order = true;
+  const ShortName* before = nullptr;
+  for (std::size_t i : valid) {
+    const ShortName& name = entry(i).name;
+    if (before != nullptr && DosBefore(name, *before)) {
+      *in_order = false;
+      break;
+    }
+    before = &name;
+  }
   // Names in capitals (the usual case) are in that order already.
-  *in_order = std::is_sorted(names.begin(), names.end(), DosBefore);
   if (!*in_order) {
     std::stable_sort(valid.begin(), valid.end(), [&entry](std::size_t a, std::size_t b) {
       return DosBefore(entry(a).name, entry(b).name);
     });
-    for (std::size_t k = 0; k < valid.size(); ++k) names[k] = entry(valid[k]).name;
   }
   std::vector<std::size_t> shared;
   std::size_t kept = 0;
+  const ShortName* last_kept = nullptr;
   for (std::size_t k = 0; k < valid.size(); ++k) {
-    if (k > 0 && names[kept - 1] == names[k]) {
+    const ShortName& name = entry(valid[k]).name;
+    if (last_kept != nullptr && *last_kept == name) {
       shared.push_back(valid[k]);
     } else {
-      names[kept] = names[k];
+      last_kept = &name;
       valid[kept++] = valid[k];
     }
   }
