@@ -343,7 +343,9 @@ void ExpectModernWeek(const Host& host, const std::string& log) {
   }
   EXPECT_EQ(host.Copies(), std::vector<std::string>{});
   EXPECT_NE(log.find("tavlorix: report: areas written: 5\n"), std::string::npos) << log;
-  for (const char* secret : {"Pw", "PW", "s3cr3t", "S3CR3T"}) {
+  // With the blank after the keyword: the scratch directory's random name,
+  // which the log names, may hold the two letters.
+  for (const char* secret : {"Pw ", "PW ", "s3cr3t", "S3CR3T"}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
   }
 }
