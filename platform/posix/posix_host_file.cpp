@@ -64,23 +64,28 @@ OwnLocks& OwnLocksOfThisProcess() {
   return *locks;
 }
 
-int SetLock(int fd, bool output) {
+// *of_the_file: whether the lock asked for is the open file's.
+int SetLock(int fd, bool output, bool* of_the_file) {
   struct flock lock = {};
   lock.l_type = output ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
+  *of_the_file = true;
   int done = RetryInterrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
   if (done == 0 || errno != EINVAL) return done;
 #endif
+  *of_the_file = false;
   return RetryInterrupted([&] { return ::fcntl(fd, F_SETLK, &lock); });
 }
 
 }  // namespace
 
-int LockOpenFile(int fd, const struct stat& st, bool output, bool* held) {
+int LockOpenFile(int fd, const struct stat& st, bool output, bool* held, bool* of_the_file) {
   *held = false;
-  if (SetLock(fd, output) == 0) {
+  bool open_file_lock = false;
+  if (SetLock(fd, output, &open_file_lock) == 0) {
     *held = true;
+    if (of_the_file != nullptr) *of_the_file = open_file_lock;
     return 0;
   }
   int error = errno;
@@ -112,7 +117,10 @@ void CheckAndLock(OpenedFile* file, bool output) {
   }
   // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing to a
   // regular file, so it stays set.
-  if (int number = LockOpenFile(file->fd, file->st, output, &file->locked)) refuse(number, errno);
+  if (int number =
+          LockOpenFile(file->fd, file->st, output, &file->locked, &file->lock_of_the_file)) {
+    refuse(number, errno);
+  }
 }
 
 OpenedFile OpenChecked(int dir_fd, const char* path, int flags) {

@@ -43,8 +43,11 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode);
 // the process's own lock already keeps the others away, and the file is
 // used without one of its own, as a process's lock would have let it.
 // Returns 0, or the error number of the refusal (0 as well where the host
-// has no record locks). *held: whether the file holds a lock of its own now.
-int LockOpenFile(int fd, const struct stat& st, bool output, bool* held);
+// has no record locks). *held: whether the file holds a lock of its own now;
+// *of_the_file (when given): whether that lock is the open file's (an open
+// file description's), which no other descriptor's close drops.
+int LockOpenFile(int fd, const struct stat& st, bool output, bool* held,
+                 bool* of_the_file = nullptr);
 
 // When a file's content last changed, in nanoseconds since the epoch.
 inline std::int64_t Nanoseconds(const struct timespec& time) {
@@ -57,6 +60,7 @@ struct OpenedFile {
   int fd = -1;
   struct stat st = {};
   bool locked = false;
+  bool lock_of_the_file = false;  // the lock is the open file's, not the process's
   int number = 0;
   int host_errno = 0;
 };

@@ -251,12 +251,12 @@ std::unique_ptr<HostFile> PrefetchedInputs::TakeSlot(std::size_t k) {
   }
   WaitDone(k);
   std::unique_ptr<HostFile> file;
-  if (slot.fd >= 0) {
+  if (slot.fd >= 0 || slot.fd == kReadWhole) {
     Directory& directory = directories_[slot.directory];
     std::string capitals = slot.host != nullptr ? std::string() : slot.entry.ToString();
     std::string_view host_name = slot.host != nullptr ? std::string_view(slot.host) : capitals;
-    if (!StillLeadsTo(directory, host_name, slot.dev, slot.ino)) {
-      CloseLater(slot.fd);
+    if (!StillLeadsTo(directory, host_name, slot.dev, slot.ino, slot.fd >= 0)) {
+      if (slot.fd >= 0) CloseLater(slot.fd);
       slot.fd = -1;
       cursor_.store(k + 1);
       WakeWorkers();
@@ -279,7 +279,7 @@ std::unique_ptr<HostFile> PrefetchedInputs::TakeSlot(std::size_t k) {
 // are the run's to look up. And the entry must still be the file opened:
 // one removed or replaced since gives the run what its own open gives now.
 bool PrefetchedInputs::StillLeadsTo(Directory& entries, std::string_view host_name, dev_t dev,
-                                    ino_t ino) {
+                                    ino_t ino, bool open) {
   InputDirectory& directory = *entries.host;
   if (!drive_.StillAsFound(directory)) return false;
   if (entries.changed_tells) {
@@ -299,6 +299,9 @@ bool PrefetchedInputs::StillLeadsTo(Directory& entries, std::string_view host_na
       return true;  // no entry of the directory changed
     }
   }
+  // The entry itself is asked. Only a file still held open keeps its inode
+  // number from a file made since: a closed one's may have been given to it.
+  if (!open) return false;
   char name[NAME_MAX + 1];
   if (host_name.size() > NAME_MAX) return false;
   host_name.copy(name, host_name.size());
@@ -456,6 +459,16 @@ void PrefetchedInputs::Fetch(std::size_t k) {
                      static_cast<std::size_t>(opened.st.st_size), &have, &slot.at_end)) {
         ::close(opened.fd);
         opened.fd = -1;
+      }
+      // A file read to its end under its own lock is asked nothing more: it
+      // is closed here, and the run's thread makes no close for it. Only in
+      // a directory whose time tells a change, by which alone the run can
+      // know the entry unchanged once the file is closed (StillLeadsTo).
+      if (opened.fd >= 0 && slot.at_end && opened.locked && opened.lock_of_the_file &&
+          directories_[slot.directory].changed_tells) {
+        ::close(opened.fd);
+        opened.fd = kReadWhole;
+        opened.locked = false;
       }
       slot.fd = opened.fd;
       slot.have = static_cast<std::uint32_t>(have);  // no more than kMaxBytes

@@ -109,6 +109,7 @@ class PrefetchedInputs {
  private:
   enum class State : std::uint8_t { kWaiting, kFetching, kDone };
   static constexpr std::uint32_t kNoDirectory = std::numeric_limits<std::uint32_t>::max();
+  static constexpr int kReadWhole = -2;
   // A name expected. A worker that began it owns its result until it stores
   // kDone; from then on only the run's thread touches it. 64 bytes, laid out
   // with no padding: a hint of the heavy inbound holds 20,000 of them, which
@@ -123,7 +124,9 @@ class PrefetchedInputs {
     ino_t ino = 0;
     std::int64_t modified_sec = 0;  // when it was last written
     std::int32_t modified_nsec = 0;
-    int fd = -1;             // -1 when done: anything unusual, or taken
+    // The descriptor; kReadWhole for a file read to its end and closed on
+    // the worker; -1 when done: anything unusual, or taken.
+    int fd = -1;
     std::uint32_t have = 0;  // the bytes read, in the slot's buffer
     // Set to kFetching under mutex_, to kDone under handover_, so that the
     // run, which checks it under handover_ before it waits on fetched_,
@@ -136,7 +139,7 @@ class PrefetchedInputs {
 
     OpenedFile Opened() const {
       OpenedFile opened;
-      opened.fd = fd;
+      opened.fd = fd >= 0 ? fd : -1;
       opened.st.st_dev = dev;
       opened.st.st_ino = ino;
       opened.st.st_mtim.tv_sec = static_cast<time_t>(modified_sec);
@@ -172,7 +175,9 @@ class PrefetchedInputs {
   // Whether host_name in directory still leads to the file opened ahead,
   // as the run would look it up now.
   struct Directory;
-  bool StillLeadsTo(Directory& directory, std::string_view host_name, dev_t dev, ino_t ino);
+  // open: whether the file is still held open.
+  bool StillLeadsTo(Directory& directory, std::string_view host_name, dev_t dev, ino_t ino,
+                    bool open);
   // The slot of a name that is not the next one expected, among the slots
   // ahead; none when it is not there.
   std::optional<std::size_t> Find(const FullName& name) const;

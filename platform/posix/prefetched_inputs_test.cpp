@@ -81,12 +81,12 @@ class ReadAheadTest : public testing::Test {
   }
 
   void Put(const std::string& path, const std::string& content) { dir_.Write(path, content); }
-  // IN\F0.TIC to IN\Fn.TIC, each holding "x"; their names.
-  std::vector<std::string> PutTicFiles(int count) {
+  // IN\F0.TIC to IN\Fn.TIC, each holding content; their names.
+  std::vector<std::string> PutTicFiles(int count, const std::string& content = "x") {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
       names.push_back("IN\\F" + std::to_string(i) + ".TIC");
-      Put("IN/F" + std::to_string(i) + ".TIC", "x");
+      Put("IN/F" + std::to_string(i) + ".TIC", content);
     }
     return names;
   }
@@ -95,6 +95,16 @@ class ReadAheadTest : public testing::Test {
     std::vector<FullName> full;
     for (const std::string& name : names) full.push_back(Name(name));
     return full;
+  }
+  // Sets the time of the host directory dir an hour back: its time then
+  // tells any change made to its entries from now on, and the workers close
+  // a file they read whole at once.
+  void Age(const fs::path& dir) {
+    struct stat st;
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec -= 3600;
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
   }
   // Everything the file gives, read as a channel reads: 512 bytes at a time.
   static std::string ReadAll(HostFile& file) {
@@ -184,7 +194,12 @@ class Watchdog {
 TEST_F(ReadAheadTest, ManyHandOversRacingTheWorkersEachEnd) {
   std::vector<FullName> names = Names(PutTicFiles(48));
   Watchdog watchdog(std::chrono::seconds(30));
-  for (unsigned workers : {1u, 4u}) {
+  for (unsigned workers : {1u, 4u, 0u}) {
+    // Last, the files read whole are closed on the workers.
+    if (workers == 0) {
+      Age(root_ / "IN");
+      workers = 4;
+    }
     Layer ahead(workers);
     for (int round = 0; round < 1000; ++round) {
       ahead.ExpectInput(names, 512, false);
@@ -309,17 +324,22 @@ TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNo
        },
        0, "new"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(root_ / "IN/A.TIC");
-    Put("IN/A.TIC", "old");
-    Layer ahead(2);
-    ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, true);
-    ahead.Settled();
-    c.change(root_ / "IN/A.TIC");
-    std::string content;
-    EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), c.error);
-    EXPECT_EQ(content, c.content);
+  // In an aged directory the worker closes the file it read whole: a file
+  // made in its place may get its inode number.
+  for (bool aged : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (aged ? ", closed on the worker" : ""));
+      fs::remove_all(root_ / "IN/A.TIC");
+      Put("IN/A.TIC", "old");
+      if (aged) Age(root_ / "IN");
+      Layer ahead(2);
+      ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, true);
+      ahead.Settled();
+      c.change(root_ / "IN/A.TIC");
+      std::string content;
+      EXPECT_EQ(ErrorOf([&] { content = ReadAll(*ahead.OpenInput(Name("IN\\A.TIC"))); }), c.error);
+      EXPECT_EQ(content, c.content);
+    }
   }
 }
 
@@ -409,7 +429,7 @@ TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
 // Destruction or an empty hint stops the pool: no descriptor and no lock
 // stays, and a file handed over and closed is closed on the host too.
 TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
-  std::vector<std::string> names = PutTicFiles(300);
+  std::vector<std::string> names = PutTicFiles(300, std::string(600, 'x'));
   std::size_t without = OpenDescriptors();
   for (bool by_hint : {true, false}) {
     SCOPED_TRACE(by_hint ? "empty hint" : "destruction");
@@ -489,7 +509,8 @@ TEST_F(ReadAheadTest, AFileDeletedIsGoneAtOnceAndItsDescriptorEndsWithTheLayer) 
 // A file handed over keeps the shared lock of an open as long as it is open,
 // and is named on the host as the POSIX layer names it.
 TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
-  Put("IN/A.TIC", "a");
+  Put("IN/A.TIC", std::string(600, 'a'));  // longer than what is read ahead
+  Age(root_ / "IN");
   Layer ahead(2);
   ahead.ExpectInput(Names({"IN\\A.TIC"}), 512, false);
   ahead.Settled();
@@ -498,6 +519,28 @@ TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
   EXPECT_FALSE(OthersCanLock(root_ / "IN/A.TIC"));
   EXPECT_EQ(ErrorOf([&] { file->Write("x", 1); }), kPathFileAccessError);
   EXPECT_EQ(file->HostPath(), (root_ / "IN/A.TIC").string());  // for the failure line
+}
+
+// A file read whole in a directory whose time tells a change is closed on
+// the worker: it holds no descriptor and no lock from then on, and the run
+// gets from it what its own open gives, bytes, time and name.
+TEST_F(ReadAheadTest, AFileReadWholeIsClosedOnTheWorkerAndGivesWhatTheRunsOpenGives) {
+  std::vector<std::string> names = PutTicFiles(20);
+  Age(root_ / "IN");
+  Layer ahead(4);
+  std::size_t before = DescriptorsOfThePosixLayer(ahead);
+  ahead.ExpectInput(Names(names), 512, false);
+  EXPECT_EQ(ahead.Settled().done, names.size());
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_TRUE(OthersCanLock(root_ / "IN/F3.TIC"));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    auto file = ahead.OpenInput(Name(name));
+    auto plain = HostDrive().OpenInput(Name(name));
+    EXPECT_EQ(ReadAll(*file), ReadAll(*plain));
+    EXPECT_EQ(file->Modified(), plain->Modified());
+    EXPECT_EQ(file->HostPath(), plain->HostPath());
+  }
 }
 
 // A file handed over is named by the path the POSIX layer names it by,
