@@ -23,25 +23,9 @@ shift
 args="$*"
 bench=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-21}
-bins=""
-for bin in $TAVLORIX; do
-	[ -x "$bin" ] || {
-		echo "compare.sh: no binary at $bin" >&2
-		exit 1
-	}
-	bins="$bins $(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
-done
-if [ -n "${WORKDIR:-}" ]; then
-	base=$WORKDIR
-	mkdir -p "$base"
-else
-	base=$(mktemp -d /tmp/tvcompare.XXXXXX)
-	trap 'rm -rf "$base"' EXIT
-fi
-work=$base/$size
-rm -rf "$work"
-sh "$bench/generate.sh" "$size" "$work" >/dev/null
-sync
+. "$bench/inputs.sh"
+absolute_binaries compare.sh "$TAVLORIX"
+generated_inputs tvcompare "$size"
 output=$work/$(awk 'NR == 2 { sub(/\r$/, ""); print toupper($0) }' "$work/TAVLORIX.CFG")
 : >"$base/times"
 

@@ -32,25 +32,9 @@ args="$*"
 bench=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-3}
 tracer=${TRACER:-perf}
-bins=""
-for bin in ${TAVLORIX:-$bench/../build/release/tavlorix}; do
-	[ -x "$bin" ] || {
-		echo "host_calls.sh: no binary at $bin (run make first)" >&2
-		exit 1
-	}
-	bins="$bins $(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
-done
-if [ -n "${WORKDIR:-}" ]; then
-	base=$WORKDIR
-	mkdir -p "$base"
-else
-	base=$(mktemp -d /tmp/tvcalls.XXXXXX)
-	trap 'rm -rf "$base"' EXIT
-fi
-work=$base/$size
-rm -rf "$work"
-sh "$bench/generate.sh" "$size" "$work" >/dev/null
-sync
+. "$bench/inputs.sh"
+absolute_binaries "host_calls.sh" "${TAVLORIX:-$bench/../build/release/tavlorix}"
+generated_inputs tvcalls "$size"
 ${CXX:-g++} -O2 -o "$base/floor" "$bench/host_call_floor.cpp"
 tics=$(find "$work/IN" -name "*.TIC" | wc -l)
 : >"$base/counts"

@@ -36,25 +36,9 @@ if [ -z "${TAVLORIX:-}" ]; then
 	TAVLORIX=$bench/../build/stagetimes/tavlorix
 fi
 # Absolute paths: the runs start in the working directory.
-bins=""
-for bin in $TAVLORIX; do
-	[ -x "$bin" ] || {
-		echo "stages.sh: no binary at $bin" >&2
-		exit 1
-	}
-	bins="$bins $(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
-done
-if [ -n "${WORKDIR:-}" ]; then
-	base=$WORKDIR
-	mkdir -p "$base"
-else
-	base=$(mktemp -d /tmp/tvstages.XXXXXX)
-	trap 'rm -rf "$base"' EXIT
-fi
-work=$base/$size
-rm -rf "$work"
-sh "$bench/generate.sh" "$size" "$work" >/dev/null
-sync
+. "$bench/inputs.sh"
+absolute_binaries stages.sh "$TAVLORIX"
+generated_inputs tvstages "$size"
 : >"$base/times"
 
 # run BINARY NUMBER RUN: one run, its stage lines kept under the binary's
