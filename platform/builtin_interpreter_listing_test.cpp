@@ -1,6 +1,7 @@
 // The listing of a large directory of tricky names, taken on the read-ahead's
-// threads (the host asked about the entries in jobs on any thread, the names
-// sorted and named in one of them) and on the run's thread alone.
+// threads (the host asked about the entries on the workers request by
+// request while the rest of the directory is read and then named) and on
+// the run's thread alone. Some entries are links the host cannot follow.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +39,10 @@ TEST(BuiltinInterpreterListingTest, TheReadAheadListsAsTheRunsThreadAlone) {
     std::filesystem::path path = dir.path() / "in" / names[i];
     if (i % 97 == 0) {
       ASSERT_TRUE(std::filesystem::create_directory(path)) << names[i];
+      continue;
+    }
+    if (i % 89 == 0) {  // the host cannot stat what it leads to
+      std::filesystem::create_symlink(i % 2 == 0 ? "nowhere" : names[i], path);
       continue;
     }
     ASSERT_TRUE(std::ofstream(path)) << names[i];

@@ -64,6 +64,10 @@ std::unique_ptr<HostDirectory> HostDirectory::Read(DIR* dir) {
   return host;
 }
 
+std::unique_ptr<HostDirectory> HostDirectory::Unread(DIR* dir) {
+  return std::unique_ptr<HostDirectory>(new HostDirectory(dir));
+}
+
 HostDirectory::~HostDirectory() {
   if (dir_ != nullptr) ::closedir(dir_);
 }
@@ -72,17 +76,22 @@ int HostDirectory::fd() const {
   return ::dirfd(dir_);
 }
 
-// false with errno set when the directory cannot be read. A directory's
-// size is about that of its entries' names and records: room for that many
-// is made at once, and what stays unused is never touched. Linux hands its
-// records over in large requests, without the copy of each through readdir.
-bool HostDirectory::ReadNames() {
+// A directory's size is about that of its entries' names and records:
+// room for that many is made at once, and what stays unused is never
+// touched.
+void HostDirectory::Reserve() {
   struct stat st;
   if (::fstat(fd(), &st) == 0 && st.st_size > 0) {
     std::size_t size = std::min(static_cast<std::size_t>(st.st_size), kMostReserved);
     bytes_.reserve(size);
     names_.reserve(size / kLeastRecord);
   }
+}
+
+// false with errno set when the directory cannot be read. Linux hands its
+// records over in large requests, without the copy of each through readdir.
+bool HostDirectory::ReadNames() {
+  Reserve();
 #ifdef __linux__
   std::unique_ptr<char[]> records(new char[kReadBytes]);
   for (;;) {
@@ -104,6 +113,38 @@ bool HostDirectory::ReadNames() {
   }
 #endif
 }
+
+#ifdef __linux__
+// Each request reads into records of its own, which go to seen with the
+// places of their names: nothing that seen's holder reads moves as more
+// names are added.
+bool HostDirectory::ReadInRequests(std::size_t request_bytes, const RequestSeen& seen) {
+  Reserve();
+  for (;;) {
+    std::unique_ptr<HostRecords> records(new HostRecords(request_bytes, names_.size()));
+    ssize_t n = ::getdents64(fd(), records->bytes_.get(), request_bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(records->bytes_.get() + at);
+      std::string_view name = entry->d_name;
+      if (!Add(name, entry->d_type)) return false;
+      if (name != "." && name != "..") {
+        auto offset = static_cast<std::uint32_t>(entry->d_name - records->bytes_.get());
+        records->names_.push_back(
+            HostRecords::Name{offset, static_cast<std::uint16_t>(name.size()), entry->d_type});
+      }
+      at += entry->d_reclen;
+    }
+    if (!records->names_.empty()) seen(std::move(records));
+  }
+}
+#else
+bool HostDirectory::ReadInRequests(std::size_t, const RequestSeen&) {
+  errno = ENOSYS;
+  return false;
+}
+#endif
 
 bool HostDirectory::Add(std::string_view name, unsigned char type) {
   if (name == "." || name == "..") return true;
@@ -246,6 +287,14 @@ std::unique_ptr<HostDirectory> DirectoryCache::ReadNames(const std::string& path
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return nullptr;
   return HostDirectory::Read(dir);
+}
+
+std::unique_ptr<HostDirectory> DirectoryCache::OpenNames(const std::string& path) {
+  tables_.erase(path);
+  ++generation_;
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return nullptr;
+  return HostDirectory::Unread(dir);
 }
 
 const DirectoryTable* DirectoryCache::Keep(const std::string& path,

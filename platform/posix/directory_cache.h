@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,36 @@ namespace tavlorix {
 
 class DirectoryTable;
 
+// One request's worth of a directory's entries as the host handed them
+// over, while the rest of the directory is still being read: the host can
+// be asked about these meanwhile. Made on the reading thread; then any
+// thread may read it.
+class HostRecords {
+ public:
+  // The place in the HostDirectory of the first entry here; "." and ".."
+  // are left out, as there.
+  std::size_t first() const { return first_; }
+  std::size_t size() const { return names_.size(); }
+  // A name is followed by a NUL.
+  std::string_view name(std::size_t i) const {
+    return std::string_view(bytes_.get() + names_[i].offset, names_[i].size);
+  }
+  unsigned char type(std::size_t i) const { return names_[i].type; }
+
+ private:
+  friend class HostDirectory;
+  struct Name {
+    std::uint32_t offset;  // of the name in bytes_
+    std::uint16_t size;
+    unsigned char type;
+  };
+  HostRecords(std::size_t bytes, std::size_t first) : bytes_(new char[bytes]), first_(first) {}
+
+  std::unique_ptr<char[]> bytes_;  // the records, as the host wrote them
+  std::vector<Name> names_;
+  std::size_t first_;
+};
+
 // The host names of one directory as read, before they are named: naming
 // them takes a while, and the host can be asked about the entries meanwhile.
 // Made on one thread; then any thread may read it, and one calls Name.
@@ -31,17 +62,36 @@ class HostDirectory {
   // The entries of the open directory dir, which it owns from now on (and
   // closes when it cannot be read: nullptr with errno set).
   static std::unique_ptr<HostDirectory> Read(DIR* dir);
+  // Whether this host hands a directory's entries over in requests.
+#ifdef __linux__
+  static constexpr bool kReadsInRequests = true;
+#else
+  static constexpr bool kReadsInRequests = false;
+#endif
+  // The open directory dir, owned from now on, not read yet: ReadInRequests
+  // reads it (kReadsInRequests only).
+  static std::unique_ptr<HostDirectory> Unread(DIR* dir);
+  // Reads the entries in requests of request_bytes: each request's entries
+  // go to seen once they are added, before the next request is made, on
+  // this thread. false with errno set when the directory cannot be read.
+  // Once only, and on a HostDirectory from Unread only.
+  using RequestSeen = std::function<void(std::unique_ptr<HostRecords>)>;
+  bool ReadInRequests(std::size_t request_bytes, const RequestSeen& seen);
   ~HostDirectory();
   HostDirectory(const HostDirectory&) = delete;
   HostDirectory& operator=(const HostDirectory&) = delete;
 
   // Every entry but "." and "..", in the order the host gave them: the host
   // can be asked about them before they are sorted.
-  std::size_t size() const { return names_.size(); }
+  std::size_t size() const {
+    return names_.size();
+  }
   std::string_view name(std::size_t i) const {
     return std::string_view(bytes_).substr(names_[i].offset, names_[i].size);
   }
-  unsigned char type(std::size_t i) const { return names_[i].type; }
+  unsigned char type(std::size_t i) const {
+    return names_[i].type;
+  }
   // A descriptor of the directory, for the *at calls.
   int fd() const;
 
@@ -61,6 +111,7 @@ class HostDirectory {
 
   explicit HostDirectory(DIR* dir) : dir_(dir) {}
   bool ReadNames();
+  void Reserve();
   bool Add(std::string_view name, unsigned char type);
 
   DIR* dir_;
@@ -144,6 +195,9 @@ class DirectoryCache {
   // table known is dropped as by Reload. nullptr with errno set when it
   // cannot be read.
   std::unique_ptr<HostDirectory> ReadNames(const std::string& path);
+  // As ReadNames, but the directory is only opened: its caller reads it
+  // (HostDirectory::ReadInRequests).
+  std::unique_ptr<HostDirectory> OpenNames(const std::string& path);
   const DirectoryTable* Keep(const std::string& path, std::unique_ptr<DirectoryTable> table);
   // Drops the table of path: this process created or deleted an entry in it.
   void Forget(const std::string& path) {

@@ -12,9 +12,11 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "common/error.h"
+#include "platform/posix/entry_stats.h"
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_open.h"
 #include "platform/posix/posix_host_file.h"
@@ -49,13 +51,6 @@ bool StatEntryAt(int dir_fd, const char* name, struct stat* st) {
          ::fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-struct EntryStat {
-  bool directory = false;
-  std::uint64_t size = 0;
-  std::time_t modified = 0;
-  bool outside = false;
-};
-
 // Whether path, fully resolved, lies below the directory inside (resolved).
 // A link that leads nowhere lies nowhere.
 bool LiesInside(const std::string& path, const std::string& inside) {
@@ -88,6 +83,27 @@ EntryStat StatOf(int dir_fd, std::string_view host_name, unsigned char type = DT
   bool directory = S_ISDIR(st.st_mode);
   return EntryStat{directory, directory ? 0 : static_cast<std::uint64_t>(st.st_size),
                    st.st_mtim.tv_sec};
+}
+
+// A directory is read for a listing in requests of this many bytes, each
+// request's entries asked about on the workers while the next is read: a
+// few hundred entries a request keep them busy from the first.
+constexpr std::size_t kListRequestBytes = std::size_t{16} << 10;
+
+// The entries of the table named, kept in cache for dir, with their stats by
+// host order.
+std::vector<DirEntry> Listed(DirectoryCache& cache, const std::string& dir,
+                             std::unique_ptr<DirectoryTable> named,
+                             const std::vector<EntryStat>& stats) {
+  const DirectoryTable& table = *cache.Keep(dir, std::move(named));
+  std::vector<DirEntry> entries;
+  entries.reserve(table.visible_count());
+  for (std::size_t i = 0; i < table.visible_count(); ++i) {
+    const DirectoryTable::Entry& entry = table.entries()[i];
+    const EntryStat& st = stats[entry.host_order];
+    entries.push_back(DirEntry{entry.named.name, st.directory, st.size, st.modified, st.outside});
+  }
+  return entries;
 }
 
 std::optional<std::string> HostWorkingDirectory() {
@@ -462,14 +478,22 @@ void HostDrive::Delete(const FullName& name) {
 }
 
 // The host is asked about the entries on the pool's workers. A directory not
-// read yet is named meanwhile: the naming is one more item of the batch. An
-// item must not throw (it may run on a worker), so a failure of the naming
-// (no memory) is raised once the batch is done.
+// read yet is read in requests where the host can, and each request's
+// entries are asked about while the next is read.
 std::vector<DirEntry> HostDrive::List(const FullName& directory) {
   std::string dir = Walk(directory, directory.components.size(), HostCall::kFindListed);
   if (const DirectoryTable* known = cache_.Known(dir)) return ListTable(dir, *known);
+  if (HostDirectory::kReadsInRequests && pool_.StartFor(1)) return ListInRequests(dir);
   std::unique_ptr<HostDirectory> host = cache_.ReadNames(dir);
   if (host == nullptr) RaiseFor(HostCall::kFindListed, errno, dir);
+  return ListRead(dir, std::move(host));
+}
+
+// The directory is named meanwhile: the naming is one more item of the
+// batch. An item must not throw (it may run on a worker), so a failure of
+// the naming (no memory) is raised once the batch is done.
+std::vector<DirEntry> HostDrive::ListRead(const std::string& dir,
+                                          std::unique_ptr<HostDirectory> host) {
   std::vector<EntryStat> stats(host->size());
   std::unique_ptr<DirectoryTable> named;
   std::exception_ptr failure;
@@ -489,15 +513,47 @@ std::vector<DirEntry> HostDrive::List(const FullName& directory) {
     }
   });
   if (failure) std::rethrow_exception(failure);
-  const DirectoryTable& table = *cache_.Keep(dir, std::move(named));
-  std::vector<DirEntry> entries;
-  entries.reserve(table.visible_count());
-  for (std::size_t i = 0; i < table.visible_count(); ++i) {
-    const DirectoryTable::Entry& entry = table.entries()[i];
-    const EntryStat& st = stats[entry.host_order];
-    entries.push_back(DirEntry{entry.named.name, st.directory, st.size, st.modified, st.outside});
+  return Listed(cache_, dir, std::move(named), stats);
+}
+
+// As ListRead, but the stats begin with the first request: the run's thread
+// reads the rest and names the entries while the workers ask about them.
+// A failure of the naming is raised once the stats are done, as there.
+std::vector<DirEntry> HostDrive::ListInRequests(const std::string& dir) {
+  std::unique_ptr<HostDirectory> host = cache_.OpenNames(dir);
+  if (host == nullptr) RaiseFor(HostCall::kFindListed, errno, dir);
+  int fd = host->fd();
+  const std::string* confined = ConfinedIn(dir);
+  auto stats =
+      std::make_shared<EntryStats>([fd, confined, dir](std::string_view name, unsigned char type) {
+        return StatOf(fd, name, type, confined, &dir);
+      });
+  struct StopFirst {  // before the directory closes
+    ~StopFirst() { stats->Stop(); }
+    EntryStats* stats;
+  } stop_first{stats.get()};
+  std::size_t seen = 0;
+  bool read = host->ReadInRequests(kListRequestBytes, [&](std::unique_ptr<HostRecords> records) {
+    seen += records->size();
+    stats->Add(std::move(records));
+    pool_.StartFor(seen);
+    pool_.Schedule([stats] { stats->StatWaiting(); });
+  });
+  if (!read) {
+    int error = errno;
+    stats->Stop();
+    RaiseFor(HostCall::kFindListed, error, dir);
   }
-  return entries;
+  std::unique_ptr<DirectoryTable> named;
+  std::exception_ptr failure;
+  try {
+    named = host->Name();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::vector<EntryStat> all = stats->Finish(host->size());
+  if (failure) std::rethrow_exception(failure);
+  return Listed(cache_, dir, std::move(named), all);
 }
 
 // Each job fills its own entry, so nothing is copied after the host has

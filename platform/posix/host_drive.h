@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +112,10 @@ class HostDrive : public FileSystem, public InputDirectories {
     std::uint64_t generation;
   };
   bool IsLastWalk(const FullName& name, std::size_t depth) const;
+  // The listing of dir, not read before: read whole (host: its entries),
+  // or in requests.
+  std::vector<DirEntry> ListRead(const std::string& dir, std::unique_ptr<HostDirectory> host);
+  std::vector<DirEntry> ListInRequests(const std::string& dir);
   // The visible entries of a table read before.
   std::vector<DirEntry> ListTable(const std::string& dir, const DirectoryTable& table);
 
