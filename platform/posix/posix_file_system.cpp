@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "platform/posix/host_drive.h"
 #include "platform/posix/host_path_files.h"
+#include "platform/posix/own_descriptor_table.h"
 #include "platform/posix/prefetched_inputs.h"
 #include "platform/posix/staged_replacement.h"
 #include "platform/posix/worker_pool.h"
@@ -39,7 +40,11 @@ PosixFileSystem::PosixFileSystem(unsigned threads, std::size_t work_per_thread) 
   pool_ = std::make_unique<WorkerPool>(threads, work_per_thread, PrefetchedInputs::kMostDescriptors,
                                        PrefetchedInputs::ClosesOf(share));
   drive_ = std::make_unique<HostDrive>(*pool_);
-  if (threads > 0) inputs_ = std::make_unique<PrefetchedInputs>(*drive_, *pool_);
+  if (threads == 0) return;
+  if (CanLeaveProcessDescriptorTable()) {
+    readers_ = std::make_unique<WorkerPool>(threads, work_per_thread, 0, 0, true);
+  }
+  inputs_ = std::make_unique<PrefetchedInputs>(*drive_, *pool_, readers_.get());
 }
 
 // The read-ahead's jobs end before the drive goes, and the pool's workers
@@ -47,6 +52,7 @@ PosixFileSystem::PosixFileSystem(unsigned threads, std::size_t work_per_thread) 
 PosixFileSystem::~PosixFileSystem() {
   inputs_.reset();
   drive_.reset();
+  readers_.reset();
   pool_.reset();
 }
 

@@ -99,6 +99,7 @@ class PosixFileSystem : public FileSystem {
  private:
   // In this order, so that each goes before what it uses.
   std::unique_ptr<WorkerPool> pool_;
+  std::unique_ptr<WorkerPool> readers_;  // with tables of their own; none where the host cannot
   std::unique_ptr<HostDrive> drive_;
   std::unique_ptr<PrefetchedInputs> inputs_;  // none without the read-ahead
 };

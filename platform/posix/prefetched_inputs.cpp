@@ -83,9 +83,10 @@ bool ReadFirst(int fd, char* buffer, std::size_t bytes, bool whole, std::size_t 
 
 }  // namespace
 
-PrefetchedInputs::PrefetchedInputs(InputDirectories& drive, WorkerPool& pool)
+PrefetchedInputs::PrefetchedInputs(InputDirectories& drive, WorkerPool& pool, WorkerPool* readers)
     : drive_(drive),
       pool_(pool),
+      readers_(readers),
       max_files_(DescriptorShare() * kMaxFiles / (kMaxFiles + 2 * kCloseRun)),
       max_closes_(ClosesOf(DescriptorShare())) {}
 
@@ -116,14 +117,16 @@ void PrefetchedInputs::Expect(const std::vector<FullName>& names, std::size_t by
   MutexLock lock(&mutex_);
   DropAll(names.empty());
   if (names.empty() || bytes == 0 || bytes > kMaxBytes || max_files_ == 0) return;
+  whole_ = whole;
+  by_readers_ = readers_ != nullptr && names.size() >= kNamesForReaders;
   lock.Unlock();
-  if (!pool_.StartFor(names.size())) return;
+  if (!Fetchers().StartFor(names.size())) return;
   std::unique_ptr<Slot[]> slots = MakeSlots(names);
   lock.Lock();
   slots_ = std::move(slots);
   count_ = names.size();
   bytes_ = bytes;
-  whole_ = whole;
+  ++hints_;
   held_ = std::min({max_files_, kMaxBytes / bytes, names.size()});
   buffers_ = std::make_unique_for_overwrite<char[]>(held_ * bytes);
   next_ = 0;
@@ -213,11 +216,12 @@ PrefetchedInputs::Load PrefetchedInputs::Settled() {
     run_waits_ = false;
   }
   pool_.Settle();
+  if (readers_ != nullptr) readers_->Settle();
   return load();
 }
 
 bool PrefetchedInputs::AtRest() const {
-  return serving_ == 0 && fetching_ == 0 && closers_ == 0 && closing_.empty();
+  return serving_ == 0 && fetching_ == 0 && closers_ == 0 && closing_.empty() && refetch_.empty();
 }
 
 std::unique_ptr<HostFile> PrefetchedInputs::Take(const FullName& name) {
@@ -363,27 +367,40 @@ void PrefetchedInputs::WakeWorkers() {
 
 // One job of Serve for every worker wanted, handed to the pool at once.
 void PrefetchedInputs::WakeAll() {
+  WorkerPool& fetchers = Fetchers();
+  bool own_table = &fetchers == readers_;
   std::size_t serving = serving_.load();
-  std::size_t workers = pool_.workers();
+  std::size_t workers = fetchers.workers();
   if (serving >= workers) return;
   serving_ += workers - serving;
-  std::size_t taken = pool_.ScheduleCopies([this] { Serve(); }, workers - serving);
+  std::size_t taken =
+      fetchers.ScheduleCopies([this, own_table] { Serve(own_table); }, workers - serving);
   serving_ -= workers - serving - taken;
 }
 
 void PrefetchedInputs::WakeOne() {
   if (serving_ >= pool_.workers()) return;
   ++serving_;
-  if (!pool_.Schedule([this] { Serve(); })) --serving_;
+  if (!pool_.Schedule([this] { Serve(false); })) --serving_;
 }
 
-void PrefetchedInputs::Serve() {
-  MutexLock lock(&mutex_);
-  while (!stopping_) {
-    if (CloseSome()) continue;
-    if (!CanStart()) break;
-    FetchSome();
+void PrefetchedInputs::Serve(bool own_table) {
+  RunDescriptorCopies copies;
+  std::uint64_t copies_of = 0;
+  {
+    MutexLock lock(&mutex_);
+    while (!stopping_) {
+      if (!own_table && (Refetch() || CloseSome())) continue;
+      if (!CanStart()) break;
+      if (own_table && copies_of != hints_) {
+        copies.Clear();
+        copies_of = hints_;
+      }
+      FetchSome(own_table ? &copies : nullptr);
+    }
   }
+  copies.Clear();
+  MutexLock lock(&mutex_);
   --serving_;
   if (run_waits_) done_.SignalAll();
 }
@@ -430,33 +447,57 @@ bool PrefetchedInputs::CanStart() const {
 }
 
 // A few slots at a time, so that the workers seldom meet at the lock.
-void PrefetchedInputs::FetchSome() {
+void PrefetchedInputs::FetchSome(RunDescriptorCopies* copies) {
   std::size_t first = next_.load();
   std::size_t last = first;
   while (last < first + kFetchRun && CanStart()) next_ = ++last;
   for (std::size_t i = first; i < last; ++i) slots_[i].state.store(State::kFetching);
   ++fetching_;
   mutex_.Unlock();
-  for (std::size_t i = first; i < last; ++i) Fetch(i);
+  std::size_t left[kFetchRun];
+  std::size_t lefts = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    if (!Fetch(i, copies)) left[lefts++] = i;
+  }
   mutex_.Lock();
   --fetching_;
+  if (lefts > 0) {
+    refetch_.insert(refetch_.end(), left, left + lefts);
+    ++serving_;
+    if (!pool_.Schedule([this] { Serve(false); })) {
+      --serving_;
+      // No worker shares the run's table: the run opens those names itself.
+      for (std::size_t k : refetch_) MarkDone(k);
+      refetch_.clear();
+    }
+  }
   if (run_waits_) done_.SignalAll();
 }
 
-void PrefetchedInputs::Fetch(std::size_t k) {
+// A worker of readers_ opens only what it may close itself: a file of a
+// directory whose time tells no change, or one not read to its end under
+// its own lock, is left to a worker that shares the run's table, which
+// fetches it from the start (Refetch).
+bool PrefetchedInputs::Fetch(std::size_t k, RunDescriptorCopies* copies) {
   Slot& slot = slots_[k];
   const InputDirectory* host =
       slot.directory != kNoDirectory ? directories_[slot.directory].host.get() : nullptr;
   if (host != nullptr && !slot.given_up) {
+    int dir_fd = host->fd();
+    if (copies != nullptr) {
+      if (!directories_[slot.directory].changed_tells) return false;
+      if ((dir_fd = copies->Copy(slot.directory, dir_fd)) < 0) return false;
+    }
     std::string capitals;  // no heap: an 8.3 name is short
     const char* host_name = host->HostNameOf(slot.entry, &capitals);
     if (host_name != nullptr) {
       int flags = O_RDONLY | (host->confined ? O_NOFOLLOW : 0);
-      OpenedFile opened = OpenChecked(host->fd(), host_name, flags);
+      OpenedFile opened = OpenChecked(dir_fd, host_name, flags);
       std::size_t have = 0;
+      bool at_end = false;
       if (opened.fd >= 0 &&
           !ReadFirst(opened.fd, BufferOf(k), bytes_, whole_,
-                     static_cast<std::size_t>(opened.st.st_size), &have, &slot.at_end)) {
+                     static_cast<std::size_t>(opened.st.st_size), &have, &at_end)) {
         ::close(opened.fd);
         opened.fd = -1;
       }
@@ -464,14 +505,19 @@ void PrefetchedInputs::Fetch(std::size_t k) {
       // is closed here, and the run's thread makes no close for it. Only in
       // a directory whose time tells a change, by which alone the run can
       // know the entry unchanged once the file is closed (StillLeadsTo).
-      if (opened.fd >= 0 && slot.at_end && opened.locked && opened.lock_of_the_file &&
+      if (opened.fd >= 0 && at_end && opened.locked && opened.lock_of_the_file &&
           directories_[slot.directory].changed_tells) {
         ::close(opened.fd);
         opened.fd = kReadWhole;
         opened.locked = false;
       }
+      if (copies != nullptr && opened.fd >= 0) {
+        ::close(opened.fd);  // the run could not use it
+        return false;
+      }
       slot.fd = opened.fd;
       slot.have = static_cast<std::uint32_t>(have);  // no more than kMaxBytes
+      slot.at_end = at_end;
       slot.dev = opened.st.st_dev;
       slot.ino = opened.st.st_ino;
       slot.modified_sec = opened.st.st_mtim.tv_sec;
@@ -480,13 +526,33 @@ void PrefetchedInputs::Fetch(std::size_t k) {
     }
     slot.host = host->table != nullptr ? host_name : nullptr;
   }
+  MarkDone(k);
+  return true;
+}
+
+void PrefetchedInputs::MarkDone(std::size_t k) {
   bool awaited = false;
   {
     MutexLock lock(&handover_);
-    slot.state.store(State::kDone, std::memory_order_release);
+    slots_[k].state.store(State::kDone, std::memory_order_release);
     awaited = slot_awaited_;
   }
   if (awaited) fetched_.Signal();
+}
+
+// The slots a worker of readers_ left, fetched as a worker of pool_ fetches
+// any slot; mutex_ is held.
+bool PrefetchedInputs::Refetch() {
+  if (refetch_.empty()) return false;
+  std::vector<std::size_t> slots;
+  slots.swap(refetch_);
+  ++fetching_;
+  mutex_.Unlock();
+  for (std::size_t k : slots) Fetch(k, nullptr);
+  mutex_.Lock();
+  --fetching_;
+  if (run_waits_) done_.SignalAll();
+  return true;
 }
 
 // Closing a locked file costs the host more than most calls of the run; the
@@ -536,6 +602,8 @@ void PrefetchedInputs::DropAll(bool now) {
   run_waits_ = true;
   while (fetching_ != 0 || (now && closers_ != 0)) done_.Wait(&mutex_);
   run_waits_ = false;
+  for (std::size_t k : refetch_) MarkDone(k);
+  refetch_.clear();
   for (std::size_t i = 0; i < count_; ++i) {
     if (slots_[i].fd < 0) continue;
     if (now || waiting_closes_.load() >= max_closes_) {

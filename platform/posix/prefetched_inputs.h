@@ -48,6 +48,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/input_directories.h"
+#include "platform/posix/own_descriptor_table.h"
 #include "platform/posix/posix_host_file.h"
 #include "platform/posix/worker_pool.h"
 #include "platform/thread_annotations.h"
@@ -60,6 +61,9 @@ class PrefetchedInputs {
   static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
   // The names or entries that make one more worker worth its start.
   static constexpr std::size_t kWorkPerThread = 64;
+  // The names of a hint that make the workers of readers worth their start:
+  // fewer opens hardly wait for each other at the process's table.
+  static constexpr std::size_t kNamesForReaders = 1024;
   // Closes handed to the workers at once, and slots a worker begins at once.
   static constexpr std::size_t kCloseRun = 64;
   static constexpr std::size_t kFetchRun = 4;
@@ -77,8 +81,14 @@ class PrefetchedInputs {
     return share * kCloseRun / (kMaxFiles + 2 * kCloseRun);
   }
 
-  // directories and pool must outlive the read-ahead.
-  PrefetchedInputs(InputDirectories& directories, WorkerPool& pool);
+  // directories and pool must outlive the read-ahead, and readers when
+  // given: a pool whose workers have tables of descriptors of their own
+  // (WorkerPool's own_tables), on which the files of a hint of whole files
+  // are read and closed; what such a worker finds that it may not close (a
+  // file not read to its end, one without the open file's own lock) it gives
+  // up, and the run opens it itself. pool serves the rest: the other hints,
+  // and the closes of files handed over.
+  PrefetchedInputs(InputDirectories& directories, WorkerPool& pool, WorkerPool* readers = nullptr);
   ~PrefetchedInputs();
   PrefetchedInputs(const PrefetchedInputs&) = delete;
   PrefetchedInputs& operator=(const PrefetchedInputs&) = delete;
@@ -152,15 +162,25 @@ class PrefetchedInputs {
 
   // The workers' job: closes what waits and begins the slots the free
   // buffers let it begin, until there is neither.
-  void Serve() EXCLUDES(mutex_);
+  // own_table: the worker's table is not the run's (a job of readers_): it
+  // closes none of the run's descriptors and hands none over.
+  void Serve(bool own_table) EXCLUDES(mutex_);
+  // The pool whose workers fetch the files of the hint.
+  WorkerPool& Fetchers() const { return by_readers_ ? *readers_ : pool_; }
   // Hands jobs of Serve to the pool until as many serve as it may have
   // threads, or until one more does.
   void WakeAll() REQUIRES(mutex_);
   void WakeOne() REQUIRES(mutex_);
   bool CanStart() const REQUIRES(mutex_);
   bool AtRest() const REQUIRES(mutex_);
-  void FetchSome() REQUIRES(mutex_);
-  void Fetch(std::size_t k) EXCLUDES(handover_);
+  // copies: the worker's copies of the directories' descriptors, on a
+  // worker of readers_; nullptr on one that shares the run's table.
+  void FetchSome(RunDescriptorCopies* copies) REQUIRES(mutex_);
+  // Whether it fetched slot k and marked it done; false when a worker of
+  // readers_ leaves it to one of pool_ (refetch_).
+  bool Fetch(std::size_t k, RunDescriptorCopies* copies) EXCLUDES(handover_);
+  void MarkDone(std::size_t k) EXCLUDES(handover_);
+  bool Refetch() REQUIRES(mutex_);
   // The slots of names, each with its last component and directory.
   std::unique_ptr<Slot[]> MakeSlots(const std::vector<FullName>& names);
   // The directory of name among directories_, added when it is new; mutex_
@@ -197,6 +217,7 @@ class PrefetchedInputs {
 
   InputDirectories& drive_;
   WorkerPool& pool_;
+  WorkerPool* const readers_;
   // Of the descriptor share: files held ahead, and closes waiting for a
   // worker.
   const std::size_t max_files_;
@@ -219,6 +240,9 @@ class PrefetchedInputs {
   // under the lock.
   std::unique_ptr<Slot[]> slots_;
   std::size_t count_ = 0;
+  // Hints given so far: a worker's copies of the directories' descriptors
+  // are of one hint.
+  std::uint64_t hints_ = 0;
   // The directories of the names expected: their DOS names, and as found
   // when they were expected (none when they could not be: the run opens
   // their files itself).
@@ -237,7 +261,8 @@ class PrefetchedInputs {
     std::int64_t unchanged_at = std::numeric_limits<std::int64_t>::min() / 2;
   };
   std::vector<Directory> directories_;
-  std::size_t bytes_ = 0;  // read ahead per slot
+  std::size_t bytes_ = 0;    // read ahead per slot
+  bool by_readers_ = false;  // the hint is fetched on readers_
   bool whole_ = false;
   std::size_t held_ = 0;  // slots that may be held at once
   // bytes_ for each of held_ slots: slot k reads into part k % held_, which
@@ -247,6 +272,9 @@ class PrefetchedInputs {
   std::atomic<std::size_t> next_{0};             // the first slot not begun; changed under mutex_
   std::atomic<std::size_t> cursor_{0};           // the first slot the run has not reached
   std::size_t fetching_ GUARDED_BY(mutex_) = 0;  // workers fetching
+  // Slots begun that a worker of readers_ left to one of pool_: still
+  // kFetching, and owned by mutex_ until one takes them.
+  std::vector<std::size_t> refetch_ GUARDED_BY(mutex_);
 
   // Closes.
   std::vector<int> closed_;  // the run's thread's alone: closed, not yet given to the workers

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/posix/own_descriptor_table.h"
+
 namespace tavlorix {
 
 namespace {
@@ -43,16 +45,18 @@ unsigned WorkerPool::ThreadsForThisMachine() {
   return cpus <= 1 ? 0 : std::min({cpus, kMaxThreads, WorkersWithinMemoryLimit()});
 }
 
-// One worker starts with the pool, while the run has other work to do (its
+// One worker starts with the pool (but for own tables, whose work comes in
+// large hints alone), while the run has other work to do (its
 // configuration): the first listing then finds it ready, where otherwise the
 // run's thread made most of the listing's host calls itself.
 WorkerPool::WorkerPool(unsigned threads, std::size_t work_per_thread, std::size_t descriptors,
-                       std::size_t closes)
+                       std::size_t closes, bool own_tables)
     : max_threads_(threads),
       work_per_thread_(std::max<std::size_t>(work_per_thread, 1)),
       descriptors_(descriptors),
-      max_closes_(closes) {
-  if (max_threads_ > 0) StartFor(work_per_thread_);
+      max_closes_(own_tables ? 0 : closes),
+      own_tables_(own_tables) {
+  if (max_threads_ > 0 && !own_tables_) StartFor(work_per_thread_);
 }
 
 WorkerPool& WorkerPool::None() {
@@ -91,7 +95,7 @@ bool WorkerPool::StartFor(std::size_t work) {
     starting_ = true;
     first = started_++ == 0;
   }
-  if (first) GrowDescriptorTable();
+  if (first && !own_tables_) GrowDescriptorTable();
   StartOne();
   MutexLock lock(&mutex_);
   return started_ > 0;
@@ -208,7 +212,10 @@ bool WorkerPool::RunJob() {
   return true;
 }
 
+// A worker that cannot leave the process's table shares it, as one of a
+// pool without own tables does: its jobs work the same in either.
 void WorkerPool::Work() {
+  if (own_tables_) LeaveProcessDescriptorTable();
   StartNext();
   MutexLock lock(&mutex_);
   for (;;) {

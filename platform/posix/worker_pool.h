@@ -44,9 +44,14 @@ class WorkerPool {
   // items of work asked for at once (StartFor). descriptors: how many the
   // jobs may hold open at once, for which the process's table of
   // descriptors is grown before the first worker starts. closes: how
-  // many CutAndClose may wait for a worker at once.
+  // many CutAndClose may wait for a worker at once. own_tables: each worker
+  // leaves the process's table of descriptors as it starts
+  // (own_descriptor_table.h), so that its opens and closes never wait for
+  // the run's: such a pool is for jobs that hand no descriptor to another
+  // thread and use none of the run's but through RunDescriptorCopies, and
+  // takes no CutAndClose.
   WorkerPool(unsigned threads, std::size_t work_per_thread, std::size_t descriptors,
-             std::size_t closes);
+             std::size_t closes, bool own_tables = false);
   // Stops and joins the workers; the jobs not begun run on the caller's
   // thread.
   virtual ~WorkerPool();
@@ -104,6 +109,7 @@ class WorkerPool {
   const std::size_t work_per_thread_;
   const std::size_t descriptors_;
   const std::size_t max_closes_;
+  const bool own_tables_;
   Mutex mutex_;
   CondVar work_;  // for the workers: something to do, or stop
   CondVar done_;  // for the run: a job or a start ended
