@@ -34,7 +34,8 @@ PosixFileSystem::PosixFileSystem(ReadAheadMode read_ahead)
 
 // Where the process may hold no descriptors beyond the run's own, there are
 // no workers either.
-PosixFileSystem::PosixFileSystem(unsigned threads, std::size_t work_per_thread) {
+PosixFileSystem::PosixFileSystem(unsigned threads, std::size_t work_per_thread,
+                                 std::size_t names_for_readers) {
   std::size_t share = PrefetchedInputs::DescriptorShare();
   if (share == 0) threads = 0;
   pool_ = std::make_unique<WorkerPool>(threads, work_per_thread, PrefetchedInputs::kMostDescriptors,
@@ -44,7 +45,7 @@ PosixFileSystem::PosixFileSystem(unsigned threads, std::size_t work_per_thread) 
   if (CanLeaveProcessDescriptorTable()) {
     readers_ = std::make_unique<WorkerPool>(threads, work_per_thread, 0, 0, true);
   }
-  inputs_ = std::make_unique<PrefetchedInputs>(*drive_, *pool_, readers_.get());
+  inputs_ = std::make_unique<PrefetchedInputs>(*drive_, *pool_, readers_.get(), names_for_readers);
 }
 
 // The read-ahead's jobs end before the drive goes, and the pool's workers

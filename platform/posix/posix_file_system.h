@@ -49,9 +49,16 @@ class PosixFileSystem : public FileSystem {
  public:
   enum class ReadAheadMode { kOff, kOn };
   explicit PosixFileSystem(ReadAheadMode read_ahead = ReadAheadMode::kOff);
+  // The names of a hint that make workers with tables of descriptors of
+  // their own worth their start (PrefetchedInputs' readers): fewer opens
+  // hardly wait for each other at the process's table.
+  static constexpr std::size_t kNamesForReaders = 1024;
   // With up to threads workers (none: no read-ahead), one more for every
-  // work_per_thread items of work asked for at once.
-  PosixFileSystem(unsigned threads, std::size_t work_per_thread);
+  // work_per_thread items of work asked for at once; hints of at least
+  // names_for_readers names are read on workers with tables of their own,
+  // where the host has them.
+  PosixFileSystem(unsigned threads, std::size_t work_per_thread,
+                  std::size_t names_for_readers = kNamesForReaders);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;

@@ -83,10 +83,12 @@ bool ReadFirst(int fd, char* buffer, std::size_t bytes, bool whole, std::size_t 
 
 }  // namespace
 
-PrefetchedInputs::PrefetchedInputs(InputDirectories& drive, WorkerPool& pool, WorkerPool* readers)
+PrefetchedInputs::PrefetchedInputs(InputDirectories& drive, WorkerPool& pool, WorkerPool* readers,
+                                   std::size_t names_for_readers)
     : drive_(drive),
       pool_(pool),
       readers_(readers),
+      names_for_readers_(names_for_readers),
       max_files_(DescriptorShare() * kMaxFiles / (kMaxFiles + 2 * kCloseRun)),
       max_closes_(ClosesOf(DescriptorShare())) {}
 
@@ -118,7 +120,7 @@ void PrefetchedInputs::Expect(const std::vector<FullName>& names, std::size_t by
   DropAll(names.empty());
   if (names.empty() || bytes == 0 || bytes > kMaxBytes || max_files_ == 0) return;
   whole_ = whole;
-  by_readers_ = readers_ != nullptr && names.size() >= kNamesForReaders;
+  by_readers_ = readers_ != nullptr && names.size() >= names_for_readers_;
   lock.Unlock();
   if (!Fetchers().StartFor(names.size())) return;
   std::unique_ptr<Slot[]> slots = MakeSlots(names);

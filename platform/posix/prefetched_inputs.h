@@ -61,9 +61,6 @@ class PrefetchedInputs {
   static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
   // The names or entries that make one more worker worth its start.
   static constexpr std::size_t kWorkPerThread = 64;
-  // The names of a hint that make the workers of readers worth their start:
-  // fewer opens hardly wait for each other at the process's table.
-  static constexpr std::size_t kNamesForReaders = 1024;
   // Closes handed to the workers at once, and slots a worker begins at once.
   static constexpr std::size_t kCloseRun = 64;
   static constexpr std::size_t kFetchRun = 4;
@@ -87,8 +84,10 @@ class PrefetchedInputs {
   // are read and closed; what such a worker finds that it may not close (a
   // file not read to its end, one without the open file's own lock) it gives
   // up, and the run opens it itself. pool serves the rest: the other hints,
-  // and the closes of files handed over.
-  PrefetchedInputs(InputDirectories& directories, WorkerPool& pool, WorkerPool* readers = nullptr);
+  // and the closes of files handed over. Only hints of names_for_readers
+  // names or more go to readers.
+  PrefetchedInputs(InputDirectories& directories, WorkerPool& pool, WorkerPool* readers = nullptr,
+                   std::size_t names_for_readers = 0);
   ~PrefetchedInputs();
   PrefetchedInputs(const PrefetchedInputs&) = delete;
   PrefetchedInputs& operator=(const PrefetchedInputs&) = delete;
@@ -218,6 +217,7 @@ class PrefetchedInputs {
   InputDirectories& drive_;
   WorkerPool& pool_;
   WorkerPool* const readers_;
+  const std::size_t names_for_readers_;
   // Of the descriptor share: files held ahead, and closes waiting for a
   // worker.
   const std::size_t max_files_;

@@ -54,11 +54,19 @@ bool OthersCanLock(const fs::path& path) {
   return LockHolder(path, F_WRLCK).locked();
 }
 
+// Whether the hints of a test go to the workers with tables of descriptors
+// of their own (PrefetchedInputs' readers), where the host has them: every
+// test runs both ways.
+enum class Readers { kNone, kEveryHint };
+Readers readers_now = Readers::kNone;
+
 // The POSIX file system with up to threads workers, one for every name or
 // entry asked for at once, and what its read-ahead holds.
 class Layer : public PosixFileSystem {
  public:
-  explicit Layer(unsigned threads) : PosixFileSystem(threads, 1) {}
+  explicit Layer(unsigned threads)
+      : PosixFileSystem(threads, 1,
+                        readers_now == Readers::kEveryHint ? 1 : static_cast<std::size_t>(-1)) {}
   PrefetchedInputs::Load Settled() {
     return read_ahead() != nullptr ? read_ahead()->Settled() : PrefetchedInputs::Load{};
   }
@@ -68,7 +76,7 @@ class Layer : public PosixFileSystem {
 };
 
 // Runs in a fresh working directory under /tmp with the inbound IN.
-class ReadAheadTest : public testing::Test {
+class ReadAheadTest : public testing::TestWithParam<Readers> {
  protected:
   ScratchDirectory dir_;  // the working directory
   fs::path root_ = dir_.path();
@@ -76,6 +84,7 @@ class ReadAheadTest : public testing::Test {
   // The names of the working directory's path are taken at once: the
   // tables read for them are open before any descriptor is counted.
   void SetUp() override {
+    readers_now = GetParam();
     fs::create_directory(root_ / "IN");
     posix_.CurrentDirectory();
   }
@@ -125,7 +134,7 @@ class ReadAheadTest : public testing::Test {
   HostDrive posix_;
 };
 
-TEST_F(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
+TEST_P(ReadAheadTest, HandsOverEveryFileInOrderWithAllItsBytes) {
   std::vector<std::string> names;
   std::vector<std::string> contents;
   for (int i = 0; i < 40; ++i) {
@@ -191,7 +200,7 @@ class Watchdog {
 // waits for every slot passed) and closes what it took while the workers
 // close the rest. A wake-up lost at any of them leaves the run waiting for
 // ever, which the watchdog turns into a failure.
-TEST_F(ReadAheadTest, ManyHandOversRacingTheWorkersEachEnd) {
+TEST_P(ReadAheadTest, ManyHandOversRacingTheWorkersEachEnd) {
   std::vector<FullName> names = Names(PutTicFiles(48));
   Watchdog watchdog(std::chrono::seconds(30));
   for (unsigned workers : {1u, 4u, 0u}) {
@@ -218,7 +227,7 @@ TEST_F(ReadAheadTest, ManyHandOversRacingTheWorkersEachEnd) {
 // A long hint's names are sorted by directory on the workers: the same
 // entry names in two directories, a few at a time, give each directory's own
 // file, read ahead.
-TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
+TEST_P(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
   fs::create_directory(root_ / "IN/SUB");
   std::vector<std::string> names;
   for (int i = 0; i < 1200; ++i) {
@@ -239,7 +248,7 @@ TEST_F(ReadAheadTest, ALongHintOverTwoDirectoriesGivesEachItsOwnFile) {
 }
 
 // Opens of names not expected, or out of the expected order, are served too.
-TEST_F(ReadAheadTest, OpensOutsideTheExpectedOrderAreServed) {
+TEST_P(ReadAheadTest, OpensOutsideTheExpectedOrderAreServed) {
   for (const char* name : {"A", "B", "C", "D"}) Put(std::string("IN/") + name + ".TIC", name);
   Put("OTHER.DAT", "other");
   Layer ahead(2);
@@ -253,7 +262,7 @@ TEST_F(ReadAheadTest, OpensOutsideTheExpectedOrderAreServed) {
 
 // The layer meets every one of these before the run's open does; the error
 // comes from that open all the same, and a good file after them is served.
-TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
+TEST_P(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
   Put("IN/LOCKED.TIC", "locked");
   Put("IN/GOOD.TIC", "good");
   ASSERT_EQ(::mkfifo((root_ / "IN/FIFO.TIC").c_str(), 0644), 0);
@@ -282,7 +291,7 @@ TEST_F(ReadAheadTest, ErrorsArriveAtTheOpenThatMeetsThem) {
 
 // A file that appears after the hint, or is put back in place of what the
 // layer met, is opened by the run as it is at its open.
-TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
+TEST_P(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
   ASSERT_EQ(::mkfifo((root_ / "IN/LATER.TIC").c_str(), 0644), 0);
   Layer ahead(2);
   ahead.ExpectInput(Names({"IN\\NEW.TIC", "IN\\LATER.TIC"}), 512, false);
@@ -297,7 +306,7 @@ TEST_F(ReadAheadTest, TheRunsOpenSeesTheEntryAsItIsThen) {
 // A file changed after a worker opened it gives what the run's own open
 // gives now: the read-ahead never answers for an entry that has gone
 // or become another file.
-TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNow) {
+TEST_P(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNow) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> change;
@@ -347,7 +356,7 @@ TEST_F(ReadAheadTest, AFileChangedAfterItWasReadAheadGivesWhatTheRunsOpenGivesNo
 // entries. One of them renamed or deleted while a hint runs moves the aliases
 // of others; every name then gives the file (or the failure) that the POSIX
 // layer alone gives it, never another name's file.
-TEST_F(ReadAheadTest, AnAliasMovedWhileAHintRunsMeansWhatItMeansToThePosixLayer) {
+TEST_P(ReadAheadTest, AnAliasMovedWhileAHintRunsMeansWhatItMeansToThePosixLayer) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> change;
@@ -404,7 +413,7 @@ TEST_F(ReadAheadTest, AnAliasMovedWhileAHintRunsMeansWhatItMeansToThePosixLayer)
   }
 }
 
-TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
+TEST_P(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
   std::vector<std::string> names;
   for (int i = 0; i < 600; ++i) {
     names.push_back("IN\\F" + std::to_string(i) + ".TIC");
@@ -428,7 +437,7 @@ TEST_F(ReadAheadTest, HoldsNoMoreThanItsBoundsAhead) {
 
 // Destruction or an empty hint stops the pool: no descriptor and no lock
 // stays, and a file handed over and closed is closed on the host too.
-TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
+TEST_P(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
   std::vector<std::string> names = PutTicFiles(300, std::string(600, 'x'));
   std::size_t without = OpenDescriptors();
   for (bool by_hint : {true, false}) {
@@ -455,7 +464,7 @@ TEST_F(ReadAheadTest, StoppingLeavesNoDescriptorOrLock) {
 
 // Once the run has opened every name of a hint, what the hint held is closed
 // by the workers, without a new hint.
-TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
+TEST_P(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
   std::vector<std::string> names = PutTicFiles(300);
   Layer ahead(8);
   std::size_t before = DescriptorsOfThePosixLayer(ahead);
@@ -469,7 +478,7 @@ TEST_F(ReadAheadTest, AHintUsedUpIsClosedByTheWorkers) {
 // In a directory not read before, the workers open the names by their
 // capitals; a name whose entry is spelt otherwise (or is an alias) is opened
 // by the run itself, and every name gets the file the POSIX layer gives it.
-TEST_F(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
+TEST_P(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
   fs::create_directory(root_ / "BLOCKS");
   Put("BLOCKS/A.BLK", "capitals");
   Put("BLOCKS/b.blk", "small letters");
@@ -492,7 +501,7 @@ TEST_F(ReadAheadTest, ADirectoryNotReadYetIsReachedByTheCapitalsOfItsNames) {
 
 // A file deleted with workers about is gone at once; its descriptor, which a
 // worker closes, does not outlive the layer.
-TEST_F(ReadAheadTest, AFileDeletedIsGoneAtOnceAndItsDescriptorEndsWithTheLayer) {
+TEST_P(ReadAheadTest, AFileDeletedIsGoneAtOnceAndItsDescriptorEndsWithTheLayer) {
   std::vector<std::string> names = PutTicFiles(300);
   Put("TICAREA.DAT", std::string(10000, 'a'));
   std::size_t before = OpenDescriptors();
@@ -508,7 +517,7 @@ TEST_F(ReadAheadTest, AFileDeletedIsGoneAtOnceAndItsDescriptorEndsWithTheLayer) 
 
 // A file handed over keeps the shared lock of an open as long as it is open,
 // and is named on the host as the POSIX layer names it.
-TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
+TEST_P(ReadAheadTest, AFileHandedOverHoldsItsLock) {
   Put("IN/A.TIC", std::string(600, 'a'));  // longer than what is read ahead
   Age(root_ / "IN");
   Layer ahead(2);
@@ -524,7 +533,7 @@ TEST_F(ReadAheadTest, AFileHandedOverHoldsItsLock) {
 // A file read whole in a directory whose time tells a change is closed on
 // the worker: it holds no descriptor and no lock from then on, and the run
 // gets from it what its own open gives, bytes, time and name.
-TEST_F(ReadAheadTest, AFileReadWholeIsClosedOnTheWorkerAndGivesWhatTheRunsOpenGives) {
+TEST_P(ReadAheadTest, AFileReadWholeIsClosedOnTheWorkerAndGivesWhatTheRunsOpenGives) {
   std::vector<std::string> names = PutTicFiles(20);
   Age(root_ / "IN");
   Layer ahead(4);
@@ -546,7 +555,7 @@ TEST_F(ReadAheadTest, AFileReadWholeIsClosedOnTheWorkerAndGivesWhatTheRunsOpenGi
 // A file handed over is named by the path the POSIX layer names it by,
 // whether its directory was read (an alias) or reached by capitals, also
 // once its hint is over and another has begun.
-TEST_F(ReadAheadTest, AFileHandedOverIsNamedAsThePosixLayerNamesIt) {
+TEST_P(ReadAheadTest, AFileHandedOverIsNamedAsThePosixLayerNamesIt) {
   fs::create_directory(root_ / "BLOCKS");
   Put("BLOCKS/A.BLK", "capitals");
   Put("IN/long name.tic", "an alias");
@@ -568,7 +577,7 @@ TEST_F(ReadAheadTest, AFileHandedOverIsNamedAsThePosixLayerNamesIt) {
 // file is read and closed meanwhile (a block file that is the bulletin), and
 // a copy opened ahead never stops the run from writing, replacing or
 // deleting the file: only another process's lock does.
-TEST_F(ReadAheadTest, ACopyReadAheadNeverTakesOrDropsTheRunsLock) {
+TEST_P(ReadAheadTest, ACopyReadAheadNeverTakesOrDropsTheRunsLock) {
   enum class Order { kWrittenThenRead, kReadAheadThenWritten, kReadAheadThenDeleted };
   for (unsigned workers : {0u, 8u}) {
     for (Order order :
@@ -607,7 +616,7 @@ TEST_F(ReadAheadTest, ACopyReadAheadNeverTakesOrDropsTheRunsLock) {
 }
 
 // A lock of another process stops the run's open as it stops the worker's.
-TEST_F(ReadAheadTest, AnotherProcesssLockStopsTheRunsOpen) {
+TEST_P(ReadAheadTest, AnotherProcesssLockStopsTheRunsOpen) {
   std::vector<std::string> names = PutTicFiles(10);
   LockHolder other(root_ / "IN/F4.TIC", F_WRLCK);
   ASSERT_TRUE(other.locked());
@@ -623,7 +632,7 @@ TEST_F(ReadAheadTest, AnotherProcesssLockStopsTheRunsOpen) {
   }
 }
 
-TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
+TEST_P(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
   for (int i = 0; i < 500; ++i) Put("IN/F" + std::to_string(i) + ".TIC", std::string(i, 'x'));
   fs::create_directory(root_ / "IN/SUB");
   HostDrive alone;
@@ -642,7 +651,7 @@ TEST_F(ReadAheadTest, ListGivesWhatThePosixLayerGives) {
 // Under any limit of open files, the layer holds no more descriptors than
 // its share leaves the run, and none below the share: the run's own opens
 // find what they would find without the layer.
-TEST_F(ReadAheadTest, WhatIsHeldStaysWithinTheDescriptorLimit) {
+TEST_P(ReadAheadTest, WhatIsHeldStaysWithinTheDescriptorLimit) {
   std::vector<std::string> names = PutTicFiles(600);
   for (rlim_t limit : {rlim_t{16}, rlim_t{40}, rlim_t{64}, rlim_t{128}, rlim_t{350}}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
@@ -673,7 +682,7 @@ TEST_F(ReadAheadTest, WhatIsHeldStaysWithinTheDescriptorLimit) {
   }
 }
 
-TEST_F(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
+TEST_P(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
   Put("IN/A.TIC", "a");
   Layer ahead(0);
   ahead.ExpectInput(Names({"IN\\A.TIC", "IN\\B.TIC"}), 512, false);
@@ -686,7 +695,7 @@ TEST_F(ReadAheadTest, WithoutThreadsEverythingPassesStraightOn) {
 // A bulletin of megabytes, synced on the workers while it is written: the
 // commit waits for those syncs and puts every byte in place, and the workers
 // end with the layer.
-TEST_F(ReadAheadTest, AReplacementIsSyncedOnTheWorkersAndCommittedWhole) {
+TEST_P(ReadAheadTest, AReplacementIsSyncedOnTheWorkersAndCommittedWhole) {
   std::string all;
   for (int i = 0; i < 6 * 2048; ++i) all += std::string(512, static_cast<char>('a' + i % 26));
   Put("NEWS.TXT", "last week");
@@ -702,6 +711,29 @@ TEST_F(ReadAheadTest, AReplacementIsSyncedOnTheWorkersAndCommittedWhole) {
   }
   EXPECT_EQ(dir_.Read("NEWS.TXT"), all);
 }
+
+// A worker with a table of its own holds no copy of a descriptor the run
+// had open when it started: once the run closes its output, which holds
+// the open file's own lock, another process can take that lock.
+TEST_P(ReadAheadTest, NoWorkerKeepsADescriptorOfTheRunOpen) {
+  std::vector<std::string> names = PutTicFiles(300);
+  Age(root_ / "IN");
+  Layer ahead(8);
+  auto output = ahead.OpenOutput(Name("OUT.TXT"));
+  output->Write("x", 1);
+  ahead.ExpectInput(Names(names), 512, false);  // the workers start now
+  for (const std::string& name : names) ASSERT_EQ(ReadAll(*ahead.OpenInput(Name(name))), "x");
+  ahead.Settled();
+  EXPECT_FALSE(OthersCanLock(root_ / "OUT.TXT"));
+  output.reset();
+  EXPECT_TRUE(OthersCanLock(root_ / "OUT.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReadAheadTest,
+                         testing::Values(Readers::kNone, Readers::kEveryHint),
+                         [](const testing::TestParamInfo<Readers>& param) {
+                           return param.param == Readers::kNone ? "SharedTable" : "OwnTables";
+                         });
 
 }  // namespace
 }  // namespace tavlorix
