@@ -38,6 +38,22 @@ bool UnshareAbove(unsigned) {
 }
 #endif
 
+// ThreadSanitizer keeps one record per descriptor number for the whole
+// process: one number open in two tables looks to it like one descriptor
+// that two threads use in no order. Under it the workers share the process's
+// table, and reach the run's directories through copies all the same.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerSeesOneTable = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kSanitizerSeesOneTable = true;
+#else
+constexpr bool kSanitizerSeesOneTable = false;
+#endif
+#else
+constexpr bool kSanitizerSeesOneTable = false;
+#endif
+
 }  // namespace
 
 // A descriptor of the process, copied into the table it is in: a host that
@@ -53,7 +69,7 @@ bool CanLeaveProcessDescriptorTable() {
 }
 
 bool LeaveProcessDescriptorTable() {
-  return UnshareAbove(3);
+  return !kSanitizerSeesOneTable && UnshareAbove(3);
 }
 
 RunDescriptorCopies::~RunDescriptorCopies() {

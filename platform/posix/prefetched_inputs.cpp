@@ -119,16 +119,16 @@ void PrefetchedInputs::Expect(const std::vector<FullName>& names, std::size_t by
   MutexLock lock(&mutex_);
   DropAll(names.empty());
   if (names.empty() || bytes == 0 || bytes > kMaxBytes || max_files_ == 0) return;
-  whole_ = whole;
-  by_readers_ = readers_ != nullptr && names.size() >= names_for_readers_;
   lock.Unlock();
-  if (!Fetchers().StartFor(names.size())) return;
+  if (!pool_.StartFor(names.size())) return;
   std::unique_ptr<Slot[]> slots = MakeSlots(names);
   lock.Lock();
   slots_ = std::move(slots);
   count_ = names.size();
   bytes_ = bytes;
+  whole_ = whole;
   ++hints_;
+  by_readers_ = ForReaders() && readers_->StartFor(count_);
   held_ = std::min({max_files_, kMaxBytes / bytes, names.size()});
   buffers_ = std::make_unique_for_overwrite<char[]>(held_ * bytes);
   next_ = 0;
@@ -189,6 +189,16 @@ std::uint32_t PrefetchedInputs::DirectoryOf(const FullName& name) {
     directory.changed_tells = LiesTicksBack(st.st_mtim, now);
   }
   return static_cast<std::uint32_t>(directories_.size() - 1);
+}
+
+// A hint worth the readers' start whose every directory tells a change by
+// its time: a worker of readers_ could close none of the others' files.
+bool PrefetchedInputs::ForReaders() const {
+  if (readers_ == nullptr || count_ < names_for_readers_) return false;
+  for (const Directory& directory : directories_) {
+    if (directory.host != nullptr && !directory.changed_tells) return false;
+  }
+  return true;
 }
 
 bool PrefetchedInputs::IsSlot(const FullName& name, std::size_t k) const {
@@ -463,16 +473,17 @@ void PrefetchedInputs::FetchSome(RunDescriptorCopies* copies) {
   }
   mutex_.Lock();
   --fetching_;
-  if (lefts > 0) {
-    refetch_.insert(refetch_.end(), left, left + lefts);
+  // A job scheduled for the slots left takes all that are left when it runs.
+  if (lefts > 0 && refetch_.empty()) {
     ++serving_;
     if (!pool_.Schedule([this] { Serve(false); })) {
       --serving_;
       // No worker shares the run's table: the run opens those names itself.
-      for (std::size_t k : refetch_) MarkDone(k);
-      refetch_.clear();
+      for (std::size_t i = 0; i < lefts; ++i) MarkDone(left[i]);
+      lefts = 0;
     }
   }
+  refetch_.insert(refetch_.end(), left, left + lefts);
   if (run_waits_) done_.SignalAll();
 }
 

@@ -164,6 +164,7 @@ class PrefetchedInputs {
   // own_table: the worker's table is not the run's (a job of readers_): it
   // closes none of the run's descriptors and hands none over.
   void Serve(bool own_table) EXCLUDES(mutex_);
+  bool ForReaders() const REQUIRES(mutex_);
   // The pool whose workers fetch the files of the hint.
   WorkerPool& Fetchers() const { return by_readers_ ? *readers_ : pool_; }
   // Hands jobs of Serve to the pool until as many serve as it may have
