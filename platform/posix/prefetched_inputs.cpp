@@ -98,7 +98,7 @@ PrefetchedInputs::~PrefetchedInputs() {
   DropAll(true);
   stopping_ = true;
   run_waits_ = true;
-  while (serving_ != 0) done_.Wait(&mutex_);
+  while (serving_ != 0 || reading_ != 0) done_.Wait(&mutex_);
   run_waits_ = false;
 }
 
@@ -233,7 +233,8 @@ PrefetchedInputs::Load PrefetchedInputs::Settled() {
 }
 
 bool PrefetchedInputs::AtRest() const {
-  return serving_ == 0 && fetching_ == 0 && closers_ == 0 && closing_.empty() && refetch_.empty();
+  return serving_ == 0 && reading_ == 0 && fetching_ == 0 && closers_ == 0 && closing_.empty() &&
+         refetch_.empty();
 }
 
 std::unique_ptr<HostFile> PrefetchedInputs::Take(const FullName& name) {
@@ -369,7 +370,7 @@ void PrefetchedInputs::WaitDone(std::size_t k) {
 // Workers are woken once half the buffers ahead are free again, not for
 // every file taken: each wake-up costs the run's thread a host call.
 void PrefetchedInputs::WakeWorkers() {
-  if (serving_.load() >= pool_.workers()) return;
+  if (Serving(by_readers_).load() >= Fetchers().workers()) return;
   std::size_t next = next_.load();
   if (next >= count_ || (next - cursor_.load()) * 2 > held_) return;
   MutexLock lock(&mutex_);
@@ -380,14 +381,15 @@ void PrefetchedInputs::WakeWorkers() {
 // One job of Serve for every worker wanted, handed to the pool at once.
 void PrefetchedInputs::WakeAll() {
   WorkerPool& fetchers = Fetchers();
-  bool own_table = &fetchers == readers_;
-  std::size_t serving = serving_.load();
+  bool own_table = by_readers_;
+  std::atomic<std::size_t>& jobs = Serving(own_table);
+  std::size_t serving = jobs.load();
   std::size_t workers = fetchers.workers();
   if (serving >= workers) return;
-  serving_ += workers - serving;
+  jobs += workers - serving;
   std::size_t taken =
       fetchers.ScheduleCopies([this, own_table] { Serve(own_table); }, workers - serving);
-  serving_ -= workers - serving - taken;
+  jobs -= workers - serving - taken;
 }
 
 void PrefetchedInputs::WakeOne() {
@@ -413,7 +415,7 @@ void PrefetchedInputs::Serve(bool own_table) {
   }
   copies.Clear();
   MutexLock lock(&mutex_);
-  --serving_;
+  --Serving(own_table);
   if (run_waits_) done_.SignalAll();
 }
 

@@ -227,8 +227,11 @@ class PrefetchedInputs {
   CondVar done_;  // for the run: the workers' share of a drop or a job ended
   bool stopping_ GUARDED_BY(mutex_) = false;
   bool run_waits_ GUARDED_BY(mutex_) = false;  // the run's thread waits on done_
-  // Jobs of Serve handed to the pool and not ended; changed under mutex_.
+  // Jobs of Serve handed to pool_, and to readers_, and not ended; changed
+  // under mutex_.
   std::atomic<std::size_t> serving_{0};
+  std::atomic<std::size_t> reading_{0};
+  std::atomic<std::size_t>& Serving(bool own_table) { return own_table ? reading_ : serving_; }
   // The hand-over of a slot begun: the run's thread waits on fetched_ for
   // its worker to store kDone.
   Mutex handover_;
