@@ -191,10 +191,16 @@ std::uint32_t PrefetchedInputs::DirectoryOf(const FullName& name) {
   return static_cast<std::uint32_t>(directories_.size() - 1);
 }
 
-// A hint worth the readers' start whose every directory tells a change by
-// its time: a worker of readers_ could close none of the others' files.
+// A hint worth the readers' start, of small files, whose every directory
+// tells a change by its time: a worker of readers_ could close none of the
+// others' files. The open and close of a small file are most of what a
+// worker does for it; a larger one's reads are, and block files fetched by
+// the readers left the run's thread waiting longer (0.5 ms on heavy).
 bool PrefetchedInputs::ForReaders() const {
-  if (readers_ == nullptr || count_ < names_for_readers_) return false;
+  constexpr std::size_t kSmallFileBytes = 4096;
+  if (readers_ == nullptr || count_ < names_for_readers_ || bytes_ > kSmallFileBytes) {
+    return false;
+  }
   for (const Directory& directory : directories_) {
     if (directory.host != nullptr && !directory.changed_tells) return false;
   }
