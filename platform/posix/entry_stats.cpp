@@ -5,29 +5,35 @@
 
 namespace tavlorix {
 
-void EntryStats::Add(std::unique_ptr<HostRecords> records) {
+std::size_t EntryStats::Add(std::unique_ptr<HostRecords> records) {
+  std::shared_ptr<const HostRecords> shared(std::move(records));
+  std::size_t count = shared->size();
+  std::size_t pieces = 0;
   MutexLock lock(&mutex_);
-  std::size_t first = records->first();
-  requests_.push_back(Request{first, std::move(records), {}});
+  for (std::size_t begin = 0; begin < count; begin += kEntriesPerPiece, ++pieces) {
+    std::size_t end = std::min(count, begin + kEntriesPerPiece);
+    pieces_.push_back(Piece{shared->first() + begin, shared, begin, end, {}});
+  }
+  return pieces;
 }
 
 // One that raises is a failure of them all, raised by Finish.
 bool EntryStats::StatWaiting() {
   MutexLock lock(&mutex_);
-  if (next_ >= requests_.size()) return false;
-  Request& request = requests_[next_++];
+  if (next_ >= pieces_.size()) return false;
+  Piece& piece = pieces_[next_++];
   ++running_;
   lock.Unlock();
   std::exception_ptr failure;
   try {
-    Stat(request);
+    Stat(piece);
   } catch (...) {
     failure = std::current_exception();
   }
   lock.Lock();
   --running_;
   if (failure) {
-    next_ = requests_.size();
+    next_ = pieces_.size();
     if (!failure_) failure_ = failure;
   }
   if (running_ == 0) done_.SignalAll();
@@ -35,14 +41,14 @@ bool EntryStats::StatWaiting() {
 }
 
 // A hidden entry is never listed.
-void EntryStats::Stat(Request& request) const {
-  const HostRecords& records = *request.records;
-  request.stats.resize(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
+void EntryStats::Stat(Piece& piece) const {
+  const HostRecords& records = *piece.records;
+  piece.stats.resize(piece.end - piece.begin);
+  for (std::size_t i = piece.begin; i < piece.end; ++i) {
     if (records.name(i)[0] == '.') continue;
-    request.stats[i] = stat_(records.name(i), records.type(i));
+    piece.stats[i - piece.begin] = stat_(records.name(i), records.type(i));
   }
-  request.records.reset();
+  piece.records.reset();
 }
 
 void EntryStats::WaitForRunning() {
@@ -56,16 +62,16 @@ std::vector<EntryStat> EntryStats::Finish(std::size_t count) {
   WaitForRunning();
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   std::vector<EntryStat> stats(count);
-  for (const Request& request : requests_) {
-    std::copy(request.stats.begin(), request.stats.end(),
-              stats.begin() + static_cast<std::ptrdiff_t>(request.first));
+  for (const Piece& piece : pieces_) {
+    std::copy(piece.stats.begin(), piece.stats.end(),
+              stats.begin() + static_cast<std::ptrdiff_t>(piece.first));
   }
   return stats;
 }
 
 void EntryStats::Stop() {
   MutexLock lock(&mutex_);
-  next_ = requests_.size();
+  next_ = pieces_.size();
   WaitForRunning();
 }
 

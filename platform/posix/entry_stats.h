@@ -37,33 +37,41 @@ class EntryStats {
   using StatEntry = std::function<EntryStat(std::string_view host_name, unsigned char type)>;
   explicit EntryStats(StatEntry stat) : stat_(std::move(stat)) {}
 
-  void Add(std::unique_ptr<HostRecords> records) EXCLUDES(mutex_);
-  // Asks about the entries of one request that waits; false when none does.
+  // The entries of one request are asked about in pieces of at most this
+  // many, so that a directory read in one request still has its stats
+  // asked for on several threads at once.
+  static constexpr std::size_t kEntriesPerPiece = 64;
+  // Adds the entries of one request; how many pieces they make.
+  std::size_t Add(std::unique_ptr<HostRecords> records) EXCLUDES(mutex_);
+  // Asks about the entries of one piece that waits; false when none does.
   bool StatWaiting() EXCLUDES(mutex_);
-  // Once every request is added: asks about those that still wait, waits
-  // for the rest, and raises the first failure of one (no request is begun
-  // after it). The stats of all count entries, by their host order; a
+  // Once every request is added: asks about the pieces that still wait,
+  // waits for the rest, and raises the first failure of one (no piece is
+  // begun after it). The stats of all count entries, by their host order; a
   // hidden entry's (never listed) is all zero.
   std::vector<EntryStat> Finish(std::size_t count) EXCLUDES(mutex_);
-  // Begins no more requests, and waits for those under way.
+  // Begins no more pieces, and waits for those under way.
   void Stop() EXCLUDES(mutex_);
 
  private:
-  // The records are let go once asked about: the next request's may take
+  // Entries begin to end of one request's records. The records are let go
+  // once all their pieces are asked about: the next request's may take
   // their memory.
-  struct Request {
+  struct Piece {
     std::size_t first;  // the place of its first entry
-    std::unique_ptr<HostRecords> records;
+    std::shared_ptr<const HostRecords> records;
+    std::size_t begin;
+    std::size_t end;
     std::vector<EntryStat> stats;  // written by the one that took it
   };
-  void Stat(Request& request) const;
+  void Stat(Piece& piece) const;
   void WaitForRunning() REQUIRES(mutex_);
 
   const StatEntry stat_;
   Mutex mutex_;
   CondVar done_;
-  std::deque<Request> requests_ GUARDED_BY(mutex_);  // a deque: a Request taken stays put
-  std::size_t next_ GUARDED_BY(mutex_) = 0;          // the first not taken
+  std::deque<Piece> pieces_ GUARDED_BY(mutex_);  // a deque: a Piece taken stays put
+  std::size_t next_ GUARDED_BY(mutex_) = 0;      // the first not taken
   std::size_t running_ GUARDED_BY(mutex_) = 0;
   std::exception_ptr failure_ GUARDED_BY(mutex_);
 };

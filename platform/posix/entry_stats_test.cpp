@@ -73,6 +73,39 @@ TEST_F(EntryStatsTest, EveryEntryGetsItsOwnStatWhicheverThreadAsks) {
   pool.Settle();
 }
 
+// A directory read in one request is still asked about in pieces, which
+// several threads take at once, each stat at its entry's place.
+TEST_F(EntryStatsTest, OneLargeRequestIsAskedAboutInPiecesOnSeveralThreads) {
+  WorkerPool pool(4, 1, 0, 0);
+  std::unique_ptr<HostDirectory> host = Open();
+  ASSERT_NE(host, nullptr);
+  auto stats = std::make_shared<EntryStats>(Told);
+  std::size_t requests = 0;
+  std::size_t pieces = 0;
+  ASSERT_TRUE(host->ReadInRequests(std::size_t{1} << 20, [&](std::unique_ptr<HostRecords> records) {
+    ++requests;
+    pieces = stats->Add(std::move(records));
+    pool.StartFor(4);
+    pool.ScheduleCopies(
+        [stats] {
+          while (stats->StatWaiting()) {
+          }
+        },
+        pieces);
+  }));
+  ASSERT_EQ(requests, 1u);
+  EXPECT_EQ(pieces,
+            (host->size() + EntryStats::kEntriesPerPiece - 1) / EntryStats::kEntriesPerPiece);
+  std::vector<EntryStat> all = stats->Finish(host->size());
+  ASSERT_EQ(all.size(), host->size());
+  for (std::size_t i = 0; i < host->size(); ++i) {
+    bool hidden = host->name(i)[0] == '.';
+    EXPECT_EQ(all[i].size, hidden ? 0 : host->name(i).size()) << host->name(i);
+    EXPECT_EQ(all[i].modified, hidden ? 0 : host->type(i)) << host->name(i);
+  }
+  pool.Settle();
+}
+
 // A stat that raises ends them: the requests after it are not asked about,
 // and Finish raises it. A job that comes after that finds nothing to do.
 TEST_F(EntryStatsTest, AStatThatRaisesIsRaisedByFinish) {

@@ -537,7 +537,10 @@ std::vector<DirEntry> HostDrive::ListInRequests(const std::string& dir) {
     seen += records->size();
     stats->Add(std::move(records));
     pool_.StartFor(seen);
-    pool_.Schedule([stats] { stats->StatWaiting(); });
+    pool_.Schedule([stats] {
+      while (stats->StatWaiting()) {
+      }
+    });
   });
   if (!read) {
     int error = errno;
