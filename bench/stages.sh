@@ -15,9 +15,10 @@
 #             removed at the end)
 #
 # A stage's wall-clock and processor time (ms) and its minor page faults are
-# the medians over the runs; the last row is the median of the runs' sums
+# the medians over the runs; the row "in all" is the median of the runs' sums
 # ("before the stages" has a processor time only: the process's start, the
-# command line, the host set up).
+# command line, the host set up), the last the wall-clock of the whole
+# process as the shell sees it.
 set -eu
 export LC_ALL=C
 unset COMSPEC || true
@@ -44,13 +45,17 @@ generated_inputs tvstages "$size"
 # run BINARY NUMBER RUN: one run, its stage lines kept under the binary's
 # number unless RUN is "warm".
 run() {
+	start=$(date +%s.%N)
 	(cd "$work" && "$1" $args </dev/null >/dev/null 2>"$base/err") || true
+	end=$(date +%s.%N)
 	grep -q '^stage-times	' "$base/err" || {
 		echo "stages.sh: $1 wrote no stage times (not a stagetimes build?)" >&2
 		exit 1
 	}
 	[ "$3" = warm ] || awk -v b="$2" -v r="$3" -F '\t' '$1 == "stage-times" {
-		print b "\t" r "\t" $2 "\t" $3 "\t" $4 "\t" $5 }' "$base/err" >>"$base/times"
+		print b "\t" r "\t" $2 "\t" $3 "\t" $4 "\t" $5 }
+		END { printf "%s\t%s\tthe process, timed from outside\t%.3f\t-\t-\n", b, r, (e - s) * 1000 }' \
+		s="$start" e="$end" "$base/err" >>"$base/times"
 }
 
 i=0
@@ -82,11 +87,13 @@ function median(key,    k, i, j, t, a) {
 function add(key, x) { v[key, ++count[key]] = x }
 {
 	if (!($3 in seen)) { seen[$3] = 1; order[++stages] = $3 }
+	if ($3 == "the process, timed from outside") { add($1 SUBSEP $3 SUBSEP "wall", $4); next }
 	if ($4 != "-") { add($1 SUBSEP $3 SUBSEP "wall", $4); wall[$1, $2] += $4 }
 	add($1 SUBSEP $3 SUBSEP "cpu", $5); cpu[$1, $2] += $5
 	add($1 SUBSEP $3 SUBSEP "faults", $6); faults[$1, $2] += $6
 	runs[$1, $2] = 1
 }
+function cell(key, format) { return count[key] ? sprintf(format, median(key)) : " - |" }
 END {
 	head = "| stage |"; rule = "|---|"
 	for (b = 1; b <= bins; b++) {
@@ -95,13 +102,11 @@ END {
 	}
 	print head; print rule
 	for (s = 1; s <= stages; s++) {
+		if (order[s] == "the process, timed from outside") continue
 		line = "| " order[s] " |"
-		for (b = 1; b <= bins; b++) {
-			w = b SUBSEP order[s] SUBSEP "wall"
-			line = line sprintf(count[w] ? " %.2f |" : " - |", count[w] ? median(w) : 0)
-			line = line sprintf(" %.2f | %d |", median(b SUBSEP order[s] SUBSEP "cpu"),
-				median(b SUBSEP order[s] SUBSEP "faults"))
-		}
+		for (b = 1; b <= bins; b++)
+			line = line cell(b SUBSEP order[s] SUBSEP "wall", " %.2f |") \
+				cell(b SUBSEP order[s] SUBSEP "cpu", " %.2f |") cell(b SUBSEP order[s] SUBSEP "faults", " %d |")
 		print line
 	}
 	for (k in runs) {
@@ -113,5 +118,9 @@ END {
 	for (b = 1; b <= bins; b++)
 		line = line sprintf(" %.2f | %.2f | %d |", median(b SUBSEP "sum" SUBSEP "wall"),
 			median(b SUBSEP "sum" SUBSEP "cpu"), median(b SUBSEP "sum" SUBSEP "faults"))
+	print line
+	line = "| the process, timed from outside |"
+	for (b = 1; b <= bins; b++)
+		line = line cell(b SUBSEP "the process, timed from outside" SUBSEP "wall", " %.2f |") " - | - |"
 	print line
 }' "$base/times"
