@@ -40,8 +40,8 @@ bool UnshareAbove(unsigned) {
 
 // ThreadSanitizer keeps one record per descriptor number for the whole
 // process: one number open in two tables looks to it like one descriptor
-// that two threads use in no order. Under it the workers share the process's
-// table, and reach the run's directories through copies all the same.
+// that two threads use in no order. Under it no worker leaves the process's
+// table: there the readers' descriptors would count against the run's.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kSanitizerSeesOneTable = true;
 #elif defined(__has_feature)
@@ -59,7 +59,7 @@ constexpr bool kSanitizerSeesOneTable = false;
 // A descriptor of the process, copied into the table it is in: a host that
 // refuses either call (an old kernel, a sandbox) refuses it here.
 bool CanLeaveProcessDescriptorTable() {
-  if (!kHostHasCalls) return false;
+  if (!kHostHasCalls || kSanitizerSeesOneTable) return false;
   int process = OpenProcess();
   if (process < 0) return false;
   int copy = CopyOf(process, process);
